@@ -1,0 +1,1 @@
+// Saver host: window procedure, playback cycle, settings, art list, bitmap export.

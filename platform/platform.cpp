@@ -1,0 +1,1 @@
+// Platform layer: windows, drawing surfaces, ticks, stores and resources.
