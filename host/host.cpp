@@ -1,1 +1,0 @@
-// Saver host: window procedure, playback cycle, settings, art list, bitmap export.

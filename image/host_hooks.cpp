@@ -1,0 +1,23 @@
+#include "image/host_hooks.h"
+
+namespace image {
+
+HostHooks& hostHooks()
+{
+    static HostHooks hooks;
+    return hooks;
+}
+
+bool pumpMessages() { return hostHooks().pumpMessages ? hostHooks().pumpMessages() : false; }
+
+bool escapePressed() { return hostHooks().escapePressed ? hostHooks().escapePressed() : false; }
+
+void showDocumentRect(Document* document, const Rect& rect)
+{
+    if (hostHooks().showDocumentRect)
+        hostHooks().showDocumentRect(document, rect);
+}
+
+bool windowExists() { return hostHooks().windowExists ? hostHooks().windowExists() : false; }
+
+} // namespace image

@@ -1,0 +1,33 @@
+#pragma once
+// The few services the engine needs from whoever hosts it (the saver window, the
+// headless tools, the tests). The host installs them at start-up; the engine never
+// includes the host or the display. Every hook may be left unset: the wrappers then
+// give the behaviour of a host with no window and no user.
+
+#include "image/rect.h"
+
+namespace image {
+
+struct Document;
+
+struct HostHooks {
+    // Dispatches pending window messages; true when playback must stop.
+    bool (*pumpMessages)() = nullptr;
+    // True while the Escape key is held down; long fills poll it to stop early.
+    bool (*escapePressed)() = nullptr;
+    // Shows the given rectangle of the document (document pixels, inclusive) in the
+    // window at once.
+    void (*showDocumentRect)(Document* document, const Rect& rect) = nullptr;
+    // True while the window that shows the document exists.
+    bool (*windowExists)() = nullptr;
+};
+
+// The process-wide hooks; assign members to install them.
+HostHooks& hostHooks();
+
+bool pumpMessages();                                          // false when unset
+bool escapePressed();                                         // false when unset
+void showDocumentRect(Document* document, const Rect& rect);  // nothing when unset
+bool windowExists();                                          // false when unset
+
+} // namespace image

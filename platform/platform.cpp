@@ -1,1 +1,0 @@
-// Platform layer: windows, drawing surfaces, ticks, stores and resources.
