@@ -1,7 +1,8 @@
-// The daubery program: saver modes and the headless tools.
+// The daubery program: the saver modes and the headless tools.
+
+#include "app/tools.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -12,7 +13,11 @@ void printUsage(std::FILE* out)
                "                      [--view document|screen] [--depth 24|8|4]\n"
                "       daubery dump MACRO.bcm\n"
                "       daubery asm TEXT -o MACRO.bcm\n"
-               "       daubery --help | --version\n",
+               "       daubery --help | --version\n"
+               "\n"
+               "render  plays a macro headless and writes the picture (.png, .ppm)\n"
+               "dump    prints a macro in its text form\n"
+               "asm     writes a macro from its text form\n",
                out);
 }
 
@@ -20,17 +25,26 @@ void printUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2) {
-        std::string_view arg = argv[1];
-        if (arg == "--version") {
-            std::printf("daubery %s\n", DAUBERY_VERSION);
-            return 0;
-        }
-        if (arg == "--help" || arg == "-h") {
-            printUsage(stdout);
-            return 0;
-        }
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
     }
-    printUsage(stderr);
+    std::string_view command = argv[1];
+    if (command == "--version") {
+        std::printf("daubery %s\n", DAUBERY_VERSION);
+        return 0;
+    }
+    if (command == "--help" || command == "-h" || command == "help") {
+        printUsage(stdout);
+        return 0;
+    }
+    std::vector<std::string_view> args(argv + 2, argv + argc);
+    if (command == "render")
+        return app::renderCommand(args);
+    if (command == "dump")
+        return app::dumpCommand(args);
+    if (command == "asm")
+        return app::asmCommand(args);
+    std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }

@@ -1,30 +1,23 @@
-// The real program answers the standard options.
+// The program's own options and its usage errors.
+
+#include "tests/integration/program.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-
 namespace {
 
-std::string runProgram(const std::string& args, int* status)
-{
-    std::string output;
-    FILE* pipe = popen((std::string(DAUBERY_BINARY) + " " + args + " 2>&1").c_str(), "r");
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    *status = pclose(pipe);
-    return output;
-}
+using testing_program::runDaubery;
 
-TEST(Program, VersionAndUsage)
+TEST(Program, VersionHelpAndUnknownCommands)
 {
-    int status = 0;
-    EXPECT_EQ(runProgram("--version", &status).rfind("daubery ", 0), 0u);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    runProgram("--no-such-option", &status);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    auto version = runDaubery("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("daubery ", 0), 0u);
+    EXPECT_EQ(runDaubery("--help").exitCode, 0);
+    EXPECT_EQ(runDaubery("").exitCode, 2);
+    auto unknown = runDaubery("paint-it-black");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("unknown command"), std::string::npos);
 }
 
 } // namespace

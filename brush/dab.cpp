@@ -1,0 +1,220 @@
+// Laying one dab (build-up mode), accumulating one dab into the coverage plane, and
+// recomputing a region of a coverage-mode stroke from its pre-stroke pixels.
+
+#include <algorithm>
+#include <cstring>
+
+#include "brush/scatter.h"
+#include "brush/stroke_engine.h"
+#include "image/host_hooks.h"
+#include "image/undo.h"
+
+namespace brush {
+
+namespace {
+
+// Mask values of n pixels from object position (x, y): 255 where the plane says so,
+// 0 outside the mask's area (outsideValue) or the plane's value.
+void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* out, int outsideValue)
+{
+    int dxDoc = x + e.originX;
+    int dyDoc = y + e.originY;
+    const image::PixelBuffer* plane = e.mask->pixels.current;
+    int mw = plane ? plane->width : 0;
+    int mh = plane ? plane->height : 0;
+    if (dyDoc < 0 || dyDoc >= mh || dxDoc + n <= 0 || dxDoc >= mw) {
+        std::memset(out, outsideValue, static_cast<std::size_t>(n));
+        return;
+    }
+    if (!image::readMaskRun(e.mask, dxDoc, dyDoc, n, out, false, image::MaskCombine::Replace)) {
+        std::memset(out, outsideValue, static_cast<std::size_t>(n));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (dxDoc + i < 0 || dxDoc + i >= mw)
+            out[i] = static_cast<std::uint8_t>(outsideValue);
+}
+
+void addChanged(StrokeEngine& e, const image::Rect& r)
+{
+    e.strokeRect = image::unite(e.strokeRect, r);
+    image::addChangedRect(e.target, r);
+}
+
+// Fills the smear buffer outside the merged part by repeating its edge pixels.
+void repeatSmearEdges(StrokeEngine& e, int size, const image::Rect& part)
+{
+    const int bpp = e.bpp;
+    std::uint8_t* buffer = e.smearBuffer.get();
+    auto pixel = [&](int c, int r) { return buffer + (static_cast<std::size_t>(r) * size + c) * bpp; };
+    for (int r = part.top; r <= part.bottom; ++r) {
+        for (int c = 0; c < part.left; ++c)
+            std::memcpy(pixel(c, r), pixel(part.left, r), static_cast<std::size_t>(bpp));
+        for (int c = part.right + 1; c < size; ++c)
+            std::memcpy(pixel(c, r), pixel(part.right, r), static_cast<std::size_t>(bpp));
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(size) * bpp;
+    for (int r = 0; r < part.top; ++r)
+        std::memcpy(pixel(0, r), pixel(0, part.top), rowBytes);
+    for (int r = part.bottom + 1; r < size; ++r)
+        std::memcpy(pixel(0, r), pixel(0, part.bottom), rowBytes);
+}
+
+// c = t + (a / 2 + c (a - t)) / a, truncating, kept as its low 8 bits; one row of
+// 256 results per tip value t, built the first time the stroke needs it.
+const std::uint8_t* coverageRow(StrokeEngine& e, int t)
+{
+    std::uint8_t* row = e.coverageTable.get() + static_cast<std::size_t>(t) * 256;
+    if (!e.coverageRowBuilt[static_cast<std::size_t>(t)]) {
+        const int a = e.limit;
+        for (int c = 0; c < 256; ++c)
+            row[c] = static_cast<std::uint8_t>(t + (a / 2 + c * (a - t)) / a);
+        e.coverageRowBuilt[static_cast<std::size_t>(t)] = true;
+    }
+    return row;
+}
+
+} // namespace
+
+void showRegion(StrokeEngine& e, const image::Rect& region)
+{
+    if (!e.show || !e.document || image::isEmpty(region))
+        return;
+    image::Rect doc = image::offsetRect(region, e.originX, e.originY);
+    e.screenRect = image::unite(e.screenRect, doc);
+    image::showDocumentRect(e.document, doc);
+}
+
+void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect& clipped)
+{
+    if (e.limit == 0)
+        return; // nothing can be painted under a zero limit
+    const std::uint8_t* dab = e.dabCoverage.get();
+    std::uint8_t* plane = e.coveragePlane.get();
+    for (int y = clipped.top; y <= clipped.bottom; ++y) {
+        const std::uint8_t* t = dab + static_cast<std::size_t>(y - y0) * size + (clipped.left - x0);
+        std::uint8_t* c = plane + static_cast<std::size_t>(y) * e.width + clipped.left;
+        const int n = clipped.right - clipped.left + 1;
+        for (int i = 0; i < n; ++i)
+            if (t[i] != 0) // a zero tip value leaves every coverage as it is
+                c[i] = coverageRow(e, t[i])[c[i]];
+    }
+}
+
+void layDab(StrokeEngine& e, int x0, int y0, int size)
+{
+    const image::Rect rect = image::rectOfSize(x0, y0, size, size);
+    image::Rect inside;
+    if (!image::intersect(rect, image::rectOfSize(0, 0, e.width, e.height), &inside))
+        return;
+    const image::Rect insideBlock = image::offsetRect(inside, -x0, -y0);
+
+    image::Rect valid = insideBlock;
+    const std::uint8_t* source = e.sourceBlock.get();
+    if (e.hasSource && !e.fetch(e, x0 + e.dx, y0 + e.dy, size, size, e.sourceBlock.get(), &valid))
+        return;
+    const int flags = e.dabFlags ? e.dabFlags : kDabLater;
+    const std::uint8_t* paint = e.function->paint(e, x0, y0, size, size, flags, source);
+    e.dabFlags = 0;
+
+    const std::uint8_t* alpha = e.dabCoverage.get();
+    const std::size_t count = static_cast<std::size_t>(size) * size;
+    if (e.mask) {
+        std::uint8_t* a = e.alphaBlock.get();
+        for (int r = 0; r < size; ++r) {
+            std::uint8_t* row = a + static_cast<std::size_t>(r) * size;
+            readMaskValues(e, x0, y0 + r, size, row, 0);
+            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size;
+            for (int i = 0; i < size; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] * (cov[i] + 1) / 256);
+        }
+        alpha = a;
+    } else if (e.scattered) {
+        std::memcpy(e.alphaBlock.get(), alpha, count);
+        alpha = e.alphaBlock.get();
+    }
+    if (e.scattered)
+        scatterBlock(e.alphaBlock.get(), size, size, size, e.style->scatterDensity,
+                     reinterpret_cast<std::int16_t*>(e.scatterError.get()));
+
+    image::Rect part;
+    if (!image::intersect(valid, insideBlock, &part))
+        return;
+    const int bpp = e.bpp;
+    const bool smear = e.function->function == SourceFunction::SmearImage;
+    const int n = part.right - part.left + 1;
+    for (int r = part.top; r <= part.bottom; ++r) {
+        std::uint8_t* dest = targetRowForWriting(e, x0 + part.left, y0 + r, n);
+        if (!dest)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(r) * size + part.left;
+        e.merge(dest, paint + at * bpp, alpha + at, n);
+        if (smear)
+            std::memcpy(e.smearBuffer.get() + at * bpp, dest, static_cast<std::size_t>(n) * bpp);
+        finishRowWrite(e);
+    }
+    if (smear && part != image::rectOfSize(0, 0, size, size))
+        repeatSmearEdges(e, size, part);
+    addChanged(e, image::offsetRect(part, x0, y0));
+}
+
+void recomputeRegion(StrokeEngine& e, const image::Rect& region)
+{
+    if (image::isEmpty(region))
+        return;
+    const int w = region.right - region.left + 1;
+    const int h = region.bottom - region.top + 1;
+    const int bpp = e.bpp;
+    std::uint8_t* pre = e.preBlock.get();
+    std::uint8_t* alpha = e.alphaBlock.get();
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
+    for (int r = 0; r < h; ++r) {
+        const std::uint8_t* row = readRow(e.pre, region.top + r);
+        if (row)
+            std::memcpy(pre + r * rowBytes, row + static_cast<std::size_t>(region.left) * bpp, rowBytes);
+        std::memcpy(alpha + static_cast<std::size_t>(r) * w,
+                    e.coveragePlane.get() + static_cast<std::size_t>(region.top + r) * e.width + region.left,
+                    static_cast<std::size_t>(w));
+    }
+
+    image::Rect valid = image::rectOfSize(0, 0, w, h);
+    const std::uint8_t* source = e.sourceBlock.get();
+    if (e.hasSource) {
+        if (e.sourceIsPre && e.dx == 0 && e.dy == 0) {
+            std::memcpy(e.sourceBlock.get(), pre, rowBytes * h);
+        } else if (!e.fetch(e, region.left + e.dx, region.top + e.dy, w, h, e.sourceBlock.get(), &valid)) {
+            return;
+        }
+    }
+    const int flags = e.dabFlags ? e.dabFlags : kDabLater;
+    const std::uint8_t* paint = e.function->paint(e, region.left, region.top, w, h, flags, source);
+    e.dabFlags = 0;
+
+    if (e.mask) {
+        std::uint8_t* m = e.maskRow.get();
+        for (int r = 0; r < h; ++r) {
+            readMaskValues(e, region.left, region.top + r, w, m, 255);
+            std::uint8_t* c = alpha + static_cast<std::size_t>(r) * w;
+            for (int i = 0; i < w; ++i)
+                c[i] = static_cast<std::uint8_t>(((m[i] + m[i] / 128) * c[i] + 128) / 256);
+        }
+    }
+    if (e.scattered)
+        scatterBlock(alpha, w, h, w, e.style->scatterDensity, reinterpret_cast<std::int16_t*>(e.scatterError.get()));
+
+    for (int r = 0; r < h; ++r)
+        e.merge(pre + r * rowBytes, paint + r * rowBytes, alpha + static_cast<std::size_t>(r) * w, w);
+    const int n = valid.right - valid.left + 1;
+    for (int r = valid.top; r <= valid.bottom; ++r) {
+        std::uint8_t* dest = targetRowForWriting(e, region.left + valid.left, region.top + r, n);
+        if (!dest)
+            continue;
+        std::memcpy(dest, pre + r * rowBytes + static_cast<std::size_t>(valid.left) * bpp,
+                    static_cast<std::size_t>(n) * bpp);
+        finishRowWrite(e);
+    }
+    addChanged(e, region);
+    showRegion(e, region);
+}
+
+} // namespace brush

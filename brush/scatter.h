@@ -1,0 +1,38 @@
+#pragma once
+// Scatter: a scattered style keeps only a share of its alpha bytes, chosen by error
+// diffusion steered by one process-wide shift register. Brushes and region painting
+// draw from the same register, so the pattern of a picture depends on the order in
+// which everything was painted.
+
+#include <cstdint>
+
+namespace brush {
+
+constexpr std::uint32_t kScatterSeed = 0xDEADBABAu;
+
+// The register; it starts at kScatterSeed and runs on across every stroke and fill.
+struct ScatterState {
+    std::uint32_t reg = kScatterSeed;
+};
+
+ScatterState& scatterState();
+
+// Puts the register back to kScatterSeed (for tests; the program never does).
+void resetScatter();
+
+// One draw: true when bit 17 was set (the register then shifts and takes 0x27).
+inline bool scatterDraw(std::uint32_t& reg)
+{
+    bool bit = (reg & (1u << 17)) != 0;
+    reg = bit ? (reg << 1) ^ 0x27u : reg << 1;
+    return bit;
+}
+
+// Runs the scatter over a block of w x h alpha bytes (rows `stride` bytes apart)
+// with density 0..255: roughly density / 255 of the pixels keep their alpha, the
+// rest become 0. `error` is w + 1 counters of working space, cleared here at the
+// start of the block and carried from row to row. Region painting calls it with
+// h = 1 for every row, so each row starts with a clear error row.
+void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error);
+
+} // namespace brush

@@ -1,0 +1,531 @@
+#include "brush/stroke.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "brush/stroke_engine.h"
+#include "brush/tip.h"
+#include "image/color.h"
+#include "image/document.h"
+#include "image/host_hooks.h"
+#include "image/memory.h"
+#include "image/undo.h"
+
+namespace brush {
+
+namespace {
+
+// Tips wider than this are refused: no recorded stroke comes near it, and the tile
+// blocks of a larger one would take gigabytes.
+constexpr int kMaxStrokeSize = 4095;
+
+std::uint8_t* allocate(long long bytes)
+{
+    if (bytes <= 0)
+        bytes = 1;
+    return static_cast<std::uint8_t*>(image::allocateBlock(static_cast<std::uint64_t>(bytes)));
+}
+
+int roundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// Side of the tiles that bound recomputed and shown regions.
+int tileSideFor(int size, bool coverage)
+{
+    int t = size;
+    if (coverage)
+        t = size <= 30 ? 2 * size : (size < 100 ? size + size / 2 : size);
+    return std::max(t, 10);
+}
+
+void rebuildDab(StrokeEngine& e)
+{
+    BrushStyle& s = *e.style;
+    buildTip(s);
+    buildDabCoverage(s.tipMask.get(), e.dabCoverage.get(), s.size * s.size, e.dabOpacity);
+}
+
+void fadeStep(StrokeEngine& e)
+{
+    if (e.sizeDecrement == 0)
+        return;
+    e.runningSize -= e.sizeDecrement;
+    if (e.runningSize <= 0)
+        return; // the size keeps its last value
+    int size = std::clamp(roundHalfAway(e.runningSize), 0, e.startSize);
+    if (size != e.style->size) {
+        e.style->size = size;
+        if (size > 0)
+            rebuildDab(e);
+    }
+}
+
+void releaseBuffers(StrokeEngine& e)
+{
+    e.coveragePlane.reset();
+    e.coverageTable.reset();
+    e.dabCoverage.reset();
+    e.paintBlock.reset();
+    e.alphaBlock.reset();
+    e.sourceBlock.reset();
+    e.preBlock.reset();
+    e.maskRow.reset();
+    e.scatterError.reset();
+    e.columnMap.reset();
+    e.smearBuffer.reset();
+    e.borderBlock.reset();
+    if (e.usePrivate) {
+        image::dropUndoPlane(&e.privateStore);
+        e.privateStore = image::PixelStore{};
+        e.usePrivate = false;
+    }
+}
+
+// Recomputes (coverage mode) or shows (build-up mode) the slot's dirty rectangle.
+void finishSlot(StrokeEngine& e, TileSlot& slot)
+{
+    if (!image::isEmpty(slot.dirty)) {
+        if (e.coverageMode)
+            recomputeRegion(e, slot.dirty);
+        else
+            showRegion(e, slot.dirty);
+    }
+    slot.dirty = image::kEmptyRect;
+}
+
+void updateSlots(StrokeEngine& e, const image::Rect& dab)
+{
+    const bool empty = image::isEmpty(dab);
+    for (TileSlot& slot : e.slots) {
+        if (!slot.active)
+            continue;
+        image::Rect overlap;
+        if (!empty && image::intersect(dab, slot.tile, &overlap)) {
+            slot.dirty = image::unite(slot.dirty, overlap);
+        } else {
+            finishSlot(e, slot);
+            slot.active = false;
+        }
+    }
+    // Active slots move down into the lowest free positions.
+    std::stable_partition(e.slots.begin(), e.slots.end(), [](const TileSlot& s) { return s.active; });
+    if (empty)
+        return;
+    // Corners in the order of the last move: the leading side first.
+    const int xs[2] = {e.moveDx >= 0 ? dab.right : dab.left, e.moveDx >= 0 ? dab.left : dab.right};
+    const int ys[2] = {e.moveDy >= 0 ? dab.bottom : dab.top, e.moveDy >= 0 ? dab.top : dab.bottom};
+    const int t = e.tileSize;
+    for (int cy : ys) {
+        for (int cx : xs) {
+            auto freeSlot = std::find_if(e.slots.begin(), e.slots.end(), [](const TileSlot& s) { return !s.active; });
+            if (freeSlot == e.slots.end())
+                return;
+            int column = cx / t;
+            int row = cy / t;
+            bool held = std::any_of(e.slots.begin(), e.slots.end(), [&](const TileSlot& s) {
+                return s.active && s.column == column && s.row == row;
+            });
+            if (held)
+                continue;
+            image::Rect tile;
+            if (!image::intersect(image::rectOfSize(column * t, row * t, t, t), image::rectOfSize(0, 0, e.width, e.height),
+                                  &tile))
+                continue;
+            image::Rect dirty;
+            if (!image::intersect(dab, tile, &dirty))
+                continue;
+            *freeSlot = TileSlot{true, column, row, tile, dirty};
+        }
+    }
+}
+
+// The spacing test compares distances as 16-bit unsigned values.
+bool tooClose(const StrokeEngine& e, int x, int y)
+{
+    if (e.lastDabNone)
+        return false;
+    auto distance = [](int a, int b) {
+        long long d = static_cast<long long>(a) - b;
+        return static_cast<int>(static_cast<std::uint16_t>(d < 0 ? -d : d));
+    };
+    return distance(e.lastDabX, x) < e.spacing && distance(e.lastDabY, y) < e.spacing;
+}
+
+void step(StrokeEngine& e, int x, int y)
+{
+    if (tooClose(e, x, y)) {
+        fadeStep(e);
+        return;
+    }
+    e.lastDabNone = false;
+    e.lastDabX = x;
+    e.lastDabY = y;
+    const int size = e.style->size;
+    if (size <= 0) {
+        fadeStep(e);
+        return;
+    }
+    const int x0 = x - size / 2;
+    const int y0 = y - size / 2;
+    image::Rect clipped = image::kEmptyRect;
+    if (image::intersect(image::rectOfSize(x0, y0, size, size), image::rectOfSize(0, 0, e.width, e.height), &clipped)) {
+        if (e.coverageMode)
+            accumulateDab(e, x0, y0, size, clipped);
+        else
+            layDab(e, x0, y0, size);
+    }
+    updateSlots(e, clipped);
+    fadeStep(e);
+}
+
+// Line walk: one pixel at a time from (x0, y0) to (x1, y1), both ends included.
+void walkLine(StrokeEngine& e, int x0, int y0, int x1, int y1)
+{
+    const long long ex = std::llabs(static_cast<long long>(x1) - x0);
+    const long long fy = std::llabs(static_cast<long long>(y1) - y0);
+    double gx = 1;
+    double gy = 1;
+    if (ex < fy)
+        gx = static_cast<double>(ex) / static_cast<double>(fy);
+    else
+        gy = static_cast<double>(fy) / static_cast<double>(ex);
+    const int sx = x1 > x0 ? 1 : -1;
+    const int sy = y1 > y0 ? 1 : -1;
+    double ax = 0.5;
+    double ay = 0.5;
+    int x = x0;
+    int y = y0;
+    // The accumulators reach the end in max(e, f) moves; the bound only guards
+    // against rounding.
+    for (long long guard = ex + fy + 2; guard > 0; --guard) {
+        step(e, x, y);
+        if (!e.open || (x == x1 && y == y1))
+            return;
+        ax += gx;
+        if (ax > 1) {
+            if (x != x1)
+                x += sx;
+            ax -= 1;
+        }
+        ay += gy;
+        if (ay > 1) {
+            if (y != y1)
+                y += sy;
+            ay -= 1;
+        }
+    }
+}
+
+void connectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)
+{
+    if (e.subStrokeStart) {
+        e.subStrokeStart = false;
+        e.dx = sx - x;
+        e.dy = sy - y;
+        e.lastX = x;
+        e.lastY = y;
+        e.lastDabNone = true;
+        e.dabFlags = kDabFirst;
+        for (TileSlot& slot : e.slots)
+            slot = TileSlot{};
+        step(e, x, y);
+        return;
+    }
+    if (x == e.lastX && y == e.lastY)
+        return;
+    e.moveDx = x - e.lastX;
+    e.moveDy = y - e.lastY;
+    if (std::abs(e.moveDx) <= 1 && std::abs(e.moveDy) <= 1) {
+        step(e, e.lastX, e.lastY);
+        step(e, x, y);
+    } else {
+        walkLine(e, e.lastX, e.lastY, x, y);
+    }
+    e.lastX = x;
+    e.lastY = y;
+}
+
+void unconnectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)
+{
+    const int size = e.style->size;
+    if (size <= 0)
+        return;
+    e.dx = sx - x;
+    e.dy = sy - y;
+    if (e.subStrokeStart) {
+        e.subStrokeStart = false;
+        e.dabFlags = kDabFirst;
+    }
+    layDab(e, x - size / 2, y - size / 2, size);
+    fadeStep(e);
+}
+
+} // namespace
+
+StrokeEngine& strokeEngine()
+{
+    static StrokeEngine engine;
+    return engine;
+}
+
+int initStrokeEngine()
+{
+    strokeEngine().ready = true;
+    return 1;
+}
+
+void releaseStrokeEngine()
+{
+    endStroke();
+    StrokeEngine& e = strokeEngine();
+    e.ready = false;
+    e.strokeRect = image::kEmptyRect;
+}
+
+bool strokeIsOpen() { return strokeEngine().open; }
+
+int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle* style, bool show,
+                image::Document* document)
+{
+    endStroke();
+    StrokeEngine& e = strokeEngine();
+    if (!e.ready || !target || !target->current || !style)
+        return 0;
+    if (style->size > kMaxStrokeSize)
+        return 0;
+
+    image::PixelBuffer* buffer = target->current;
+    e.style = style;
+    e.show = show;
+    e.document = document;
+    e.target = target;
+    e.buffer = buffer;
+    e.format = image::bufferFormat(buffer);
+    e.originX = originX;
+    e.originY = originY;
+    e.sourceOriginX = originX;
+    e.sourceOriginY = originY;
+    e.width = buffer->width;
+    e.height = buffer->height;
+    e.bpp = std::max(1, buffer->bytesPerPixel);
+    e.strokeRect = image::kEmptyRect;
+    e.screenRect = image::kEmptyRect;
+
+    const auto fn = static_cast<SourceFunction>(std::clamp(style->sourceFunction, 0, kSourceFunctionCount - 1));
+    const bool filter = fn == SourceFunction::SharpenImage || fn == SourceFunction::SmoothImage ||
+                        fn == SourceFunction::LightenImage || fn == SourceFunction::DarkenImage;
+    e.coverageMode = fn != SourceFunction::SmearImage && (filter || style->overlap != 1);
+
+    const int size = std::max(style->size, 0);
+    e.tileSize = tileSideFor(size, e.coverageMode);
+    const long long t = e.tileSize;
+    const long long area = static_cast<long long>(e.width) * e.height;
+    auto fail = [&] {
+        releaseBuffers(e);
+        return 0;
+    };
+
+    // Pre-stroke pixels: a private copy-on-write store over the target unless the
+    // target keeps an undo plane of its own that can serve.
+    e.pre = RowSource{target, image::kCurrentPlane, nullptr, e.width, e.height};
+    const bool targetHasUndo = target->undoPlane && target->rowFlags;
+    if (e.coverageMode) {
+        e.coveragePlane.reset(allocate(area));
+        e.coverageTable.reset(allocate(256 * 256));
+        e.coverageRowBuilt.fill(false);
+        if (!e.coveragePlane || !e.coverageTable)
+            return fail();
+        if (targetHasUndo && style->sourceKind != kSourceCurrentUndo) {
+            e.pre = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};
+        } else {
+            e.privateStore = image::PixelStore{};
+            e.privateStore.current = buffer;
+            e.usePrivate = true;
+            if (!image::ensureUndoPlane(&e.privateStore))
+                return fail();
+            e.pre = RowSource{&e.privateStore, image::kUndoPlane, nullptr, e.width, e.height};
+        }
+    }
+    e.hasSource = true;
+    e.sourceIsPre = false;
+    if (style->sourceImage) {
+        e.source = RowSource{nullptr, 0, style->sourceImage, style->sourceImage->width, style->sourceImage->height};
+        e.sourceOriginX = style->sourceOffsetX;
+        e.sourceOriginY = style->sourceOffsetY;
+    } else if (style->sourceKind == kSourceCurrentUndo) {
+        if (!targetHasUndo)
+            return fail();
+        e.source = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};
+    } else if (style->sourceKind == kSourceCurrentDest) {
+        e.source = e.pre;
+        e.sourceIsPre = true;
+    } else {
+        e.hasSource = false;
+    }
+
+    // Fade: the size decrement per walked pixel.
+    e.sizeDecrement = 0;
+    if (style->fade != 0 && style->tipShape != kTipCustom) {
+        int f = style->fade;
+        e.sizeDecrement = (f > 0 ? size : 1000 - size) / static_cast<double>(500 - 5 * std::abs(f));
+        if (f < 0)
+            e.sizeDecrement = -e.sizeDecrement;
+    }
+    e.fadeActive = e.sizeDecrement != 0;
+    e.runningSize = size;
+    e.startSize = size;
+    e.startOpacity = style->opacity;
+    e.startDensity = style->scatterDensity;
+
+    const long long pixelBlock = t * t * e.bpp;
+    e.paintBlock.reset(allocate(pixelBlock));
+    e.alphaBlock.reset(allocate(t * t));
+    e.sourceBlock.reset(allocate(pixelBlock));
+    e.maskRow.reset(allocate(t));
+    e.columnMap.reset(allocate(t * static_cast<long long>(sizeof(int))));
+    e.dabCoverage.reset(allocate(static_cast<long long>(size) * size));
+    if (!e.paintBlock || !e.alphaBlock || !e.sourceBlock || !e.maskRow || !e.columnMap || !e.dabCoverage)
+        return fail();
+    if (e.coverageMode) {
+        e.preBlock.reset(allocate(pixelBlock));
+        if (!e.preBlock)
+            return fail();
+    }
+    e.scattered = style->scattered == kStyleScattered;
+    if (e.scattered) {
+        e.scatterError.reset(allocate((t + 1) * static_cast<long long>(sizeof(std::int16_t))));
+        if (!e.scatterError)
+            return fail();
+    }
+    if (fn == SourceFunction::SmearImage) {
+        e.smearBuffer.reset(allocate(static_cast<long long>(size) * size * e.bpp));
+        if (!e.smearBuffer)
+            return fail();
+    }
+
+    // Tip, dab coverage and spacing.
+    if (!reserveTip(*style, size))
+        return fail();
+    e.dabOpacity = strokeOpacity(*style, e.format.type);
+    e.limit = coverageLimit(*style);
+    if (size > 0 && style->tipBuiltSize != size)
+        buildTip(*style);
+    if (size > 0)
+        buildDabCoverage(style->tipMask.get(), e.dabCoverage.get(), size * size, e.dabOpacity);
+    const auto spacing = static_cast<std::uint16_t>(static_cast<std::uint16_t>(size * style->spacing) + 50);
+    e.spacing = std::max(1, spacing / 100);
+
+    const auto mode = image::mergeModeFromByte(style->mergeMode).value_or(image::MergeMode::Normal);
+    e.merge = image::mergeOperation(mode, e.format.type);
+    e.fetch = fetchFunction(style->flipMode);
+    e.function = &sourceFunctionRow(static_cast<int>(fn));
+    if (!e.function->start(e))
+        return fail();
+
+    // Paint colour: the active or alternate colour when the style asks for it.
+    if (style->colorSource == kColorActive)
+        image::activeColorFor(e.format, style->color);
+    else if (style->colorSource == kColorAlternate)
+        image::alternateColorFor(e.format, style->color);
+    image::ColorSpec color = style->color;
+    std::uint32_t packed = image::colorToPixel(e.format, color);
+    for (int c = 0; c < 4; ++c)
+        e.paintColor[c] = static_cast<std::uint8_t>(packed >> (8 * c));
+    std::uint8_t* paint = e.paintBlock.get();
+    for (long long i = 0; i < t * t; ++i)
+        std::memcpy(paint + i * e.bpp, e.paintColor, static_cast<std::size_t>(e.bpp));
+
+    // The selection mask limits every brush but one painting the mask itself.
+    e.mask = nullptr;
+    if (document) {
+        image::Mask* mask = image::documentMask(document);
+        if (mask && mask->pixels.current && mask->pixels.current != buffer && &mask->pixels != target)
+            e.mask = mask;
+    }
+
+    e.subStrokeStart = true;
+    e.lastDabNone = true;
+    e.dabFlags = 0;
+    e.moveDx = e.moveDy = 1;
+    e.slots = {};
+    e.open = true;
+    return 1;
+}
+
+void strokePoint(int sourceX, int sourceY, int x, int y)
+{
+    StrokeEngine& e = strokeEngine();
+    if (!e.open)
+        return;
+    const int ox = x - e.originX;
+    const int oy = y - e.originY;
+    const int sx = sourceX - e.sourceOriginX;
+    const int sy = sourceY - e.sourceOriginY;
+    if (e.style->unconnected)
+        unconnectedPoint(e, sx, sy, ox, oy);
+    else
+        connectedPoint(e, sx, sy, ox, oy);
+    for (TileSlot& slot : e.slots)
+        if (slot.active)
+            finishSlot(e, slot);
+}
+
+void restartSubStroke() { strokeEngine().subStrokeStart = true; }
+
+void endStroke()
+{
+    StrokeEngine& e = strokeEngine();
+    if (!e.open)
+        return;
+    for (TileSlot& slot : e.slots)
+        if (slot.active) {
+            finishSlot(e, slot);
+            slot.active = false;
+        }
+    BrushStyle& s = *e.style;
+    if (e.fadeActive || s.reserved8 != 0) {
+        s.opacity = e.startOpacity;
+        s.scatterDensity = e.startDensity;
+        if (s.size != e.startSize) {
+            s.size = e.startSize;
+            if (s.size > 0)
+                buildTip(s);
+        }
+    }
+    e.function->end(e);
+    finishRowWrite(e);
+    releaseBuffers(e);
+    e.open = false;
+    e.style = nullptr;
+    e.target = nullptr;
+    e.buffer = nullptr;
+}
+
+image::Rect strokeRectangle()
+{
+    const StrokeEngine& e = strokeEngine();
+    if (image::isEmpty(e.strokeRect))
+        return image::kEmptyRect;
+    return image::offsetRect(e.strokeRect, e.originX, e.originY);
+}
+
+StrokeProgress& strokeProgress()
+{
+    static StrokeProgress progress;
+    return progress;
+}
+
+void resetStrokeProgress() { strokeProgress() = StrokeProgress{}; }
+
+bool countStrokePoint()
+{
+    StrokeProgress& p = strokeProgress();
+    ++p.counter;
+    const int interval = p.interval > 0 ? p.interval : 20;
+    if (p.counter % static_cast<std::uint64_t>(interval) != 0)
+        return false;
+    return p.callback ? p.callback() : image::pumpMessages();
+}
+
+} // namespace brush

@@ -1,0 +1,168 @@
+#pragma once
+// The process-wide state of the stroke engine and the pieces its files share: row
+// access to the target, the pre-stroke pixels and the source, the source fetches and
+// the source functions. Only the brush folder includes this.
+
+#include <array>
+#include <cstdint>
+
+#include "brush/style.h"
+#include "image/mask.h"
+#include "image/merge.h"
+#include "image/pixel_buffer.h"
+#include "image/pixel_store.h"
+#include "image/rect.h"
+
+namespace image {
+struct Document;
+}
+
+namespace brush {
+
+// Rows of one image in the byte-per-channel view: through a store's plane (with
+// its copy-on-write rule) or straight from a buffer.
+struct RowSource {
+    image::PixelStore* store = nullptr;
+    int plane = 0;
+    image::PixelBuffer* buffer = nullptr; // used when store is nullptr
+    int width = 0;
+    int height = 0;
+};
+
+// Row y from column 0, or nullptr outside the image. For BILEVEL the row is an
+// unpacked copy valid until the next row access of the same buffer.
+const std::uint8_t* readRow(const RowSource& source, int y);
+
+struct TileSlot {
+    bool active = false;
+    int column = 0;
+    int row = 0;
+    image::Rect tile{};
+    image::Rect dirty = image::kEmptyRect;
+};
+
+struct StrokeEngine;
+
+// Fills the w x h block (bpp bytes per pixel) from the source at (x, y) in source
+// coordinates; *valid gets the part that holds source pixels, block coordinates.
+using FetchFunction = bool (*)(const StrokeEngine& e, int x, int y, int w, int h, std::uint8_t* block,
+                               image::Rect* valid);
+
+// One source function: start (0 when it cannot start), the paint step giving a
+// w x h block (w pixels a row; the solid colour block is uniform) and the end step.
+struct SourceFunctionRow {
+    SourceFunction function;
+    int (*start)(StrokeEngine& e);
+    const std::uint8_t* (*paint)(StrokeEngine& e, int x, int y, int w, int h, int flags,
+                                 const std::uint8_t* source);
+    void (*end)(StrokeEngine& e);
+};
+
+const SourceFunctionRow& sourceFunctionRow(int sourceFunction);
+FetchFunction fetchFunction(int flipMode);
+
+// Dab flags: the first dab of a sub-stroke, later dabs.
+constexpr int kDabFirst = 2;
+constexpr int kDabLater = 4;
+
+struct StrokeEngine {
+    bool ready = false;
+    bool open = false;
+
+    BrushStyle* style = nullptr;
+    bool show = false;
+    image::Document* document = nullptr;
+    image::PixelStore* target = nullptr;
+    image::PixelBuffer* buffer = nullptr; // target->current
+    image::PixelFormat format{};
+    int originX = 0;
+    int originY = 0;
+    int width = 0;
+    int height = 0;
+    int bpp = 1; // bytes per pixel in the byte-per-channel view (BILEVEL: 1)
+    bool coverageMode = false;
+    int tileSize = 10;
+
+    // Pre-stroke pixels: the target itself (build-up), its undo plane, or a private
+    // copy-on-write store over the target's buffer.
+    image::PixelStore privateStore{};
+    bool usePrivate = false;
+    RowSource pre{};
+
+    bool hasSource = false;
+    bool sourceIsPre = false;
+    RowSource source{};
+    int sourceOriginX = 0;
+    int sourceOriginY = 0;
+    int dx = 0; // source offset
+    int dy = 0;
+
+    BlockPtr coveragePlane; // width x height
+    int limit = 0;          // coverage limit
+    BlockPtr coverageTable; // 256 x 256 results of the coverage formula, rows built on demand
+    std::array<bool, 256> coverageRowBuilt{};
+
+    BlockPtr dabCoverage; // startSize x startSize
+    int dabOpacity = 255;
+
+    BlockPtr paintBlock;  // T x T pixels of the paint colour
+    BlockPtr alphaBlock;  // T x T
+    BlockPtr sourceBlock; // T x T pixels
+    BlockPtr preBlock;    // T x T pixels (coverage mode)
+    BlockPtr maskRow;     // T bytes
+    BlockPtr scatterError; // T + 1 counters
+    BlockPtr columnMap;   // T ints for the tile fetch
+    BlockPtr smearBuffer; // startSize x startSize pixels
+    BlockPtr borderBlock; // (T + 2) x (T + 2) pixels (sharpen, smooth)
+    std::uint8_t paintColor[4] = {};
+
+    int lastX = 0;
+    int lastY = 0;
+    bool subStrokeStart = true;
+    bool lastDabNone = true;
+    int lastDabX = 0;
+    int lastDabY = 0;
+    int spacing = 1;
+    int moveDx = 1;
+    int moveDy = 1;
+
+    bool fadeActive = false;
+    double runningSize = 0;
+    double sizeDecrement = 0;
+    int startSize = 0;
+    int startOpacity = 0;
+    int startDensity = 0;
+
+    int dabFlags = 0;
+    std::array<TileSlot, 4> slots{};
+    image::Rect strokeRect = image::kEmptyRect;
+    image::Rect screenRect = image::kEmptyRect;
+
+    image::MergeOperation merge = nullptr;
+    FetchFunction fetch = nullptr;
+    const SourceFunctionRow* function = nullptr;
+    bool scattered = false;
+    image::Mask* mask = nullptr;
+
+    int smearWeight = 0;  // 0..256
+    int filterLevel = 0;  // sharpen or smooth kernel level
+};
+
+StrokeEngine& strokeEngine();
+
+// Writable row of the target at (x, y) for n pixels, after the copy-on-write rules;
+// finishRowWrite packs a BILEVEL row back at once.
+std::uint8_t* targetRowForWriting(StrokeEngine& e, int x, int y, int n);
+void finishRowWrite(StrokeEngine& e);
+
+// Reads the pre-stroke pixels of the w x h block at (x, y) with edge pixels repeated
+// outside the target, `border` pixels wider on every side.
+void readPreStrokeBlock(const StrokeEngine& e, int x, int y, int w, int h, int border, std::uint8_t* block);
+
+// Laying and recomputing (dab.cpp).
+void layDab(StrokeEngine& e, int x0, int y0, int size);
+void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect& clipped);
+void recomputeRegion(StrokeEngine& e, const image::Rect& region);
+void showRegion(StrokeEngine& e, const image::Rect& region);
+
+} // namespace brush

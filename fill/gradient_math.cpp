@@ -1,0 +1,124 @@
+#include "fill/gradient_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+
+namespace fill {
+
+namespace {
+
+// 0^2 .. 255^2, and 65535 for the bisection's upper bound.
+constexpr std::array<std::uint32_t, 257> kSquares = [] {
+    std::array<std::uint32_t, 257> t{};
+    for (std::uint32_t m = 0; m < 256; ++m)
+        t[m] = m * m;
+    t[256] = 65535;
+    return t;
+}();
+
+constexpr int kEllipseSteps = 1000;
+
+// m << k, held to the int range for the squares of far-off coordinates.
+int shiftedRoot(int m, int k)
+{
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(m) << k, INT_MAX));
+}
+
+} // namespace
+
+int isqrt(std::int64_t a)
+{
+    int k = 0;
+    while (a > 65535) {
+        a >>= 2;
+        ++k;
+    }
+    if (a > 0) {
+        // The bisection below settles on the largest m <= 255 with m (m - 1) < a;
+        // for positive a that m follows from the real root, corrected by a step.
+        int m = std::min(static_cast<int>((1.0 + std::sqrt(1.0 + 4.0 * static_cast<double>(a))) * 0.5), 255);
+        while (m > 0 && m * (m - 1) >= a)
+            --m;
+        while (m < 255 && (m + 1) * m < a)
+            ++m;
+        return shiftedRoot(m, k);
+    }
+    // Bisection over 0..255 with m^2 < a + m compared unsigned (32 bits): the largest
+    // m with m (m - 1) < a, which rounds the root to nearest.
+    int lo = 0;
+    int hi = 256;
+    int m = 128;
+    do {
+        if (kSquares[m] < static_cast<std::uint32_t>(a + m))
+            lo = m;
+        else
+            hi = m;
+        m = (lo + hi) / 2;
+    } while (m != lo);
+    return shiftedRoot(m, k);
+}
+
+int blendSplit(int midpoint)
+{
+    int m = static_cast<int>((static_cast<std::int64_t>(midpoint) * 4096) >> 8);
+    return std::clamp(m, 1, kBlendTop);
+}
+
+void blendChannel(int s, int e, int m, std::uint8_t* out, int stride)
+{
+    const int d = e - s;
+    const int n = kBlendEntries - m;
+    out[0] = static_cast<std::uint8_t>(s);
+    for (int i = 1; i < m; ++i)
+        out[i * stride] = static_cast<std::uint8_t>(s + d * i / (2 * m));
+    for (int j = 0; j <= n - 2; ++j)
+        out[(m + j) * stride] = static_cast<std::uint8_t>(d / 2 + d * j / (2 * n) + s);
+    out[kBlendTop * stride] = static_cast<std::uint8_t>(e);
+}
+
+int ellipseIndex(std::int64_t q, std::int64_t c)
+{
+    std::int64_t k = (q / 2 + c * kEllipseSteps) / q;
+    return static_cast<int>(std::min<std::int64_t>(k < 0 ? -k : k, kEllipseSteps));
+}
+
+std::vector<int> ellipseTable(int a, int b, int reach)
+{
+    std::vector<int> t(kEllipseSteps + 1, -1);
+    bool any = false;
+    auto record = [&](std::int64_t v, std::int64_t i) {
+        std::int64_t q = std::max<std::int64_t>(i * i + v * v, 1);
+        t[ellipseIndex(q, i * i)] = isqrt(q);
+        any = true;
+    };
+    // Walk the longer half axis; v is the other coordinate of the ellipse there.
+    const std::int64_t la = b < a ? a : b;
+    const std::int64_t lb = b < a ? b : a;
+    for (std::int64_t i = 0; i <= reach; ++i)
+        record((isqrt(la * la - i * i) * lb + la / 2) / la, i);
+    if (!any)
+        return {};
+
+    int first = 0;
+    while (t[first] < 0)
+        ++first;
+    int last = kEllipseSteps;
+    while (t[last] < 0)
+        --last;
+    std::fill(t.begin(), t.begin() + first, t[first]);
+    std::fill(t.begin() + last + 1, t.end(), t[last]);
+    // Gaps between recorded entries are bridged in straight steps toward the next one.
+    for (int k = first + 1; k < last; ++k) {
+        if (t[k] >= 0)
+            continue;
+        int l = k + 1;
+        while (t[l] < 0)
+            ++l;
+        t[k] = t[k - 1] + (t[l] - t[k - 1]) / (l - k + 1);
+    }
+    return t;
+}
+
+} // namespace fill

@@ -1,0 +1,173 @@
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "fill/gradient_math.h"
+#include "fill/gradient_state.h"
+
+namespace fill {
+
+namespace {
+
+// trunc(v), held to the int range so that a far-off point cannot overflow.
+int truncToInt(double v)
+{
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN) + 2.0, static_cast<double>(INT_MAX)));
+}
+
+// Linear: the signed distance from the start line along the direction of the points,
+// rounded toward minus infinity.
+bool setupLinear(GradientState& s)
+{
+    const std::int64_t dx = s.endX - s.startX;
+    const std::int64_t dy = s.endY - s.startY;
+    // L is kept as a 16-bit value; points so far apart that it wraps to 0 have no
+    // direction to blend along.
+    s.length = static_cast<std::uint16_t>(isqrt(dx * dx + dy * dy));
+    if (s.length == 0)
+        return false;
+    s.a = static_cast<double>(-dy) / static_cast<double>(s.length);
+    s.b = static_cast<double>(dx) / static_cast<double>(s.length);
+    return true;
+}
+
+void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+{
+    const double along = static_cast<double>(s.startY - y) * s.a;
+    for (int i = 0; i < n; ++i) {
+        const double v = along + static_cast<double>(x + i - s.startX) * s.b;
+        num[i] = v >= 0 ? truncToInt(v) : truncToInt(v - 1);
+        den[i] = static_cast<int>(s.length);
+    }
+}
+
+// Radial: the distance from the first point.
+bool setupRadial(GradientState& s)
+{
+    const std::int64_t dx = s.endX - s.startX;
+    const std::int64_t dy = s.endY - s.startY;
+    s.length = isqrt(dx * dx + dy * dy);
+    return true;
+}
+
+// Also the circle's pixels, whose first point is the centre.
+void radialRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+{
+    const std::int64_t v = y - s.startY;
+    const std::int64_t v2 = v * v;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t u = x + i - s.startX;
+        num[i] = isqrt(u * u + v2);
+        den[i] = static_cast<int>(s.length);
+    }
+}
+
+// Circle: around the centre of the points' rectangle, radius half its width.
+bool setupCircle(GradientState& s)
+{
+    s.startX = s.cx;
+    s.startY = s.cy;
+    s.endY = s.cy;
+    if (s.endX == s.cx)
+        return false;
+    const std::int64_t r = s.endX - s.cx;
+    s.length = isqrt(r * r);
+    return true;
+}
+
+// Ellipse: the distance from the centre over the centre's distance to the inscribed
+// ellipse in the pixel's direction.
+bool setupEllipse(GradientState& s)
+{
+    s.halfA = (s.endX - s.startX) / 2;
+    s.halfB = (s.endY - s.startY) / 2;
+    const std::int64_t reach = s.halfB < s.halfA ? std::max(s.startX, s.endX) - s.cx
+                                                 : std::max(s.startY, s.endY) - s.cy;
+    s.ellipse = ellipseTable(static_cast<int>(s.halfA), static_cast<int>(s.halfB), static_cast<int>(reach));
+    return !s.ellipse.empty();
+}
+
+void ellipseRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+{
+    const std::int64_t w = y - s.cy;
+    const std::int64_t w2 = w * w;
+    const bool wide = s.halfB < s.halfA;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t u = x + i - s.cx;
+        const std::int64_t q = u * u + w2;
+        num[i] = isqrt(q);
+        den[i] = q <= 0 ? 1 : s.ellipse[ellipseIndex(q, wide ? u * u : w2)];
+    }
+}
+
+// Rectangle: folded into the top-left quarter, the pixel's distance measured at the
+// point of the quarter's diagonal that shares its column or row.
+bool setupRectangle(GradientState& s)
+{
+    const std::int64_t ry = s.minY - s.cy;
+    const std::int64_t rx = s.minX - s.cx;
+    // A rectangle more than 256 times wider than tall has a slope that rounds to 0;
+    // it is taken as the flattest slope there is instead of dividing by it.
+    s.slope = std::max<std::int64_t>((ry * 256) / rx, 1);
+    s.intercept = s.minY - (s.slope * s.minX) / 256;
+    s.length = isqrt(ry * ry + rx * rx);
+    return true;
+}
+
+void rectangleRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+{
+    const std::int64_t fy = y > s.cy ? 2 * s.cy - y : y;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t px = x + i;
+        const std::int64_t fx = px > s.cx ? 2 * s.cx - px : px;
+        if (fx < s.minX || fx > s.maxX || fy < s.minY || fy > s.maxY) {
+            num[i] = 2;
+            den[i] = 1;
+            continue;
+        }
+        std::int64_t dx;
+        std::int64_t dy;
+        if (fx < s.cx && ((fy - s.cy) * 256) / (fx - s.cx) < s.slope) {
+            dx = fx - s.cx; // nearer the left edge: the diagonal's point in this column
+            dy = s.intercept + (fx * s.slope + 128) / 256 - s.cy;
+        } else {
+            dx = ((fy - s.intercept) * 256 + 128) / s.slope - s.cx;
+            dy = fy - s.cy;
+        }
+        num[i] = isqrt(dx * dx + dy * dy);
+        den[i] = static_cast<int>(s.length);
+    }
+}
+
+// Everything that differs between gradient types, one row per type.
+struct ShapeRow {
+    int type;
+    bool (*setup)(GradientState& state);
+    GradientRowGenerator generator;
+};
+
+constexpr std::array<ShapeRow, kGradientTypeCount> kShapes{{
+    {kGradientLinear, setupLinear, linearRow},
+    {kGradientRadial, setupRadial, radialRow},
+    {kGradientCircle, setupCircle, radialRow},
+    {kGradientEllipse, setupEllipse, ellipseRow},
+    {kGradientRectangle, setupRectangle, rectangleRow},
+    {kGradientRectangleToo, setupRectangle, rectangleRow},
+}};
+static_assert(image::keyedInOrder(kShapes, [](const ShapeRow& r) { return r.type - kGradientLinear; }));
+
+} // namespace
+
+bool setupGradientShape(GradientState& state)
+{
+    if (state.type < kGradientLinear || state.type >= kGradientLinear + kGradientTypeCount)
+        return false;
+    const ShapeRow& row = kShapes[static_cast<std::size_t>(state.type - kGradientLinear)];
+    if (!row.setup(state))
+        return false;
+    state.generator = row.generator;
+    return true;
+}
+
+} // namespace fill

@@ -1,0 +1,29 @@
+#pragma once
+// The gradient noise register: a process-wide 32-bit shift register that gives every
+// blended pixel a small offset so that gradients show no bands. It is a register of
+// its own, apart from the brush scatter, with the same start value and step.
+
+#include <cstdint>
+
+namespace fill {
+
+constexpr std::uint32_t kNoiseSeed = 0xDEADBABAu;
+
+struct GradientNoise {
+    std::uint32_t reg = kNoiseSeed;
+};
+
+// The one register of the process; it runs on across every gradient.
+GradientNoise& gradientNoise();
+
+// Puts the register back to its start value (for tests; the program never does).
+void resetGradientNoise();
+
+// Steps the register and gives the noise value -3..4 taken after the step.
+inline int nextNoise(std::uint32_t& reg)
+{
+    reg = (reg & (1u << 17)) != 0 ? (reg << 1) ^ 0x27u : reg << 1;
+    return static_cast<int>(reg & 7u) - 3;
+}
+
+} // namespace fill

@@ -1,0 +1,264 @@
+#include "image/merge.h"
+
+#include <array>
+#include <cstdlib>
+#include <utility>
+
+#include "image/color.h"
+
+namespace image {
+
+namespace {
+
+// (b x r + (256 - b) x d + 128) >> 8 with b = a + (a >> 7) in 0..256. At b = 256 this
+// is exactly r and at b = 0 exactly d, so the plain modes need no branch per pixel.
+constexpr std::uint8_t weighted(int b, int r, int d)
+{
+    return static_cast<std::uint8_t>((b * r + (256 - b) * d + 128) >> 8);
+}
+
+constexpr int alphaWeight(int a) { return a + (a >> 7); }
+
+// Results of the modes that work on one channel byte at a time (s paint, d destination).
+constexpr int additive(int s, int d) { return s + d > 255 ? 255 : s + d; }
+constexpr int subtractive(int s, int d) { return s + d > 254 ? s + d - 255 : 0; }
+constexpr int filter(int s, int d)
+{
+    int v = d + ((s * (s + 1)) >> 8);
+    return v > 255 ? 255 : v;
+}
+constexpr int multiply(int s, int d) { return ((s + (s >> 7)) * d + 128) >> 8; }
+constexpr int difference(int s, int d) { return d > s ? d - s : s - d; }
+
+// ---- BILEVEL and PALETTE: the paint pixel replaces the destination wherever alpha
+// is not 0, whatever the mode.
+
+void mergeReplace(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (alpha[i] != 0)
+            dest[i] = paint[i];
+}
+
+// ---- Modes computed byte by byte. For CMYK the light each ink lets through is used:
+// every byte is complemented before the formula and the result complemented back.
+
+template <MergeMode M>
+constexpr int byteResult(int s, int d)
+{
+    if constexpr (M == MergeMode::Additive)
+        return additive(s, d);
+    else if constexpr (M == MergeMode::Subtractive)
+        return subtractive(s, d);
+    else if constexpr (M == MergeMode::Filter)
+        return filter(s, d);
+    else if constexpr (M == MergeMode::Multiply)
+        return multiply(s, d);
+    else if constexpr (M == MergeMode::Difference)
+        return difference(s, d);
+    else
+        return s;
+}
+
+template <MergeMode M, int Channels, bool Light>
+void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        int b = alphaWeight(alpha[i]);
+        std::uint8_t* d = dest + i * Channels;
+        const std::uint8_t* s = paint + i * Channels;
+        for (int c = 0; c < Channels; ++c) {
+            int r = Light ? 255 - byteResult<M>(255 - s[c], 255 - d[c]) : byteResult<M>(s[c], d[c]);
+            d[c] = weighted(b, r, d[c]);
+        }
+    }
+}
+
+// ---- Modes that need the whole pixel. `pixelResult` fills r with the result for
+// every channel and gives false when the mode leaves the pixel alone; `touched` is
+// the set of channels the mode writes.
+
+template <int Channels>
+struct PixelOps;
+
+// RGB: lightness (max + min) >> 1 of the three channels.
+template <>
+struct PixelOps<3> {
+    static int light(const std::uint8_t* p) { return lightness(p[0], p[1], p[2]); }
+    static Hsl toHsl(const std::uint8_t* p) { return rgbToHsl(p[0], p[1], p[2]); }
+    static void fromHsl(const Hsl& v, int* r)
+    {
+        Rgb c = hslToRgb(v.h, v.s, v.l);
+        r[0] = c.r;
+        r[1] = c.g;
+        r[2] = c.b;
+    }
+};
+
+// CMYK: through the CMYK lightness and the CMYK-to-RGB conversion.
+template <>
+struct PixelOps<4> {
+    static int light(const std::uint8_t* p) { return cmykLightness(p[0], p[1], p[2], p[3]); }
+    static Hsl toHsl(const std::uint8_t* p)
+    {
+        Rgb c = cmykToRgb(p[0], p[1], p[2], p[3]);
+        return rgbToHsl(c.r, c.g, c.b);
+    }
+    static void fromHsl(const Hsl& v, int* r)
+    {
+        Rgb c = hslToRgb(v.h, v.s, v.l);
+        Cmyk k = rgbToCmyk(c.r, c.g, c.b);
+        r[0] = k.c;
+        r[1] = k.m;
+        r[2] = k.y;
+        r[3] = k.k;
+    }
+};
+
+// Channels a channel mode writes, bit c for channel byte c.
+template <MergeMode M, int Channels>
+constexpr unsigned touchedChannels()
+{
+    constexpr bool rgb = Channels == 3;
+    switch (M) {
+    case MergeMode::Red: return rgb ? 0b001u : 0b1110u;
+    case MergeMode::Green: return rgb ? 0b010u : 0b1101u;
+    case MergeMode::Blue: return rgb ? 0b100u : 0b1011u;
+    case MergeMode::Cyan: return rgb ? 0b110u : 0b0001u;
+    case MergeMode::Magenta: return rgb ? 0b101u : 0b0010u;
+    case MergeMode::Yellow: return rgb ? 0b011u : 0b0100u;
+    case MergeMode::Black: return rgb ? 0b111u : 0b1000u;
+    default: return (1u << Channels) - 1;
+    }
+}
+
+template <MergeMode M, int Channels>
+bool pixelResult(const std::uint8_t* s, const std::uint8_t* d, int* r)
+{
+    using Ops = PixelOps<Channels>;
+    if constexpr (M == MergeMode::IfLighter || M == MergeMode::IfDarker) {
+        int ls = Ops::light(s);
+        int ld = Ops::light(d);
+        if (M == MergeMode::IfLighter ? ls < ld : ls >= ld)
+            return false;
+        for (int c = 0; c < Channels; ++c)
+            r[c] = s[c];
+    } else if constexpr (M == MergeMode::Color || M == MergeMode::Hue || M == MergeMode::Saturation ||
+                         M == MergeMode::Luminance) {
+        Hsl p = Ops::toHsl(s);
+        Hsl q = Ops::toHsl(d);
+        Hsl v = M == MergeMode::Color        ? Hsl{p.h, p.s, q.l}
+                : M == MergeMode::Hue        ? Hsl{p.h, q.s, q.l}
+                : M == MergeMode::Saturation ? Hsl{q.h, p.s, q.l}
+                                             : Hsl{q.h, q.s, p.l};
+        Ops::fromHsl(v, r);
+    } else if constexpr (M == MergeMode::Texturize) {
+        int l = Ops::light(s);
+        for (int c = 0; c < Channels; ++c)
+            r[c] = Channels == 3 ? l * d[c] / 255 : 255 - ((255 - d[c]) * l / 255);
+    } else {
+        for (int c = 0; c < Channels; ++c)
+            r[c] = s[c];
+    }
+    return true;
+}
+
+template <MergeMode M, int Channels>
+void mergePixels(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
+{
+    constexpr unsigned touched = touchedChannels<M, Channels>();
+    for (int i = 0; i < count; ++i) {
+        int a = alpha[i];
+        if (a == 0)
+            continue;
+        std::uint8_t* d = dest + i * Channels;
+        int r[4];
+        if (!pixelResult<M, Channels>(paint + i * Channels, d, r))
+            continue;
+        int b = alphaWeight(a);
+        for (int c = 0; c < Channels; ++c)
+            if (touched & (1u << c))
+                d[c] = weighted(b, r[c], d[c]);
+    }
+}
+
+// ---- GRAY: conditional modes compare the bytes themselves; TEXTURIZE is MULTIPLY;
+// the colour and channel modes paint s.
+
+template <MergeMode M>
+void mergeGray(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
+{
+    if constexpr (M == MergeMode::IfLighter || M == MergeMode::IfDarker) {
+        for (int i = 0; i < count; ++i) {
+            int a = alpha[i];
+            int s = paint[i];
+            if (a == 0 || (M == MergeMode::IfLighter ? s < dest[i] : s >= dest[i]))
+                continue;
+            dest[i] = weighted(alphaWeight(a), s, dest[i]);
+        }
+    } else if constexpr (M == MergeMode::Texturize) {
+        mergeBytes<MergeMode::Multiply, 1, false>(dest, paint, alpha, count);
+    } else {
+        mergeBytes<M, 1, false>(dest, paint, alpha, count);
+    }
+}
+
+// Modes whose result for a channel depends on that channel's bytes alone.
+constexpr bool isByteMode(MergeMode m)
+{
+    return m == MergeMode::Normal || m == MergeMode::Additive || m == MergeMode::Subtractive ||
+           m == MergeMode::Filter || m == MergeMode::Multiply || m == MergeMode::Difference;
+}
+
+template <MergeMode M>
+consteval MergeOperation rgbOperation()
+{
+    if constexpr (isByteMode(M) || M == MergeMode::Black)
+        return mergeBytes<M == MergeMode::Black ? MergeMode::Normal : M, 3, false>;
+    else
+        return mergePixels<M, 3>;
+}
+
+template <MergeMode M>
+consteval MergeOperation cmykOperation()
+{
+    // DIFFERENCE works on the ink bytes directly; the others on their light.
+    if constexpr (M == MergeMode::Difference || M == MergeMode::Normal)
+        return mergeBytes<M, 4, false>;
+    else if constexpr (isByteMode(M))
+        return mergeBytes<M, 4, true>;
+    else
+        return mergePixels<M, 4>;
+}
+
+struct MergeRow {
+    MergeMode mode;
+    std::array<MergeOperation, kPixelTypeCount> byType; // indexed by PixelType
+};
+
+template <int I>
+consteval MergeRow mergeRow()
+{
+    constexpr auto m = static_cast<MergeMode>(I);
+    return {m, {mergeReplace, mergeGray<m>, mergeReplace, rgbOperation<m>(), cmykOperation<m>()}};
+}
+
+template <std::size_t... I>
+consteval std::array<MergeRow, kMergeModeCount> buildMergeTable(std::index_sequence<I...>)
+{
+    return {mergeRow<static_cast<int>(I)>()...};
+}
+
+// Every (mode, pixel type) pair, generated from the templates above.
+constexpr std::array<MergeRow, kMergeModeCount> kMergeTable =
+    buildMergeTable(std::make_index_sequence<kMergeModeCount>{});
+static_assert(keyedInOrder(kMergeTable, [](const MergeRow& row) { return index(row.mode); }));
+
+} // namespace
+
+MergeOperation mergeOperation(MergeMode mode, PixelType type)
+{
+    return kMergeTable[static_cast<std::size_t>(index(mode))].byType[static_cast<std::size_t>(index(type))];
+}
+
+} // namespace image

@@ -1,0 +1,207 @@
+// The even-odd polygon fill, aliased and anti-aliased.
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "mask/figure_fill.h"
+
+namespace mask {
+
+namespace {
+
+// One edge of the polygon in plane-independent figure coordinates.
+struct Edge {
+    draw::Point p;
+    draw::Point q;
+};
+
+// Sub-row offsets of the anti-aliased fill.
+constexpr double kSubRows[5] = {0.1, 0.3, 0.5, 0.7, 0.9};
+
+// The column where an edge meets row y (sampled at its middle); the caller has
+// checked that the edge spans the row.
+long long crossingColumn(const Edge& e, int y)
+{
+    if (e.p.x == e.q.x)
+        return e.p.x;
+    double dx = static_cast<double>(e.q.x) - e.p.x, dy = static_cast<double>(e.q.y) - e.p.y;
+    double x = (y + 0.5 - e.p.y) * dx / dy + e.p.x + 0.5;
+    return static_cast<long long>(std::trunc(std::clamp(x, -4e18, 4e18)));
+}
+
+bool spansRow(const Edge& e, int y)
+{
+    int lo = std::min(e.p.y, e.q.y), hi = std::max(e.p.y, e.q.y);
+    return lo <= y && y < hi;
+}
+
+// Counts the crossings of each column in counts (width bytes, cleared here), gives
+// the starting parity (crossings left of the row) and the last column crossed.
+void countCrossings(const std::vector<Edge>& edges, int figureY, int left, int width, std::uint8_t* counts,
+                    bool* inside, int* lastColumn)
+{
+    std::fill(counts, counts + width, 0);
+    *inside = false;
+    *lastColumn = -1;
+    for (const Edge& e : edges) {
+        if (!spansRow(e, figureY))
+            continue;
+        long long c = crossingColumn(e, figureY) - left;
+        if (c < 0) {
+            *inside = !*inside;
+        } else if (c < width) {
+            ++counts[c];
+            *lastColumn = std::max(*lastColumn, static_cast<int>(c));
+        }
+    }
+}
+
+void fillAliasedRow(const std::vector<Edge>& edges, const FillPlane& plane, int y, const FigureModeInfo& info,
+                    std::uint8_t* counts)
+{
+    int figureY = plane.top + y;
+    bool inside = false;
+    int last = -1;
+    countCrossings(edges, figureY, plane.left, plane.width, counts, &inside, &last);
+    if (!inside && last < 0)
+        return;
+    std::uint8_t* row = plane.row(plane.context, y);
+    if (!row)
+        return;
+    // A column where the parity turns inside is filled, one where it turns outside
+    // is not; runs are handed to the mode in one piece. Past the last crossing the
+    // parity no longer changes.
+    int end = plane.width;
+    int runStart = -1;
+    for (int x = 0; x < end; ++x) {
+        if (x <= last && (counts[x] & 1))
+            inside = !inside;
+        if (x > last && !inside) {
+            end = x;
+            break;
+        }
+        if (inside && runStart < 0) {
+            runStart = x;
+        } else if (!inside && runStart >= 0) {
+            info.fullSpan(row + runStart, x - runStart);
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0)
+        info.fullSpan(row + runStart, end - runStart);
+}
+
+// Adds the coverage of span [xa, xb) (plane columns, fractional) to one sub-row,
+// each pixel at most 255.
+void coverSpan(double xa, double xb, int width, std::vector<int>& sub)
+{
+    xa = std::max(xa, 0.0);
+    xb = std::min(xb, static_cast<double>(width));
+    if (xb <= xa)
+        return;
+    int first = static_cast<int>(xa), last = static_cast<int>(std::ceil(xb)) - 1;
+    for (int c = first; c <= last && c < width; ++c) {
+        double covered = std::min(xb, c + 1.0) - std::max(xa, static_cast<double>(c));
+        int v = c > first && c < last ? 255 : static_cast<int>(covered * 255);
+        sub[c] = std::min(255, sub[c] + v);
+    }
+}
+
+// Gives false when the row's crossing storage could not be had: the row is then left
+// unfilled.
+bool fillAntiAliasedRow(const std::vector<Edge>& edges, const FillPlane& plane, int y, const FigureModeInfo& info,
+                        std::vector<double>& crossings, std::vector<int>& sum, std::vector<int>& sub)
+{
+    int figureY = plane.top + y;
+    std::fill(sum.begin(), sum.end(), 0);
+    bool any = false;
+    for (double offset : kSubRows) {
+        double sy = figureY + offset;
+        crossings.clear();
+        try {
+            for (const Edge& e : edges) {
+                double lo = std::min(e.p.y, e.q.y), hi = std::max(e.p.y, e.q.y);
+                if (!(lo <= sy && sy < hi))
+                    continue;
+                double dx = static_cast<double>(e.q.x) - e.p.x, dy = static_cast<double>(e.q.y) - e.p.y;
+                crossings.push_back((sy - e.p.y) * dx / dy + e.p.x - plane.left);
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (crossings.size() < 2)
+            continue;
+        std::sort(crossings.begin(), crossings.end());
+        std::fill(sub.begin(), sub.end(), 0);
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+            coverSpan(crossings[i], crossings[i + 1], plane.width, sub);
+        for (int x = 0; x < plane.width; ++x)
+            sum[x] += sub[x];
+        any = true;
+    }
+    if (!any)
+        return true;
+    std::uint8_t* row = plane.row(plane.context, y);
+    if (!row)
+        return true;
+    for (int x = 0; x < plane.width; ++x) {
+        int k = sum[x] / 5;
+        if (k == 255) {
+            int run = x;
+            while (run < plane.width && sum[run] / 5 == 255)
+                ++run;
+            info.fullSpan(row + x, run - x);
+            x = run - 1;
+        } else if (k > 0) {
+            row[x] = info.partial(row[x], static_cast<std::uint8_t>(k));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, const image::Rect& pathBounds,
+                 FigureMode mode, bool antiAlias, image::Rect* bounds)
+{
+    if (points.empty() || image::isEmpty(pathBounds))
+        return;
+    image::Rect b = pathBounds;
+    b.right -= 1;
+    b.bottom -= 1;
+    if (bounds)
+        *bounds = image::unite(*bounds, b);
+    image::Rect rows;
+    image::Rect planeRect = image::rectOfSize(plane.left, plane.top, plane.width, plane.height);
+    if (plane.width < 1 || plane.height < 1 || !image::intersect(b, planeRect, &rows))
+        return;
+
+    std::vector<Edge> edges;
+    std::vector<std::uint8_t> counts;
+    std::vector<double> crossings;
+    std::vector<int> sum, sub;
+    try {
+        edges.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            edges.push_back({points[i], points[(i + 1) % points.size()]});
+        if (antiAlias) {
+            sum.resize(plane.width);
+            sub.resize(plane.width);
+        } else {
+            counts.resize(plane.width);
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const FigureModeInfo& info = figureModeInfo(mode);
+    for (int y = rows.top - plane.top; y <= rows.bottom - plane.top; ++y) {
+        if (antiAlias)
+            (void)fillAntiAliasedRow(edges, plane, y, info, crossings, sum, sub);
+        else
+            fillAliasedRow(edges, plane, y, info, counts.data());
+    }
+}
+
+} // namespace mask

@@ -1,0 +1,285 @@
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+constexpr std::array<Rgb, 16> kSixteen{{
+    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
+    {0, 128, 128},   {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+}};
+
+constexpr Rect kNoDamage{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+Rect wholeSurface(const Surface& s) { return {0, 0, s.width, s.height}; }
+
+Rect intersectRects(const Rect& a, const Rect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+void addDamage(Surface& s, const Rect& r)
+{
+    Rect d = intersectRects(r, wholeSurface(s));
+    if (isEmpty(d))
+        return;
+    s.damaged = {std::min(s.damaged.left, d.left), std::min(s.damaged.top, d.top),
+                 std::max(s.damaged.right, d.right), std::max(s.damaged.bottom, d.bottom)};
+    if (s.onDamage)
+        s.onDamage(d);
+}
+
+std::uint8_t* at(Surface& s, int x, int y)
+{
+    return s.pixels.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
+}
+
+Rgb read(const Surface& s, int x, int y)
+{
+    const std::uint8_t* p = s.pixels.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+void write(Surface& s, int x, int y, Rgb c)
+{
+    std::uint8_t* p = at(s, x, y);
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+const Palette* shownPalette(const Surface& s) { return s.palette && !s.palette->entries.empty() ? s.palette : nullptr; }
+
+// The colour a device of the surface's depth shows for an arbitrary colour: itself
+// at 24 bits, the nearest colour it can show otherwise (lower index on ties).
+Rgb deviceColour(const Surface& s, Rgb c)
+{
+    if (s.depth == 24)
+        return c;
+    if (s.depth == 1)
+        return (38 * c.r + 76 * c.g + 14 * c.b) >> 7 >= 128 ? kWhite : kBlack;
+    const Palette* pal = s.depth == 8 ? shownPalette(s) : nullptr;
+    std::span<const Rgb> choices = pal ? std::span<const Rgb>(pal->entries) : std::span<const Rgb>(kSixteen);
+    Rgb best = choices[0];
+    long bestDistance = LONG_MAX;
+    for (Rgb e : choices) {
+        long dr = e.r - c.r, dg = e.g - c.g, db = e.b - c.b;
+        long d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = e;
+        }
+    }
+    return best;
+}
+
+// The colour of palette index i of the selected palette (the 16 colours when none).
+Rgb paletteColour(const Surface& s, int i)
+{
+    if (const Palette* pal = shownPalette(s))
+        return i < static_cast<int>(pal->entries.size()) ? pal->entries[i] : kBlack;
+    return i < 16 ? kSixteen[i] : kBlack;
+}
+
+Rgb applyOp(RasterOp op, Rgb d, Rgb s)
+{
+    switch (op) {
+    case RasterOp::Copy:
+        return s;
+    case RasterOp::Xor:
+        return {static_cast<std::uint8_t>(d.r ^ s.r), static_cast<std::uint8_t>(d.g ^ s.g),
+                static_cast<std::uint8_t>(d.b ^ s.b)};
+    case RasterOp::And:
+        return {static_cast<std::uint8_t>(d.r & s.r), static_cast<std::uint8_t>(d.g & s.g),
+                static_cast<std::uint8_t>(d.b & s.b)};
+    }
+    return s;
+}
+
+// A source pixel as it arrives on the destination, with the monochrome rules.
+Rgb arriving(const Surface& dst, const Surface& src, Rgb c)
+{
+    if (dst.depth == 1 && src.depth != 1)
+        return c == src.background ? kWhite : kBlack;
+    if (src.depth == 1 && dst.depth != 1)
+        return c == kWhite ? dst.background : dst.text;
+    return c;
+}
+
+} // namespace
+
+int createSurface(Surface& surface, int width, int height, int depth)
+{
+    if (width < 1 || height < 1 || !isSupportedDepth(depth))
+        return 0;
+    // Keep the framebuffer within what an int can index per byte.
+    if (static_cast<long long>(width) * height * 3 > INT_MAX)
+        return 0;
+    surface = Surface{};
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    surface.clip = wholeSurface(surface);
+    surface.damaged = kNoDamage;
+    return 1;
+}
+
+Rgb pixelAt(const Surface& surface, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+        return kBlack;
+    return read(surface, x, y);
+}
+
+void setPixel(Surface& surface, int x, int y, Rgb c)
+{
+    if (x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+        return;
+    write(surface, x, y, c);
+}
+
+bool isVisible(const Surface& surface, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+        return false;
+    if (x < surface.clip.left || x >= surface.clip.right || y < surface.clip.top || y >= surface.clip.bottom)
+        return false;
+    for (const Rect& e : surface.excluded)
+        if (x >= e.left && x < e.right && y >= e.top && y < e.bottom)
+            return false;
+    return true;
+}
+
+void fillRect(Surface& surface, const Rect& r, Rgb c)
+{
+    Rect a = intersectRects(r, wholeSurface(surface));
+    Rgb shown = deviceColour(surface, c);
+    for (int y = a.top; y < a.bottom; ++y)
+        for (int x = a.left; x < a.right; ++x)
+            if (isVisible(surface, x, y))
+                write(surface, x, y, shown);
+    addDamage(surface, a);
+}
+
+void selectClipRect(Surface& surface, const Rect* r)
+{
+    surface.clip = r ? intersectRects(*r, wholeSurface(surface)) : wholeSurface(surface);
+    surface.excluded.clear();
+}
+
+void excludeClipRect(Surface& surface, const Rect& r)
+{
+    if (!isEmpty(r))
+        surface.excluded.push_back(r);
+}
+
+const Palette* selectPalette(Surface& surface, const Palette* palette)
+{
+    const Palette* old = surface.palette;
+    surface.palette = palette;
+    return old;
+}
+
+int realizePalette(Surface& surface)
+{
+    ++surface.realizeCount;
+    const Palette* pal = shownPalette(surface);
+    return pal ? static_cast<int>(pal->entries.size()) : 16;
+}
+
+const std::array<Rgb, 16>& sixteenColours() { return kSixteen; }
+
+void bitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy, RasterOp op)
+{
+    stretchBlt(dst, dx, dy, w, h, src, sx, sy, w, h, op);
+}
+
+void stretchBlt(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+                RasterOp op)
+{
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    Rect area = intersectRects({dx, dy, static_cast<int>(std::min<long long>(INT_MAX, 1LL * dx + dw)),
+                                static_cast<int>(std::min<long long>(INT_MAX, 1LL * dy + dh))},
+                               wholeSurface(dst));
+    if (isEmpty(area))
+        return;
+    // Reading the source first keeps a transfer onto an overlapping area of the same
+    // surface correct.
+    std::vector<Rgb> rows(static_cast<std::size_t>(area.right - area.left) * (area.bottom - area.top));
+    std::size_t k = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        long long srcY = sy + (static_cast<long long>(y - dy) * sh) / dh;
+        for (int x = area.left; x < area.right; ++x) {
+            long long srcX = sx + (static_cast<long long>(x - dx) * sw) / dw;
+            bool inside = srcX >= 0 && srcY >= 0 && srcX < src.width && srcY < src.height;
+            rows[k++] = inside ? read(src, static_cast<int>(srcX), static_cast<int>(srcY)) : kBlack;
+        }
+    }
+    k = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x, ++k)
+            if (isVisible(dst, x, y))
+                write(dst, x, y, deviceColour(dst, applyOp(op, read(dst, x, y), arriving(dst, src, rows[k]))));
+    addDamage(dst, area);
+}
+
+int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, std::span<const std::uint8_t> bits)
+{
+    int bpp = header.bitsPerPixel;
+    if ((bpp != 4 && bpp != 8 && bpp != 24) || header.width < 1 || header.height < 1)
+        return 0;
+    long long stride = dibStride(header.width, bpp);
+    if (static_cast<long long>(bits.size()) < stride * header.height)
+        return 0;
+    for (int row = 0; row < header.height; ++row) {
+        // Rows are stored bottom first.
+        long long deviceY = 1LL * y + header.height - 1 - row;
+        if (deviceY < 0 || deviceY >= surface.height)
+            continue;
+        const std::uint8_t* p = bits.data() + stride * row;
+        for (int i = 0; i < header.width; ++i) {
+            long long deviceX = 1LL * x + i;
+            if (deviceX < 0 || deviceX >= surface.width)
+                continue;
+            if (!isVisible(surface, static_cast<int>(deviceX), static_cast<int>(deviceY)))
+                continue;
+            Rgb c;
+            if (bpp == 24) {
+                c = deviceColour(surface, {p[3 * i + 2], p[3 * i + 1], p[3 * i]});
+            } else {
+                int v = bpp == 8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15);
+                if (header.paletteIndices) {
+                    int entry = v < header.colourCount ? header.indices[v] : 0;
+                    c = paletteColour(surface, entry);
+                    if (surface.depth == 1)
+                        c = deviceColour(surface, c);
+                } else {
+                    c = deviceColour(surface, v < header.colourCount ? header.colours[v] : kBlack);
+                }
+            }
+            write(surface, static_cast<int>(deviceX), static_cast<int>(deviceY), c);
+        }
+    }
+    long long right = std::min<long long>(INT_MAX, 1LL * x + header.width);
+    long long bottom = std::min<long long>(INT_MAX, 1LL * y + header.height);
+    addDamage(surface, {x, y, static_cast<int>(right), static_cast<int>(bottom)});
+    return header.height;
+}
+
+Rect takeDamage(Surface& surface)
+{
+    Rect d = surface.damaged;
+    surface.damaged = kNoDamage;
+    if (isEmpty(d))
+        return {};
+    return d;
+}
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+// A drawing surface: what a window or a memory bitmap is drawn through. It keeps a
+// 24-bit framebuffer whatever the depth of the device it stands for; the depth
+// only decides which colours a transfer can produce, so the pixels are those a
+// device of that depth would show. A surface knows nothing of windows or of any
+// display server: a backend learns what changed from the damaged rectangle or the
+// damage callback and pushes that part of the framebuffer.
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace platform {
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend constexpr bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+// Surface rectangles are window rectangles: right and bottom one past the last.
+using Rect = WindowRect;
+
+// A logical palette: up to 256 colours a surface shows palette-index pixels with.
+struct Palette {
+    std::vector<Rgb> entries;
+    std::vector<std::uint8_t> flags; // one per entry; kept as given, no effect on colours
+};
+
+// Raster operations of the block transfers.
+enum class RasterOp : int { Copy = 0, Xor = 1, And = 2 };
+
+// Device depths a surface can stand for; 1 is a monochrome bitmap (black and white).
+constexpr bool isSupportedDepth(int depth) { return depth == 1 || depth == 4 || depth == 8 || depth == 24; }
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    int depth = 24;
+    std::vector<std::uint8_t> pixels; // R, G, B per pixel, top row first, 3 * width per row
+    Rgb background = kWhite;
+    Rgb text = kBlack;
+    // Drawing lands inside the clip rectangle and outside every excluded rectangle.
+    Rect clip;
+    std::vector<Rect> excluded;
+    const Palette* palette = nullptr; // selected palette, borrowed; none: the 16-colour one
+    int realizeCount = 0;             // how often a palette was realised into this surface
+    // Union of every area changed since the backend last took it (empty when none).
+    Rect damaged{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    std::function<void(const Rect&)> onDamage; // called after each drawing operation
+};
+
+// A surface of width x height (both at least 1) filled with black, or false when
+// the size or depth is not supported. The clip rectangle is the whole surface.
+[[nodiscard]] int createSurface(Surface& surface, int width, int height, int depth);
+
+Rgb pixelAt(const Surface& surface, int x, int y);     // black outside the surface
+void setPixel(Surface& surface, int x, int y, Rgb c); // ignores clipping; no damage
+void fillRect(Surface& surface, const Rect& r, Rgb c); // clipped; damages
+
+// Clipping. `selectClipRect` replaces the whole region (none: the whole surface);
+// `excludeClipRect` takes a rectangle out of it.
+void selectClipRect(Surface& surface, const Rect* r);
+void excludeClipRect(Surface& surface, const Rect& r);
+bool isVisible(const Surface& surface, int x, int y);
+
+// Selects a palette (none: the 16-colour default) and returns the one selected before.
+const Palette* selectPalette(Surface& surface, const Palette* palette);
+// Realises the selected palette; returns the number of entries mapped.
+int realizePalette(Surface& surface);
+
+// The sixteen colours of a 4-bit device, in their fixed order.
+const std::array<Rgb, 16>& sixteenColours();
+
+// Block transfers: a w x h area of the source at (sx, sy) onto the destination at
+// (dx, dy). Colour to monochrome: pixels equal to the source's background colour
+// become white, all others black. Monochrome to colour: white becomes the
+// destination's background colour, black its text colour.
+void bitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy, RasterOp op);
+// The same from a sw x sh area stretched (or shrunk) onto a dw x dh one by taking
+// for destination pixel (i, j) the source pixel (sx + i * sw / dw, sy + j * sh / dh).
+void stretchBlt(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src, int sx, int sy, int sw, int sh,
+                RasterOp op);
+
+// A device-independent bitmap: rows of 4, 8 or 24 bits per pixel, each padded to a
+// multiple of 4 bytes, stored bottom row first. 24-bit pixels are blue, green, red.
+// With palette indices the colour table holds indices into the selected palette,
+// otherwise it holds colours.
+struct DibHeader {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+    bool paletteIndices = true;
+    int colourCount = 0;
+    std::array<std::uint16_t, 256> indices{};
+    std::array<Rgb, 256> colours{};
+};
+
+// Bytes of one DIB row.
+constexpr long long dibStride(int width, int bitsPerPixel)
+{
+    long long bytes = bitsPerPixel == 24 ? 3LL * width : bitsPerPixel == 8 ? width : (width + 1LL) / 2;
+    return (bytes + 3) / 4 * 4;
+}
+
+// Draws the bitmap with its top-left pixel at (x, y); returns the rows drawn, 0 when
+// the header is not supported or `bits` is too short for it.
+int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, std::span<const std::uint8_t> bits);
+
+// The damaged rectangle since the last call, and starts a new one.
+Rect takeDamage(Surface& surface);
+
+} // namespace platform

@@ -1,0 +1,164 @@
+#include "platform/window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct WindowSystem {
+    std::deque<Message> queue;
+    std::vector<std::unique_ptr<Window>> windows;
+    Backend backend;
+};
+
+WindowSystem& windowSystem()
+{
+    static WindowSystem system;
+    return system;
+}
+
+WindowRect uniteRects(const WindowRect& a, const WindowRect& b)
+{
+    if (isEmpty(a))
+        return b;
+    if (isEmpty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+// Drops the records of windows destroyed earlier; none of them is in use any more.
+void collectDestroyedWindows()
+{
+    auto& windows = windowSystem().windows;
+    std::erase_if(windows, [](const std::unique_ptr<Window>& w) { return !w->exists; });
+}
+
+} // namespace
+
+Window* createWindow(int width, int height, WindowProc procedure, void* user)
+{
+    collectDestroyedWindows();
+    auto window = std::make_unique<Window>();
+    window->width = width;
+    window->height = height;
+    window->procedure = procedure;
+    window->user = user;
+    window->exists = true;
+    Window* raw = window.get();
+    windowSystem().windows.push_back(std::move(window));
+    if (sendMessage(raw, MessageType::Create) == -1) {
+        raw->exists = false;
+        return nullptr;
+    }
+    return raw;
+}
+
+void destroyWindow(Window* window)
+{
+    if (!window || !window->exists)
+        return;
+    sendMessage(window, MessageType::Destroy);
+    window->exists = false;
+    std::erase_if(windowSystem().queue, [window](const Message& m) { return m.window == window; });
+    windowSystem().queue.push_back({nullptr, MessageType::Quit, 0});
+}
+
+void postMessage(Window* window, MessageType type, long param)
+{
+    windowSystem().queue.push_back({window, type, param});
+}
+
+long sendMessage(Window* window, MessageType type, long param)
+{
+    if (!window || !window->procedure)
+        return 0;
+    return window->procedure(window, {window, type, param});
+}
+
+bool peekMessage(Message* out)
+{
+    auto& system = windowSystem();
+    if (system.backend.collectEvents)
+        system.backend.collectEvents();
+    if (system.queue.empty()) {
+        // As on every window system, a paint comes only when nothing else is pending.
+        for (auto& window : system.windows) {
+            if (window->exists && !isEmpty(window->invalid)) {
+                *out = {window.get(), MessageType::Paint, 0};
+                return true;
+            }
+        }
+        return false;
+    }
+    *out = system.queue.front();
+    system.queue.pop_front();
+    return true;
+}
+
+long dispatchMessage(const Message& message)
+{
+    if (message.type == MessageType::Paint && message.window) {
+        updateWindow(message.window);
+        return 0;
+    }
+    if (!message.window || !message.window->exists)
+        return 0;
+    return sendMessage(message.window, message.type, message.param);
+}
+
+void invalidateRect(Window* window, const WindowRect* rect, bool erase)
+{
+    if (!window || !window->exists)
+        return;
+    WindowRect whole{0, 0, window->width, window->height};
+    WindowRect r = rect ? *rect : whole;
+    r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, window->width),
+         std::min(r.bottom, window->height)};
+    if (isEmpty(r))
+        return;
+    window->invalid = uniteRects(window->invalid, r);
+    window->eraseBackground = window->eraseBackground || erase;
+}
+
+void updateWindow(Window* window)
+{
+    if (!window || !window->exists || isEmpty(window->invalid))
+        return;
+    window->paintRect = window->invalid;
+    window->invalid = {};
+    sendMessage(window, MessageType::Paint);
+    window->eraseBackground = false;
+    if (windowSystem().backend.windowPainted && window->exists)
+        windowSystem().backend.windowPainted(window, window->paintRect);
+    window->paintRect = {};
+}
+
+std::uint32_t tickCount()
+{
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint32_t>(ms);
+}
+
+bool escapeKeyDown()
+{
+    auto& backend = windowSystem().backend;
+    return backend.escapeKeyDown ? backend.escapeKeyDown() : false;
+}
+
+void installBackend(const Backend& backend) { windowSystem().backend = backend; }
+
+void resetWindows()
+{
+    auto& system = windowSystem();
+    system.queue.clear();
+    system.windows.clear();
+    system.backend = {};
+}
+
+} // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+// Windows with a message queue, as the saver host expects of its platform: create,
+// paint with the rectangle to repaint, the start command, destroy, quit. One queue
+// serves the thread (the saver has one thread). A backend (headless or X11) adds
+// input messages and shows what is painted; the queue itself is the same for both.
+
+#include <cstdint>
+
+namespace platform {
+
+enum class MessageType : int {
+    Create,   // sent once by createWindow
+    Paint,    // sent by updateWindow while part of the window is invalid
+    Command,  // param: the command identifier
+    Destroy,  // sent by destroyWindow
+    Quit,     // posted by destroyWindow; ends the message loop
+    Input,    // a key press, button or pointer motion: the saver closes on it
+};
+
+// An exclusive rectangle of window pixels (right and bottom one past the last).
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+inline bool isEmpty(const WindowRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+struct Window;
+
+struct Message {
+    Window* window = nullptr;
+    MessageType type = MessageType::Quit;
+    long param = 0;
+};
+
+// The window procedure; returns the message's result.
+using WindowProc = long (*)(Window* window, const Message& message);
+
+struct Window {
+    int width = 0;
+    int height = 0;
+    WindowProc procedure = nullptr;
+    void* user = nullptr;         // the owner's record
+    void* backend = nullptr;      // the backend's record for this window
+    bool exists = false;          // false once Destroy has been handled
+    WindowRect invalid{};         // area to repaint; empty when none
+    bool eraseBackground = false; // the next paint fills the invalid area with black first
+    WindowRect paintRect{};       // during Paint: the area being repainted
+};
+
+// Creates a window of the given client size and sends it Create. Returns null when
+// the procedure's Create result is -1.
+Window* createWindow(int width, int height, WindowProc procedure, void* user);
+// Sends Destroy, marks the window gone and posts Quit; frees the record at the next
+// createWindow or at exit, so pointers held during dispatch stay valid.
+void destroyWindow(Window* window);
+
+void postMessage(Window* window, MessageType type, long param = 0);
+// Calls the procedure at once.
+long sendMessage(Window* window, MessageType type, long param = 0);
+// Removes the oldest pending message; false when none is pending. A backend with a
+// display turns its pending events into messages first.
+bool peekMessage(Message* out);
+long dispatchMessage(const Message& message);
+
+// Adds a rectangle (null: the whole window) to the area to repaint.
+void invalidateRect(Window* window, const WindowRect* rect, bool erase);
+// Sends Paint at once when part of the window is invalid, then validates it.
+void updateWindow(Window* window);
+
+// Milliseconds since an arbitrary start, wrapping like a 32-bit tick counter.
+std::uint32_t tickCount();
+
+// Input polling of the backend: whether Escape is held down now.
+bool escapeKeyDown();
+
+// Installed by a backend with a display; the headless backend installs nothing.
+struct Backend {
+    void (*collectEvents)() = nullptr;  // turns pending display events into messages
+    bool (*escapeKeyDown)() = nullptr;
+    void (*windowPainted)(Window* window, const WindowRect& rect) = nullptr; // show it
+};
+void installBackend(const Backend& backend);
+
+// Empties the queue and forgets every window; for tests and for a second run.
+void resetWindows();
+
+} // namespace platform

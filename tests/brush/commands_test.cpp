@@ -1,0 +1,184 @@
+#include "brush/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "brush/stroke.h"
+#include "brush/style.h"
+#include "image/document.h"
+#include "image/mask.h"
+#include "image/pixel_buffer.h"
+
+namespace brush {
+namespace {
+
+// An RGB (or other type) document of one colour, released at the end of the test.
+struct TestDocument {
+    image::Document* doc = nullptr;
+
+    TestDocument(image::PixelType type, int w, int h, std::uint8_t fill)
+    {
+        image::PixelBuffer* buffer = image::createPixelBuffer(type, nullptr, w, h, 75);
+        image::setFillByte(buffer, fill);
+        doc = image::createDocument(nullptr, buffer, nullptr, nullptr, image::documentKindNumber(type), nullptr);
+    }
+    ~TestDocument() { image::releaseDocument(doc); }
+    const std::uint8_t* pixel(int x, int y) { return image::pixelPointer(image::baseBuffer(doc), x, y); }
+};
+
+// A PaintBrush record as the reader builds it: style index resolved to its name,
+// shape byte 0, transparency 0, the points as signed words.
+struct BrushRecord {
+    image::BrushArgs args{};
+    std::vector<std::int16_t> points;
+
+    BrushRecord(int kind, const char* style, int size, std::vector<std::int16_t> xy) : points(std::move(xy))
+    {
+        args.id = 32600 + 59;
+        args.kind = kind;
+        std::strncpy(args.styleName, style, sizeof args.styleName - 1);
+        args.shape = kTipCircle;
+        args.size = size;
+        args.feather = 0;
+        args.resolution = 75;
+        args.opacity = 255;
+        args.carried = image::kCarriesOpacity | image::kCarriesMergeMode | image::kCarriesColor;
+        args.color.space = image::kSpaceRgb;
+        args.color.r = 255;
+        args.pointCount = static_cast<int>(points.size() / 2);
+        args.points = points.data();
+    }
+    int run(image::Document* doc) { return executeBrush(doc, &args); }
+};
+
+class BrushCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(initStrokeEngine());
+        resetStrokeProgress();
+        strokeProgress().callback = [] { return false; };
+    }
+    void TearDown() override
+    {
+        releaseStrokeEngine();
+        resetStrokeProgress();
+    }
+};
+
+TEST_F(BrushCommand, WaterColorStaysMultiply)
+{
+    TestDocument d(image::PixelType::Rgb, 20, 20, 200);
+    BrushRecord record(image::kBrushKindPaint, "WaterColor", 5, {10, 10});
+    record.args.mergeMode = 0; // NORMAL asked, the record's lock keeps MULTIPLY
+    ASSERT_EQ(record.run(d.doc), 1);
+    // a = (255 x 15 + 50) / 100 = 38; multiply(255, 200) = 200, multiply(0, 200) = 0.
+    const std::uint8_t* p = d.pixel(10, 10);
+    EXPECT_EQ(p[0], 200);
+    EXPECT_EQ(p[1], (38 * 0 + 218 * 200 + 128) >> 8);
+    EXPECT_EQ(record.args.updateRect, (image::Rect{8, 8, 12, 12}));
+    EXPECT_TRUE(record.args.updateFlags & image::kUpdateRectFlag);
+    EXPECT_NE(peekCachedStyle(d.doc, "watercolor", kPaintStyleList), nullptr);
+}
+
+TEST_F(BrushCommand, SolidPaintsTheCommandsColourAtItsResolution)
+{
+    TestDocument d(image::PixelType::Rgb, 30, 30, 0);
+    BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", 6, {40, 40}); // at 150 ppi
+    record.args.resolution = 150;
+    ASSERT_EQ(record.run(d.doc), 1);
+    // (75 x 40.5) / 150 = 20.25 -> 20; size 75 x 6 / 150 = 3.
+    EXPECT_EQ(record.args.updateRect, (image::Rect{19, 19, 21, 21}));
+    EXPECT_EQ(d.pixel(20, 20)[0], 255);
+    EXPECT_EQ(d.pixel(20, 20)[1], 0);
+}
+
+TEST_F(BrushCommand, RepeatedPointStartsASubStroke)
+{
+    auto paint = [](std::vector<std::int16_t> points) {
+        TestDocument d(image::PixelType::Rgb, 40, 20, 0);
+        BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", 5, std::move(points));
+        record.args.opacity = 128;
+        EXPECT_EQ(record.run(d.doc), 1);
+        return static_cast<int>(d.pixel(11, 10)[0]);
+    };
+    // Spacing 15 of size 5 is 1: the walk already laid a dab at 11; the repeated point
+    // lays a second one there at once.
+    EXPECT_GT(paint({5, 10, 11, 10, 11, 10}), paint({5, 10, 11, 10}));
+}
+
+TEST_F(BrushCommand, Refusals)
+{
+    TestDocument palette(image::PixelType::Palette, 10, 10, 0);
+    BrushRecord sharpen(image::kBrushKindSharpen, "Default", 3, {5, 5});
+    sharpen.args.carried = image::kCarriesPressure;
+    EXPECT_EQ(sharpen.run(palette.doc), 0);
+    EXPECT_EQ(image::pixelPointer(image::baseBuffer(palette.doc), 5, 5)[0], 0);
+
+    TestDocument rgb(image::PixelType::Rgb, 10, 10, 0);
+    BrushRecord none(image::kBrushKindPaint, "Solid", 3, {});
+    EXPECT_EQ(none.run(rgb.doc), 0);
+    BrushRecord unknown(image::kBrushKindPaint, "Nothing", 3, {5, 5});
+    EXPECT_EQ(unknown.run(rgb.doc), 0);
+
+    // The eraser reads the undo plane, which the target does not have.
+    BrushRecord eraser(image::kBrushKindEraser, "Undo", 5, {5, 5});
+    EXPECT_EQ(eraser.run(rgb.doc), 1);
+    EXPECT_EQ(eraser.args.updateFlags, 0);
+}
+
+TEST_F(BrushCommand, FirstPointOutsideEverySelectedObjectFails)
+{
+    TestDocument d(image::PixelType::Rgb, 20, 20, 0);
+    for (int i = 0; i < 2; ++i) {
+        image::PixelBuffer* b = image::createPixelBuffer(image::PixelType::Rgb, nullptr, 4, 4, 75);
+        image::setFillByte(b, 0);
+        image::Rect r = image::rectOfSize(2 + 8 * i, 2, 4, 4);
+        image::ImageObject* o = image::appendObject(d.doc, b, nullptr, &r);
+        ASSERT_NE(o, nullptr);
+        o->selected = 1;
+    }
+    BrushRecord record(image::kBrushKindPaint, "Solid", 3, {-5, -5, 3, 3});
+    EXPECT_EQ(record.run(d.doc), 0);
+    BrushRecord inside(image::kBrushKindPaint, "Solid", 3, {11, 3});
+    EXPECT_EQ(inside.run(d.doc), 1);
+}
+
+TEST_F(BrushCommand, SelectionMaskLimitsTheStroke)
+{
+    TestDocument d(image::PixelType::Rgb, 20, 20, 0);
+    image::Mask* mask = image::createMask(nullptr, 20, 20, false, true);
+    ASSERT_NE(mask, nullptr);
+    for (int y = 0; y < 20; ++y)
+        std::memset(image::pixelPointer(mask->pixels.current, 0, y), 0, 10); // rows read 0 ...
+    for (int y = 0; y < 20; ++y)
+        std::memset(image::pixelPointer(mask->pixels.current, 10, y), 255, 10); // ... right half selected
+    mask->bounds = {10, 0, 19, 19};
+    image::setDocumentMask(d.doc, mask);
+    BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", 9, {10, 10});
+    ASSERT_EQ(record.run(d.doc), 1);
+    EXPECT_EQ(d.pixel(9, 10)[0], 0);
+    EXPECT_EQ(d.pixel(10, 10)[0], 255);
+}
+
+TEST_F(BrushCommand, StopFromThePumpEndsTheStrokeButReportsIt)
+{
+    TestDocument d(image::PixelType::Rgb, 100, 10, 0);
+    std::vector<std::int16_t> points;
+    for (int i = 0; i < 60; ++i) {
+        points.push_back(static_cast<std::int16_t>(i + 2));
+        points.push_back(5);
+    }
+    strokeProgress().counter = 0;
+    strokeProgress().callback = [] { return true; };
+    BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", 3, points);
+    EXPECT_EQ(record.run(d.doc), 1);
+    EXPECT_FALSE(strokeIsOpen());
+    EXPECT_EQ(record.args.updateRect, (image::Rect{1, 4, 22, 6})); // points 2 .. 21
+    EXPECT_EQ(d.pixel(30, 5)[0], 0);
+}
+
+} // namespace
+} // namespace brush

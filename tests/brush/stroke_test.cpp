@@ -1,0 +1,285 @@
+#include "brush/stroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "brush/scatter.h"
+#include "brush/tip.h"
+#include "image/pixel_buffer.h"
+#include "image/pixel_store.h"
+#include "image/undo.h"
+
+namespace brush {
+namespace {
+
+// A gray picture in a store of its own, painted black by a hard round style.
+struct GrayCanvas {
+    image::PixelStore store{};
+    int width;
+    int height;
+
+    GrayCanvas(int w, int h, int fill) : width(w), height(h)
+    {
+        store.current = image::createPixelBuffer(image::PixelType::Gray, nullptr, w, h, 75);
+        for (int y = 0; y < h; ++y)
+            std::memset(image::pixelPointer(store.current, 0, y), fill, static_cast<std::size_t>(w));
+    }
+    ~GrayCanvas() { image::releaseStore(&store); }
+    int at(int x, int y) { return image::pixelPointer(store.current, x, y)[0]; }
+    void set(int x, int y, int v) { image::pixelPointer(store.current, x, y)[0] = static_cast<std::uint8_t>(v); }
+    std::vector<int> pixels()
+    {
+        std::vector<int> v;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                v.push_back(at(x, y));
+        return v;
+    }
+};
+
+BrushStylePtr hardStyle(int size, int shape = kTipCircle)
+{
+    BrushStylePtr s = newBrushStyle(); // black, build-up
+    s->size = size;
+    s->tipShape = shape;
+    s->feather = 0;
+    return s;
+}
+
+class Stroke : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(initStrokeEngine()); }
+    void TearDown() override { releaseStrokeEngine(); }
+
+    // Plays the points as one stroke (restarting at repeated points when asked).
+    static void play(GrayCanvas& canvas, BrushStyle& style, const std::vector<std::pair<int, int>>& points)
+    {
+        ASSERT_TRUE(beginStroke(&canvas.store, 0, 0, &style, false, nullptr));
+        for (auto [x, y] : points)
+            strokePoint(x, y, x, y);
+        endStroke();
+    }
+};
+
+TEST_F(Stroke, OnePointLaysOneCentredDab)
+{
+    GrayCanvas canvas(9, 9, 255);
+    BrushStylePtr s = hardStyle(5);
+    play(canvas, *s, {{4, 4}});
+    std::vector<int> want(81, 255);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (s->tipMask.get()[y * 5 + x] == 255)
+                want[static_cast<std::size_t>((y + 2) * 9 + x + 2)] = 0;
+    EXPECT_EQ(canvas.pixels(), want);
+    EXPECT_EQ(strokeRectangle(), (image::Rect{2, 2, 6, 6}));
+}
+
+TEST_F(Stroke, SpacingDistanceSetsTheDabColumns)
+{
+    struct Case { int spacing; std::vector<int> columns; };
+    const Case cases[] = {
+        {15, {10, 13, 16, 19, 22, 25, 28}}, // (20 x 15 + 50) / 100 = 3
+        {0, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        GrayCanvas canvas(40, 40, 255);
+        BrushStylePtr s = hardStyle(20, kTipVertical); // one column, the dab's middle one
+        s->spacing = c.spacing;
+        play(canvas, *s, {{10, 20}, {28, 20}});
+        std::vector<int> black;
+        for (int x = 0; x < 40; ++x)
+            if (canvas.at(x, 20) == 0)
+                black.push_back(x);
+        EXPECT_EQ(black, c.columns);
+    }
+}
+
+TEST_F(Stroke, RepeatedPointLaysNothingUnlessRestarted)
+{
+    GrayCanvas once(11, 11, 255), twice(11, 11, 255), restarted(11, 11, 255);
+    for (GrayCanvas* canvas : {&once, &twice, &restarted}) {
+        BrushStylePtr s = hardStyle(5);
+        s->opacity = 128;
+        ASSERT_TRUE(beginStroke(&canvas->store, 0, 0, s.get(), false, nullptr));
+        strokePoint(5, 5, 5, 5);
+        if (canvas == &restarted)
+            restartSubStroke();
+        if (canvas != &once)
+            strokePoint(5, 5, 5, 5);
+        endStroke();
+    }
+    EXPECT_EQ(once.at(5, 5), (129 * 0 + 127 * 255 + 128) >> 8);
+    EXPECT_EQ(twice.pixels(), once.pixels());
+    EXPECT_LT(restarted.at(5, 5), once.at(5, 5));
+}
+
+TEST_F(Stroke, CoverageModeNeverPaintsAboveTheOpacity)
+{
+    GrayCanvas coverage(30, 12, 255), buildUp(30, 12, 255);
+    for (GrayCanvas* canvas : {&coverage, &buildUp}) {
+        BrushStylePtr s = hardStyle(6);
+        s->opacity = 128;
+        s->spacing = 0;
+        s->overlap = canvas == &buildUp ? 1 : 0;
+        play(*canvas, *s, {{5, 6}, {25, 6}, {5, 6}, {25, 6}});
+    }
+    const int onePass = (129 * 0 + 127 * 255 + 128) >> 8;
+    for (int x = 5; x <= 25; ++x)
+        EXPECT_EQ(coverage.at(x, 6), onePass) << x;
+    EXPECT_LT(buildUp.at(15, 6), onePass); // dabs build up on each other
+}
+
+TEST_F(Stroke, FadeShrinksPerPixelAndRestoresTheSize)
+{
+    GrayCanvas canvas(80, 40, 255);
+    BrushStylePtr s = hardStyle(20, kTipSquare);
+    s->fade = 99; // 20 / 5 = 4 per walked pixel: 16, 12, 8, 4, then it stays 4
+    s->spacing = 0;
+    play(canvas, *s, {{10, 20}, {60, 20}});
+    EXPECT_EQ(s->size, 20);
+    EXPECT_EQ(canvas.at(10, 11), 0);  // the first dab at full size
+    EXPECT_EQ(canvas.at(40, 22), 255); // later dabs are 4 wide: rows 18..21
+    EXPECT_EQ(canvas.at(40, 21), 0);
+    EXPECT_EQ(canvas.at(40, 17), 255);
+}
+
+TEST_F(Stroke, ScatterDensitiesAndDeterminism)
+{
+    auto scattered = [&](int density) {
+        GrayCanvas canvas(40, 20, 255);
+        BrushStylePtr s = hardStyle(10);
+        s->scattered = kStyleScattered;
+        s->scatterDensity = density;
+        play(canvas, *s, {{5, 10}, {35, 10}});
+        return canvas.pixels();
+    };
+    GrayCanvas solid(40, 20, 255);
+    BrushStylePtr s = hardStyle(10);
+    play(solid, *s, {{5, 10}, {35, 10}});
+
+    EXPECT_EQ(scattered(255), solid.pixels());
+    EXPECT_EQ(scattered(0), std::vector<int>(800, 255));
+    resetScatter();
+    std::vector<int> first = scattered(128);
+    resetScatter();
+    EXPECT_EQ(scattered(128), first);
+    EXPECT_NE(scattered(128), first); // the register runs on across strokes
+    int kept = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        kept += first[i] == 0;
+    EXPECT_GT(kept, 0);
+}
+
+TEST_F(Stroke, ScatterKeepsTheDensitysShare)
+{
+    std::vector<std::uint8_t> alpha(100 * 100, 200);
+    std::vector<std::int16_t> error(101);
+    scatterBlock(alpha.data(), 100, 100, 100, 64, error.data());
+    int kept = 0;
+    for (std::uint8_t a : alpha) {
+        EXPECT_TRUE(a == 0 || a == 200);
+        kept += a != 0;
+    }
+    EXPECT_NEAR(kept, 10000 * 64 / 255, 300);
+}
+
+TEST_F(Stroke, SmoothAndSharpenKernels)
+{
+    GrayCanvas smooth(11, 11, 100);
+    smooth.set(5, 5, 200);
+    BrushStylePtr s = loadBrushStyle("Default", kSmoothStyleList);
+    s->size = 5;
+    s->feather = 0;
+    s->pressure = 255; // level 255 x 5 / 256 = 4: the mean of the eight neighbours
+    play(smooth, *s, {{5, 5}});
+    EXPECT_EQ(smooth.at(5, 5), 100);
+    EXPECT_EQ(smooth.at(4, 5), (7 * 100 + 200 + 4) >> 3);
+
+    GrayCanvas sharpen(11, 11, 100);
+    sharpen.set(5, 5, 200);
+    BrushStylePtr h = loadBrushStyle("Default", kSharpStyleList);
+    h->size = 5;
+    h->feather = 0;
+    h->pressure = 255; // level 6: 9c - S
+    play(sharpen, *h, {{5, 5}});
+    EXPECT_EQ(sharpen.at(5, 5), 255);          // clipped
+    EXPECT_EQ(sharpen.at(4, 5), 0);            // 900 - 900 - 100 clipped at 0
+    EXPECT_EQ(sharpen.at(3, 3), 100);          // flat area unchanged
+}
+
+TEST_F(Stroke, TiledMirrorFetchRepeatsTheFirstColumn)
+{
+    image::PixelBuffer* source = image::createPixelBuffer(image::PixelType::Gray, nullptr, 3, 1, 75);
+    const std::uint8_t values[3] = {10, 20, 30};
+    std::memcpy(image::pixelPointer(source, 0, 0), values, 3);
+    GrayCanvas canvas(10, 1, 255);
+    BrushStylePtr s = hardStyle(10, kTipSquare);
+    s->sourceFunction = static_cast<int>(SourceFunction::CopyImage);
+    s->sourceKind = kSourceCurrentDest;
+    s->flipMode = kFlipTile;
+    s->flipHorizontal = 1;
+    setSourceImage(s.get(), source, 0, 0);
+    play(canvas, *s, {{5, 0}});
+    EXPECT_EQ(canvas.pixels(), (std::vector<int>{10, 20, 30, 20, 10, 10, 20, 30, 20, 10}));
+    image::releasePixelBuffer(source);
+}
+
+TEST_F(Stroke, SmearCarriesColoursAlongAndAtTheEdge)
+{
+    GrayCanvas canvas(40, 20, 255);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x)
+            canvas.set(x, y, 0);
+    BrushStylePtr s = loadBrushStyle("Solid", kSmearStyleList);
+    s->size = 6;
+    s->feather = 0;
+    play(canvas, *s, {{2, 10}, {30, 10}});
+    EXPECT_LT(canvas.at(20, 10), 255); // dark paint dragged into the white half
+    EXPECT_EQ(canvas.at(20, 2), 255);
+}
+
+TEST_F(Stroke, HalfOutsideDabPaintsTheInsidePart)
+{
+    GrayCanvas canvas(10, 10, 255);
+    BrushStylePtr s = hardStyle(6, kTipSquare);
+    play(canvas, *s, {{0, 0}});
+    EXPECT_EQ(strokeRectangle(), (image::Rect{0, 0, 2, 2}));
+    EXPECT_EQ(canvas.at(2, 2), 0);
+    EXPECT_EQ(canvas.at(3, 3), 255);
+}
+
+TEST_F(Stroke, RefusedWithoutEngineOrForHugeTips)
+{
+    GrayCanvas canvas(4, 4, 255);
+    BrushStylePtr s = hardStyle(5000);
+    EXPECT_FALSE(beginStroke(&canvas.store, 0, 0, s.get(), false, nullptr));
+    releaseStrokeEngine();
+    s->size = 5;
+    EXPECT_FALSE(beginStroke(&canvas.store, 0, 0, s.get(), false, nullptr));
+    strokePoint(1, 1, 1, 1); // ignored
+    EXPECT_EQ(canvas.pixels(), std::vector<int>(16, 255));
+}
+
+TEST_F(Stroke, ProgressCallbackEveryInterval)
+{
+    resetStrokeProgress();
+    static int calls = 0;
+    calls = 0;
+    strokeProgress().callback = [] { return ++calls == 2; };
+    bool stopped = false;
+    int points = 0;
+    while (!stopped && points < 100) {
+        ++points;
+        stopped = countStrokePoint();
+    }
+    EXPECT_EQ(points, 40);
+    EXPECT_EQ(calls, 2);
+    resetStrokeProgress();
+}
+
+} // namespace
+} // namespace brush

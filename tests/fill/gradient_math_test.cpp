@@ -1,0 +1,134 @@
+#include "fill/gradient_math.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "fill/noise.h"
+
+namespace {
+
+TEST(Isqrt, ExamplesRoundToNearest)
+{
+    struct Case {
+        std::int64_t a;
+        int root;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{8, 3}, Case{24, 5}, Case{25, 5},
+                   Case{-9, 8}, Case{65535, 255}, Case{65536, 128 << 1}})
+        EXPECT_EQ(fill::isqrt(c.a), c.root) << c.a;
+}
+
+TEST(Isqrt, SmallArgumentsAreLargestMWithMTimesMMinusOneBelowA)
+{
+    for (int a = 1; a <= 65535; ++a) {
+        int m = 255;
+        while (m * (m - 1) >= a)
+            --m;
+        ASSERT_EQ(fill::isqrt(a), m) << a;
+    }
+}
+
+TEST(Isqrt, LargeArgumentsLoseLowBits)
+{
+    // 1000000 >> 2 >> 2 = 62500 = 250^2, shifted back by 2.
+    EXPECT_EQ(fill::isqrt(1000000), 1000);
+    EXPECT_EQ(fill::isqrt(1000001), 1000);
+    // Squares of file coordinates stay in range.
+    EXPECT_NEAR(fill::isqrt(2LL * 65535 * 65535), 92681, 400);
+}
+
+TEST(BlendTable, SplitFromMidpoint)
+{
+    EXPECT_EQ(fill::blendSplit(128), 2048);
+    EXPECT_EQ(fill::blendSplit(0), 1);
+    EXPECT_EQ(fill::blendSplit(-5), 1);
+    EXPECT_EQ(fill::blendSplit(255), 4080);
+    EXPECT_EQ(fill::blendSplit(256), 4095);
+    EXPECT_EQ(fill::blendSplit(65535), 4095);
+}
+
+TEST(BlendTable, MidpointsPlaceTheHalfwayValue)
+{
+    std::uint8_t t[fill::kBlendEntries];
+    fill::blendChannel(0, 200, 2048, t, 1);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[2048], 100); // start plus half the difference
+    EXPECT_EQ(t[1024], 50);
+    EXPECT_EQ(t[4095], 200);
+
+    fill::blendChannel(0, 200, fill::blendSplit(0), t, 1);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[1], 100); // the halfway colour at once
+    EXPECT_EQ(t[4095], 200);
+
+    fill::blendChannel(10, 210, fill::blendSplit(256), t, 1);
+    EXPECT_EQ(t[4094], 10 + 200 * 4094 / 8190); // m = 4095: the first half runs to 4094
+    EXPECT_EQ(t[4095], 210);
+    EXPECT_EQ(t[2047], 10 + 200 * 2047 / 8190);
+}
+
+TEST(BlendTable, FallingBlendsTruncateTowardZero)
+{
+    std::uint8_t t[fill::kBlendEntries];
+    fill::blendChannel(255, 0, 2048, t, 1);
+    EXPECT_EQ(t[1], 255 + (-255 * 1) / 4096); // 255: the quotient truncates to 0
+    EXPECT_EQ(t[2048], 255 - 127);
+    EXPECT_EQ(t[4094], (-255 / 2) + (-255 * 2046) / 4096 + 255);
+    EXPECT_EQ(t[4095], 0);
+}
+
+TEST(BlendTable, ChannelsInterleaveWithStride)
+{
+    std::uint8_t t[fill::kBlendEntries * 3] = {};
+    fill::blendChannel(0, 30, 2048, t + 1, 3);
+    EXPECT_EQ(t[0], 0);
+    EXPECT_EQ(t[1], 0);
+    EXPECT_EQ(t[3 * 4095 + 1], 30);
+    EXPECT_EQ(t[3 * 4095], 0);
+}
+
+TEST(EllipseTable, CircleHasItsRadiusEverywhere)
+{
+    std::vector<int> t = fill::ellipseTable(50, 50, 50);
+    ASSERT_EQ(t.size(), 1001u);
+    for (int k = 0; k <= 1000; ++k)
+        EXPECT_NEAR(t[k], 50, 1) << k;
+}
+
+TEST(EllipseTable, WideEllipseRunsFromMinorToMajorAxis)
+{
+    // b < a: index k is the squared cosine in thousandths; k = 0 straight up or down
+    // (distance b), k = 1000 along the x axis (distance a).
+    std::vector<int> t = fill::ellipseTable(100, 20, 100);
+    ASSERT_EQ(t.size(), 1001u);
+    EXPECT_EQ(t[0], 20);
+    EXPECT_EQ(t[1000], 100);
+    for (int k = 1; k <= 1000; ++k)
+        EXPECT_GE(t[k], t[k - 1] - 1) << k;
+}
+
+TEST(EllipseIndex, HeldToTheTable)
+{
+    EXPECT_EQ(fill::ellipseIndex(100, 0), 0);
+    EXPECT_EQ(fill::ellipseIndex(100, 100), 1000);
+    EXPECT_EQ(fill::ellipseIndex(100, 50), 500);
+    EXPECT_EQ(fill::ellipseIndex(3, 1), (1 + 1000) / 3);
+    EXPECT_EQ(fill::ellipseIndex(1, 5), 1000);
+}
+
+TEST(GradientNoise, StartsAtItsSeedAndSteps)
+{
+    fill::resetGradientNoise();
+    EXPECT_EQ(fill::gradientNoise().reg, 0xDEADBABAu);
+    std::uint32_t reg = 0xDEADBABAu;
+    // Bit 17 of 0xDEADBABA is 0: a plain shift.
+    EXPECT_EQ(fill::nextNoise(reg), static_cast<int>((0xDEADBABAu << 1) & 7u) - 3);
+    EXPECT_EQ(reg, 0xDEADBABAu << 1);
+    std::uint32_t set = 1u << 17;
+    EXPECT_EQ(fill::nextNoise(set), 4); // (0x40000 ^ 0x27) & 7 = 7
+    EXPECT_EQ(set, (1u << 18) ^ 0x27u);
+}
+
+} // namespace

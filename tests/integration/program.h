@@ -1,0 +1,96 @@
+#pragma once
+// Running the real daubery program from tests, and reading what it writes.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace testing_program {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+inline RunResult runDaubery(const std::string& args)
+{
+    RunResult result;
+    std::string command = std::string(DAUBERY_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        result.output += buffer;
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A fresh folder for one test's files, removed afterwards.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder()
+    {
+        path = std::filesystem::temp_directory_path() /
+               ("daubery-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    static int& counter()
+    {
+        static int n = 0;
+        return n;
+    }
+};
+
+inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    std::uint32_t at(int x, int y) const
+    {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return p[0] << 16 | p[1] << 8 | p[2];
+    }
+};
+
+// Reads a binary PPM as the program writes it ("P6\nW H\n255\n" then the pixels).
+inline bool readPpm(const std::string& path, Picture* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(in >> magic >> out->width >> out->height >> maxValue) || magic != "P6" || maxValue != 255)
+        return false;
+    in.get();
+    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
+    in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
+    return static_cast<std::size_t>(in.gcount()) == out->rgb.size();
+}
+
+} // namespace testing_program

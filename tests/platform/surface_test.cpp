@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace platform {
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+Surface surfaceOf(int w, int h, Rgb fill, int depth = 24)
+{
+    Surface s;
+    EXPECT_TRUE(createSurface(s, w, h, depth));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            setPixel(s, x, y, fill);
+    return s;
+}
+
+TEST(Surface, CreateChecksSizeAndDepth)
+{
+    Surface s;
+    EXPECT_FALSE(createSurface(s, 0, 5, 24));
+    EXPECT_FALSE(createSurface(s, 5, -1, 24));
+    EXPECT_FALSE(createSurface(s, 5, 5, 16));
+    EXPECT_FALSE(createSurface(s, 100000, 100000, 24));
+    ASSERT_TRUE(createSurface(s, 3, 2, 8));
+    EXPECT_EQ(s.pixels.size(), 18u);
+    EXPECT_EQ(pixelAt(s, 2, 1), kBlack);
+    EXPECT_EQ(pixelAt(s, 3, 0), kBlack); // outside
+    EXPECT_TRUE(isVisible(s, 2, 1));
+    EXPECT_TRUE(isEmpty(takeDamage(s)));
+}
+
+TEST(Surface, RasterOperations)
+{
+    struct Case {
+        RasterOp op;
+        Rgb result;
+    };
+    constexpr Rgb kDest{0xF0, 0x0F, 0x55};
+    constexpr Rgb kSource{0xFF, 0x0C, 0x0F};
+    for (auto [op, result] : {Case{RasterOp::Copy, kSource}, Case{RasterOp::Xor, {0x0F, 0x03, 0x5A}},
+                              Case{RasterOp::And, {0xF0, 0x0C, 0x05}}}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        Surface dst = surfaceOf(4, 4, kDest);
+        Surface src = surfaceOf(2, 2, kSource);
+        bitBlt(dst, 1, 1, 2, 2, src, 0, 0, op);
+        EXPECT_EQ(pixelAt(dst, 1, 1), result);
+        EXPECT_EQ(pixelAt(dst, 2, 2), result);
+        EXPECT_EQ(pixelAt(dst, 0, 0), kDest);
+        EXPECT_EQ(pixelAt(dst, 3, 3), kDest);
+    }
+}
+
+// The key-colour stamp: XOR the source in, AND a mask made from it, XOR again.
+TEST(Surface, MonochromeMaskMakesTheKeyColourTransparent)
+{
+    Surface dst = surfaceOf(3, 1, kBlue);
+    Surface logo = surfaceOf(3, 1, kGreen);
+    setPixel(logo, 1, 0, kRed);
+    Surface mask;
+    ASSERT_TRUE(createSurface(mask, 3, 1, 1));
+    logo.background = kGreen;
+    bitBlt(mask, 0, 0, 3, 1, logo, 0, 0, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(mask, 0, 0), kWhite);
+    EXPECT_EQ(pixelAt(mask, 1, 0), kBlack);
+
+    dst.background = kWhite;
+    dst.text = kBlack;
+    bitBlt(dst, 0, 0, 3, 1, logo, 0, 0, RasterOp::Xor);
+    bitBlt(dst, 0, 0, 3, 1, mask, 0, 0, RasterOp::And);
+    bitBlt(dst, 0, 0, 3, 1, logo, 0, 0, RasterOp::Xor);
+    EXPECT_EQ(pixelAt(dst, 0, 0), kBlue);
+    EXPECT_EQ(pixelAt(dst, 1, 0), kRed);
+    EXPECT_EQ(pixelAt(dst, 2, 0), kBlue);
+
+    // White bits take the destination's background colour, black bits its text colour.
+    dst.background = kGreen;
+    dst.text = kRed;
+    bitBlt(dst, 0, 0, 3, 1, mask, 0, 0, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(dst, 0, 0), kGreen);
+    EXPECT_EQ(pixelAt(dst, 1, 0), kRed);
+}
+
+TEST(Surface, ClipRectangleAndExclusions)
+{
+    Surface dst = surfaceOf(6, 6, kBlack);
+    Rect clip{1, 1, 5, 5};
+    selectClipRect(dst, &clip);
+    excludeClipRect(dst, {2, 2, 3, 3});
+    fillRect(dst, {0, 0, 6, 6}, kWhite);
+    EXPECT_EQ(pixelAt(dst, 0, 0), kBlack);
+    EXPECT_EQ(pixelAt(dst, 1, 1), kWhite);
+    EXPECT_EQ(pixelAt(dst, 2, 2), kBlack);
+    EXPECT_EQ(pixelAt(dst, 4, 4), kWhite);
+    EXPECT_EQ(pixelAt(dst, 5, 5), kBlack);
+    selectClipRect(dst, nullptr); // the whole surface, exclusions gone
+    fillRect(dst, {0, 0, 6, 6}, kRed);
+    EXPECT_EQ(pixelAt(dst, 2, 2), kRed);
+    EXPECT_EQ(pixelAt(dst, 5, 5), kRed);
+}
+
+TEST(Surface, StretchingCopies)
+{
+    Surface src = surfaceOf(2, 2, kBlack);
+    setPixel(src, 1, 0, kRed);
+    setPixel(src, 0, 1, kGreen);
+    Surface big = surfaceOf(4, 4, kBlue);
+    stretchBlt(big, 0, 0, 4, 4, src, 0, 0, 2, 2, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(big, 3, 1), kRed);
+    EXPECT_EQ(pixelAt(big, 2, 0), kRed);
+    EXPECT_EQ(pixelAt(big, 1, 3), kGreen);
+    EXPECT_EQ(pixelAt(big, 1, 1), kBlack);
+    Surface small = surfaceOf(1, 1, kBlue);
+    stretchBlt(small, 0, 0, 1, 1, big, 2, 0, 2, 2, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(small, 0, 0), kRed);
+    // Areas off either surface are skipped safely.
+    stretchBlt(small, -5, -5, 100, 100, src, -3, -3, 2, 2, RasterOp::Copy);
+    bitBlt(small, 7, 7, 3, 3, src, 0, 0, RasterOp::Copy);
+}
+
+TEST(Surface, TwentyFourBitBandsAreBottomUpBlueGreenRed)
+{
+    Surface s = surfaceOf(5, 4, kBlack);
+    DibHeader h;
+    h.width = 3;
+    h.height = 2;
+    h.bitsPerPixel = 24;
+    h.paletteIndices = false;
+    ASSERT_EQ(dibStride(3, 24), 12);
+    std::vector<std::uint8_t> bits(24, 0);
+    bits[0] = 30; // bottom row, first pixel: blue, green, red
+    bits[1] = 20;
+    bits[2] = 10;
+    bits[12 + 6 + 2] = 255; // top row, third pixel: red
+    EXPECT_EQ(setDibitsToDevice(s, 1, 1, h, bits), 2);
+    EXPECT_EQ(pixelAt(s, 1, 2), (Rgb{10, 20, 30}));
+    EXPECT_EQ(pixelAt(s, 3, 1), kRed);
+    EXPECT_EQ(setDibitsToDevice(s, 1, 1, h, std::span(bits).first(23)), 0); // too short
+    h.bitsPerPixel = 16;
+    EXPECT_EQ(setDibitsToDevice(s, 1, 1, h, bits), 0);
+}
+
+TEST(Surface, PaletteIndexBandsShowTheSelectedPaletteEntry)
+{
+    Surface s = surfaceOf(4, 1, kBlack, 8);
+    Palette pal;
+    pal.entries = {kBlack, {10, 20, 30}, {40, 50, 60}, kWhite};
+    DibHeader h;
+    h.width = 4;
+    h.height = 1;
+    h.bitsPerPixel = 8;
+    h.colourCount = 256;
+    for (int i = 0; i < 256; ++i)
+        h.indices[i] = static_cast<std::uint16_t>(i);
+    const std::uint8_t row8[4] = {1, 2, 3, 200};
+    EXPECT_EQ(selectPalette(s, &pal), nullptr);
+    EXPECT_EQ(realizePalette(s), 4);
+    ASSERT_EQ(setDibitsToDevice(s, 0, 0, h, row8), 1);
+    EXPECT_EQ(pixelAt(s, 0, 0), (Rgb{10, 20, 30}));
+    EXPECT_EQ(pixelAt(s, 2, 0), kWhite);
+    EXPECT_EQ(pixelAt(s, 3, 0), kBlack); // past the palette
+
+    // Four bits: first pixel in the high nibble; without a palette the sixteen colours.
+    EXPECT_EQ(selectPalette(s, nullptr), &pal);
+    h.bitsPerPixel = 4;
+    h.width = 3;
+    const std::uint8_t row4[4] = {0x9C, 0xF0, 0, 0};
+    ASSERT_EQ(setDibitsToDevice(s, 0, 0, h, row4), 1);
+    EXPECT_EQ(pixelAt(s, 0, 0), kRed);
+    EXPECT_EQ(pixelAt(s, 1, 0), kBlue);
+    EXPECT_EQ(pixelAt(s, 2, 0), kWhite);
+    EXPECT_EQ(sixteenColours()[8], (Rgb{128, 128, 128}));
+}
+
+TEST(Surface, LowDepthDevicesShowTheirNearestColour)
+{
+    Surface s = surfaceOf(2, 1, kBlack, 4);
+    fillRect(s, {0, 0, 1, 1}, {250, 10, 10});
+    EXPECT_EQ(pixelAt(s, 0, 0), kRed);
+    Palette pal;
+    pal.entries = {kBlack, {100, 100, 100}};
+    Surface eight = surfaceOf(1, 1, kBlack, 8);
+    (void)selectPalette(eight, &pal);
+    DibHeader h;
+    h.width = 1;
+    h.height = 1;
+    h.paletteIndices = false;
+    const std::uint8_t bgr[4] = {90, 90, 120, 0};
+    ASSERT_EQ(setDibitsToDevice(eight, 0, 0, h, bgr), 1);
+    EXPECT_EQ(pixelAt(eight, 0, 0), (Rgb{100, 100, 100}));
+}
+
+TEST(Surface, DamageIsReportedAndAccumulated)
+{
+    Surface s = surfaceOf(10, 10, kBlack);
+    std::vector<Rect> reports;
+    s.onDamage = [&reports](const Rect& r) { reports.push_back(r); };
+    fillRect(s, {2, 3, 4, 5}, kWhite);
+    fillRect(s, {8, 8, 20, 20}, kWhite); // cut to the surface
+    fillRect(s, {30, 30, 40, 40}, kWhite); // wholly outside: no report
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].right, 10);
+    Rect d = takeDamage(s);
+    EXPECT_EQ(d.left, 2);
+    EXPECT_EQ(d.top, 3);
+    EXPECT_EQ(d.right, 10);
+    EXPECT_EQ(d.bottom, 10);
+    EXPECT_TRUE(isEmpty(takeDamage(s)));
+}
+
+} // namespace
+} // namespace platform

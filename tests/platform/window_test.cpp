@@ -1,0 +1,90 @@
+// The message queue and window life cycle that the saver host runs on.
+
+#include "platform/window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<platform::MessageType> gReceived;
+platform::WindowRect gLastPaint;
+
+long recordingProc(platform::Window* window, const platform::Message& message)
+{
+    gReceived.push_back(message.type);
+    if (message.type == platform::MessageType::Paint)
+        gLastPaint = window->paintRect;
+    return 0;
+}
+
+struct WindowTest : ::testing::Test {
+    void SetUp() override
+    {
+        platform::resetWindows();
+        gReceived.clear();
+    }
+    void TearDown() override { platform::resetWindows(); }
+};
+
+TEST_F(WindowTest, PostedMessagesArriveInOrderAndPaintComesLast)
+{
+    auto* window = platform::createWindow(100, 50, recordingProc, nullptr);
+    ASSERT_NE(window, nullptr);
+    platform::WindowRect r{10, 10, 20, 20};
+    platform::invalidateRect(window, &r, false);
+    platform::postMessage(window, platform::MessageType::Command, 214);
+    platform::Message m;
+    std::vector<platform::MessageType> order;
+    while (platform::peekMessage(&m)) {
+        order.push_back(m.type);
+        platform::dispatchMessage(m);
+    }
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], platform::MessageType::Command);
+    EXPECT_EQ(order[1], platform::MessageType::Paint);
+    EXPECT_EQ(gLastPaint.left, 10);
+    EXPECT_EQ(gLastPaint.right, 20);
+    EXPECT_TRUE(platform::isEmpty(window->invalid));
+}
+
+TEST_F(WindowTest, InvalidAreaIsClippedAndUnited)
+{
+    auto* window = platform::createWindow(100, 50, recordingProc, nullptr);
+    platform::WindowRect a{-5, -5, 10, 10};
+    platform::WindowRect b{90, 40, 200, 200};
+    platform::invalidateRect(window, &a, false);
+    platform::invalidateRect(window, &b, false);
+    EXPECT_EQ(window->invalid.left, 0);
+    EXPECT_EQ(window->invalid.top, 0);
+    EXPECT_EQ(window->invalid.right, 100);
+    EXPECT_EQ(window->invalid.bottom, 50);
+    platform::updateWindow(window);
+    EXPECT_EQ(gReceived.back(), platform::MessageType::Paint);
+}
+
+TEST_F(WindowTest, DestroyDropsPendingMessagesAndPostsQuit)
+{
+    auto* window = platform::createWindow(10, 10, recordingProc, nullptr);
+    platform::postMessage(window, platform::MessageType::Command, 214);
+    platform::destroyWindow(window);
+    EXPECT_FALSE(window->exists);
+    platform::Message m;
+    ASSERT_TRUE(platform::peekMessage(&m));
+    EXPECT_EQ(m.type, platform::MessageType::Quit);
+    EXPECT_FALSE(platform::peekMessage(&m));
+    EXPECT_EQ(gReceived.front(), platform::MessageType::Create);
+    EXPECT_EQ(gReceived.back(), platform::MessageType::Destroy);
+}
+
+TEST_F(WindowTest, TickCountAdvances)
+{
+    auto start = platform::tickCount();
+    auto now = start;
+    while (now == start)
+        now = platform::tickCount();
+    EXPECT_EQ(static_cast<std::uint32_t>(now - start) < 1000u, true);
+}
+
+} // namespace
