@@ -11,6 +11,7 @@ void printUsage(std::FILE* out)
 {
     std::fputs("usage: daubery render MACRO.bcm -o OUT [--screen WxH] [--percent P]\n"
                "                      [--view document|screen] [--depth 24|8|4]\n"
+               "                      [--frames DIR [--frame-every N]]\n"
                "       daubery dump MACRO.bcm\n"
                "       daubery asm TEXT -o MACRO.bcm\n"
                "       daubery --help | --version\n"

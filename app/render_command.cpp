@@ -59,6 +59,13 @@ int renderCommand(const std::vector<std::string_view>& args)
             if (!value(&v) || !parseInt(v, &options.depth) ||
                 (options.depth != 24 && options.depth != 8 && options.depth != 4))
                 return usageError("--depth takes 24, 8 or 4");
+        } else if (arg == "--frames") {
+            if (!value(&v) || v.empty())
+                return usageError("--frames needs a folder");
+            options.framesFolder = v;
+        } else if (arg == "--frame-every") {
+            if (!value(&v) || !parseInt(v, &options.frameEvery) || options.frameEvery < 1)
+                return usageError("--frame-every takes a whole number of at least 1");
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError("unknown option '" + std::string(arg) + "'");
         } else if (options.macroPath.empty()) {

@@ -6,6 +6,7 @@
 
 #include "brush/scatter.h"
 #include "brush/stroke_engine.h"
+#include "brush/stroke_math.h"
 #include "image/host_hooks.h"
 #include "image/undo.h"
 
@@ -68,7 +69,7 @@ const std::uint8_t* coverageRow(StrokeEngine& e, int t)
     if (!e.coverageRowBuilt[static_cast<std::size_t>(t)]) {
         const int a = e.limit;
         for (int c = 0; c < 256; ++c)
-            row[c] = static_cast<std::uint8_t>(t + (a / 2 + c * (a - t)) / a);
+            row[c] = accumulateCoverage(t, c, a);
         e.coverageRowBuilt[static_cast<std::size_t>(t)] = true;
     }
     return row;

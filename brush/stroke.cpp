@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brush/stroke_engine.h"
+#include "brush/stroke_math.h"
 #include "brush/tip.h"
 #include "image/color.h"
 #include "image/document.h"
@@ -28,16 +29,6 @@ std::uint8_t* allocate(long long bytes)
     return static_cast<std::uint8_t*>(image::allocateBlock(static_cast<std::uint64_t>(bytes)));
 }
 
-int roundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
-
-// Side of the tiles that bound recomputed and shown regions.
-int tileSideFor(int size, bool coverage)
-{
-    int t = size;
-    if (coverage)
-        t = size <= 30 ? 2 * size : (size < 100 ? size + size / 2 : size);
-    return std::max(t, 10);
-}
 
 void rebuildDab(StrokeEngine& e)
 {
@@ -53,7 +44,7 @@ void fadeStep(StrokeEngine& e)
     e.runningSize -= e.sizeDecrement;
     if (e.runningSize <= 0)
         return; // the size keeps its last value
-    int size = std::clamp(roundHalfAway(e.runningSize), 0, e.startSize);
+    int size = fadedSize(e.runningSize, e.startSize);
     if (size != e.style->size) {
         e.style->size = size;
         if (size > 0)
@@ -140,16 +131,10 @@ void updateSlots(StrokeEngine& e, const image::Rect& dab)
     }
 }
 
-// The spacing test compares distances as 16-bit unsigned values.
+// The first step of a sub-stroke always lays its dab.
 bool tooClose(const StrokeEngine& e, int x, int y)
 {
-    if (e.lastDabNone)
-        return false;
-    auto distance = [](int a, int b) {
-        long long d = static_cast<long long>(a) - b;
-        return static_cast<int>(static_cast<std::uint16_t>(d < 0 ? -d : d));
-    };
-    return distance(e.lastDabX, x) < e.spacing && distance(e.lastDabY, y) < e.spacing;
+    return !e.lastDabNone && withinSpacing(e.lastDabX, e.lastDabY, x, y, e.spacing);
 }
 
 void step(StrokeEngine& e, int x, int y)
@@ -263,6 +248,44 @@ void unconnectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)
 
 } // namespace
 
+int spacingDistance(int size, int spacing)
+{
+    const auto product = static_cast<std::uint16_t>(static_cast<std::uint16_t>(size * spacing) + 50);
+    return std::max(1, product / 100);
+}
+
+bool withinSpacing(int lastX, int lastY, int x, int y, int spacing)
+{
+    auto distance = [](int a, int b) {
+        long long d = static_cast<long long>(a) - b;
+        return static_cast<int>(static_cast<std::uint16_t>(d < 0 ? -d : d));
+    };
+    return distance(lastX, x) < spacing && distance(lastY, y) < spacing;
+}
+
+double fadeDecrement(const BrushStyle& style, int startSize)
+{
+    const int f = style.fade;
+    if (f == 0 || style.tipShape == kTipCustom)
+        return 0;
+    double d = (f > 0 ? startSize : 1000 - startSize) / static_cast<double>(500 - 5 * std::abs(f));
+    return f < 0 ? -d : d;
+}
+
+int fadedSize(double running, int startSize)
+{
+    int rounded = static_cast<int>(running < 0 ? running - 0.5 : running + 0.5);
+    return std::clamp(rounded, 0, startSize);
+}
+
+int tileSide(int size, bool coverageMode)
+{
+    int t = size;
+    if (coverageMode)
+        t = size <= 30 ? 2 * size : (size < 100 ? size + size / 2 : size);
+    return std::max(t, 10);
+}
+
 StrokeEngine& strokeEngine()
 {
     static StrokeEngine engine;
@@ -318,7 +341,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.coverageMode = fn != SourceFunction::SmearImage && (filter || style->overlap != 1);
 
     const int size = std::max(style->size, 0);
-    e.tileSize = tileSideFor(size, e.coverageMode);
+    e.tileSize = tileSide(size, e.coverageMode);
     const long long t = e.tileSize;
     const long long area = static_cast<long long>(e.width) * e.height;
     auto fail = [&] {
@@ -365,13 +388,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     }
 
     // Fade: the size decrement per walked pixel.
-    e.sizeDecrement = 0;
-    if (style->fade != 0 && style->tipShape != kTipCustom) {
-        int f = style->fade;
-        e.sizeDecrement = (f > 0 ? size : 1000 - size) / static_cast<double>(500 - 5 * std::abs(f));
-        if (f < 0)
-            e.sizeDecrement = -e.sizeDecrement;
-    }
+    e.sizeDecrement = fadeDecrement(*style, size);
     e.fadeActive = e.sizeDecrement != 0;
     e.runningSize = size;
     e.startSize = size;
@@ -413,8 +430,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
         buildTip(*style);
     if (size > 0)
         buildDabCoverage(style->tipMask.get(), e.dabCoverage.get(), size * size, e.dabOpacity);
-    const auto spacing = static_cast<std::uint16_t>(static_cast<std::uint16_t>(size * style->spacing) + 50);
-    e.spacing = std::max(1, spacing / 100);
+    e.spacing = spacingDistance(size, style->spacing);
 
     const auto mode = image::mergeModeFromByte(style->mergeMode).value_or(image::MergeMode::Normal);
     e.merge = image::mergeOperation(mode, e.format.type);

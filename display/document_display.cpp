@@ -84,7 +84,7 @@ void setupDocumentDisplay(const DisplayInfo& info, image::Document* document, bo
     image::PixelBuffer* base = image::baseBuffer(document);
     if (!base)
         return;
-    if (base->type == image::PixelType::Palette && base->palette &&
+    if (base->type == image::PixelType::Palette && base->palette && base->palette->count > 0 &&
         takeOwnPalette(document, *base->palette, buildTable))
         return;
     takeDisplayPalette(info, document, base->bytesPerPixel > 1 ? SourceKind::Colour : SourceKind::Gray);

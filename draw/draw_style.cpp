@@ -21,7 +21,9 @@ brush::BrushStylePtr loadDrawStyle(image::Document* document, image::DrawArgs* a
     int r = args->resolution, R = image::documentResolution(document);
     if (r != 0 && r != R && R > 0)
         size = static_cast<long long>(R) * size / r;
-    brush::setSize(style.get(), static_cast<int>(std::clamp(size, 0LL, static_cast<long long>(kMaxDrawSize))));
+    if (size > kMaxDrawSize)
+        return nullptr;
+    brush::setSize(style.get(), static_cast<int>(std::max(size, 0LL)));
     (void)brush::setShape(style.get(), args->shape, args->customShapeName);  // a refused shape keeps the old one
     brush::setOpacity(style.get(), args->opacity);
     brush::setMergeMode(style.get(), args->mergeMode);

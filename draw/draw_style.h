@@ -8,14 +8,14 @@
 
 namespace draw {
 
-// The largest brush size a drawing command lays: the size the style records allow.
-// Larger sizes from a file would make tips of gigabytes.
-constexpr int kMaxDrawSize = 999;
+// The widest tip a drawing command lays, as for the brushes: a larger size from a
+// file would make tips and dabs of gigabytes.
+constexpr int kMaxDrawSize = 4095;
 
 // Loads the style from `listId` and applies the command's size (converted to the
 // document's resolution), shape, opacity, merge mode, feather (0 on palette
 // documents) and fill colour. Both colours get their palette index for the document.
-// Null when the style cannot be loaded.
+// Null when the style cannot be loaded or the size is above kMaxDrawSize.
 brush::BrushStylePtr loadDrawStyle(image::Document* document, image::DrawArgs* args, int listId);
 
 // The command's points as one path, converted to the document's resolution R as

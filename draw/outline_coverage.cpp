@@ -2,7 +2,6 @@
 // accumulation without source, merge or scatter.
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -28,8 +27,10 @@ struct CoverageStroke {
     double sizeStep = 0;
     int startSize = 0;
     Point last{0, 0};
-    int lastDabX = INT_MAX;
-    int lastDabY = INT_MAX;
+    // The first step of a sub-stroke always lays its dab, as in the stroke engine.
+    bool noDabYet = true;
+    int lastDabX = 0;
+    int lastDabY = 0;
 
     void rebuildDab()
     {
@@ -77,10 +78,11 @@ struct CoverageStroke {
         auto distance = [](int a, int b) {
             return static_cast<std::uint16_t>(std::llabs(static_cast<long long>(a) - b));
         };
-        if (distance(lastDabX, x) < spacing && distance(lastDabY, y) < spacing) {
+        if (!noDabYet && distance(lastDabX, x) < spacing && distance(lastDabY, y) < spacing) {
             fadeStep();
             return;
         }
+        noDabYet = false;
         lastDabX = x;
         lastDabY = y;
         int s = style->size;
@@ -121,7 +123,7 @@ struct CoverageStroke {
     {
         if (first) {
             last = p;
-            lastDabX = lastDabY = INT_MAX;
+            noDabYet = true;
             step(p.x, p.y);
             return;
         }

@@ -164,6 +164,7 @@ int executeGradient(image::Document* document, image::CommandArgs* args)
     }
     if (!buildBlend(s, record, type, hsl) || !allocateRows(s, widestSpan(document)))
         return 0;
+    buildIndexTable(s);
 
     brush::RegionPaint paint =
         brush::regionPaintWithCallback(gradientRow, record.opacity & 0xFF, mergeModeOf(record.mergeMode));

@@ -1,6 +1,7 @@
 #include "fill/gradient_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,18 @@ constexpr std::array<std::uint32_t, 257> kSquares = [] {
 
 constexpr int kEllipseSteps = 1000;
 
+// For 1 <= a <= 65535 the bisection's result: the largest m <= 255 with m (m - 1) < a.
+constexpr std::array<std::uint8_t, 65536> kRoots = [] {
+    std::array<std::uint8_t, 65536> t{};
+    int m = 0;
+    for (int a = 1; a < 65536; ++a) {
+        while (m < 255 && (m + 1) * m < a)
+            ++m;
+        t[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(m);
+    }
+    return t;
+}();
+
 // m << k, held to the int range for the squares of far-off coordinates.
 int shiftedRoot(int m, int k)
 {
@@ -30,23 +43,15 @@ int shiftedRoot(int m, int k)
 
 int isqrt(std::int64_t a)
 {
-    int k = 0;
-    while (a > 65535) {
-        a >>= 2;
-        ++k;
-    }
     if (a > 0) {
-        // The bisection below settles on the largest m <= 255 with m (m - 1) < a;
-        // for positive a that m follows from the real root, corrected by a step.
-        int m = std::min(static_cast<int>((1.0 + std::sqrt(1.0 + 4.0 * static_cast<double>(a))) * 0.5), 255);
-        while (m > 0 && m * (m - 1) >= a)
-            --m;
-        while (m < 255 && (m + 1) * m < a)
-            ++m;
-        return shiftedRoot(m, k);
+        // Shifting a down by 2 bits k times until it fits 16 bits, as the bisection
+        // below does, takes k = (bit width - 15) / 2 steps.
+        const int width = std::bit_width(static_cast<std::uint64_t>(a));
+        const int k = width > 16 ? (width - 15) / 2 : 0;
+        return shiftedRoot(kRoots[static_cast<std::size_t>(a >> (2 * k))], k);
     }
-    // Bisection over 0..255 with m^2 < a + m compared unsigned (32 bits): the largest
-    // m with m (m - 1) < a, which rounds the root to nearest.
+    // Zero and negative values: the bisection over 0..255 with m^2 < a + m compared
+    // unsigned (32 bits), as the table was made for positive ones.
     int lo = 0;
     int hi = 256;
     int m = 128;
@@ -57,7 +62,7 @@ int isqrt(std::int64_t a)
             hi = m;
         m = (lo + hi) / 2;
     } while (m != lo);
-    return shiftedRoot(m, k);
+    return m;
 }
 
 int blendSplit(int midpoint)

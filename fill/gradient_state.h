@@ -56,6 +56,11 @@ struct GradientState {
     int blendTop = 4095;
     GradientBlock<std::uint8_t> inverseTable; // palette documents
 
+    // The blend index of every N over the shape's one denominator (all shapes but the
+    // ellipse), looked up instead of divided; none when the length is too large.
+    GradientBlock<std::uint16_t> indexTable;
+    std::int64_t indexTableLength = -1;
+
     GradientRowGenerator generator = nullptr;
     GradientRowWriter writer = nullptr;
     GradientBlock<int> numerators;  // rowLength ints each
@@ -73,5 +78,8 @@ GradientRowWriter gradientWriter(image::PixelType type);
 // The blend position of one pixel as a table index 0..4095, with repetitions and the
 // mirror flag; N is held to 0..D before.
 int blendIndex(std::int64_t n, std::int64_t d, int repetitions, bool mirror);
+
+// Builds state.indexTable for the shape's length when the shape has one denominator.
+void buildIndexTable(GradientState& state);
 
 } // namespace fill

@@ -51,11 +51,14 @@ void writeRow(const GradientState& s, int n, Emit emit)
     const int* num = s.numerators.get();
     const int* den = s.denominators.get();
     const std::uint8_t* blend = s.blend.get();
+    const std::uint16_t* indices = s.indexTable.get();
     for (int i = 0; i < n; ++i) {
         std::int64_t numerator = num[i];
         const std::int64_t d = den[i];
         const int noise = firstNoise(numerator, d, reg);
-        const int index = blendIndex(numerator, d, s.repetitions, s.mirror);
+        const int index = indices != nullptr && d == s.indexTableLength
+                              ? indices[numerator]
+                              : blendIndex(numerator, d, s.repetitions, s.mirror);
         emit(i, blend + static_cast<std::ptrdiff_t>(index) * s.entryBytes, noise, reg);
     }
     gradientNoise().reg = reg;
@@ -123,6 +126,20 @@ int blendIndex(std::int64_t n, std::int64_t d, int repetitions, bool mirror)
             f = h - std::ceil(h) + 1;
     }
     return static_cast<int>(f * kBlendTop);
+}
+
+void buildIndexTable(GradientState& s)
+{
+    constexpr std::int64_t kLongestTable = 1 << 20;
+    if (s.type == kGradientEllipse || s.length < 1 || s.length > kLongestTable)
+        return;
+    s.indexTable.reset(static_cast<std::uint16_t*>(
+        image::allocateBlock(static_cast<std::uint64_t>(s.length + 1) * sizeof(std::uint16_t))));
+    if (!s.indexTable)
+        return; // the writer divides instead
+    for (std::int64_t n = 0; n <= s.length; ++n)
+        s.indexTable.get()[n] = static_cast<std::uint16_t>(blendIndex(n, s.length, s.repetitions, s.mirror));
+    s.indexTableLength = s.length;
 }
 
 GradientRowWriter gradientWriter(image::PixelType type) { return kWriters[image::index(type)].writer; }

@@ -1,47 +1,22 @@
 #include "host/headless_render.h"
 
+#include "host/engine_setup.h"
 #include "host/image_file.h"
 #include "host/picture_layout.h"
+#include "host/screen_session.h"
 #include "image/conversion.h"
 #include "image/document.h"
-#include "image/host_hooks.h"
 #include "image/new_image.h"
 #include "image/pixel_buffer.h"
 #include "macro/player.h"
-#include "platform/window.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace host {
 namespace {
-
-// The headless saver window: it never gets input, so its pump reports stop only
-// once the window is gone.
-struct HeadlessSession {
-    platform::Window* window = nullptr;
-    bool quit = false;
-};
-
-HeadlessSession gSession;
-
-long headlessWindowProc(platform::Window*, const platform::Message&) { return 0; }
-
-bool pumpHeadless()
-{
-    platform::Message message;
-    while (platform::peekMessage(&message)) {
-        if (message.type == platform::MessageType::Quit) {
-            gSession.quit = true;
-            return true;
-        }
-        platform::dispatchMessage(message);
-    }
-    return gSession.quit || !gSession.window || !gSession.window->exists;
-}
-
-bool headlessWindowExists() { return gSession.window && gSession.window->exists; }
 
 bool documentToRgb(const image::Document* document, RgbImage* out)
 {
@@ -61,32 +36,74 @@ bool documentToRgb(const image::Document* document, RgbImage* out)
     return true;
 }
 
+RgbImage surfaceToRgb(const platform::Surface& surface)
+{
+    return {surface.width, surface.height, surface.pixels};
+}
+
 std::string writePicture(const std::string& path, const RgbImage& picture)
 {
     return imageFileKind(path) == ImageFileKind::Png ? writePng(path, picture) : writePpm(path, picture);
+}
+
+// Writes the screen into the frames folder after every `every` repaints.
+struct FrameRecorder {
+    std::string folder;
+    int every = 1;
+    long repaints = 0;
+    long written = 0;
+    std::string error;
+
+    void repainted(const platform::Surface& surface)
+    {
+        if (folder.empty() || !error.empty() || ++repaints % every != 0)
+            return;
+        writeFrame(surface);
+    }
+    void writeFrame(const platform::Surface& surface)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06ld.png", written);
+        error = writePng((std::filesystem::path(folder) / name).string(), surfaceToRgb(surface));
+        if (error.empty())
+            ++written;
+    }
+};
+
+std::string checkOptions(const RenderOptions& options, RenderResult* result)
+{
+    *result = RenderResult::Usage;
+    auto kind = imageFileKind(options.outputPath);
+    if (kind == ImageFileKind::Bmp)
+        return "writing .bmp is not available yet; use .png or .ppm";
+    if (kind == ImageFileKind::Unknown)
+        return "cannot tell the picture format of '" + options.outputPath + "': name it .png or .ppm";
+    if (options.frameEvery < 1)
+        return "--frame-every takes a whole number of at least 1";
+    *result = RenderResult::NotPlayed;
+    if (std::FILE* probe = std::fopen(options.macroPath.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        return "cannot open '" + options.macroPath + "': " + std::strerror(errno);
+    if (!options.framesFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.framesFolder, ec);
+        if (ec)
+            return "cannot make the frames folder '" + options.framesFolder + "': " + ec.message();
+    }
+    return {};
 }
 
 } // namespace
 
 RenderResult renderMacro(const RenderOptions& options, std::string* error)
 {
-    auto kind = imageFileKind(options.outputPath);
-    if (kind == ImageFileKind::Bmp) {
-        *error = "writing .bmp is not available yet; use .png or .ppm";
-        return RenderResult::Usage;
-    }
-    if (kind == ImageFileKind::Unknown) {
-        *error = "cannot tell the picture format of '" + options.outputPath + "': name it .png or .ppm";
-        return RenderResult::Usage;
-    }
-    if (options.view == RenderView::Screen) {
-        *error = "--view screen is not available yet; use --view document";
-        return RenderResult::Usage;
-    }
-    if (std::FILE* probe = std::fopen(options.macroPath.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        *error = "cannot open '" + options.macroPath + "': " + std::strerror(errno);
+    RenderResult failure;
+    *error = checkOptions(options, &failure);
+    if (!error->empty())
+        return failure;
+    if (!startEngine()) {
+        *error = "not enough memory to start the image engine";
         return RenderResult::NotPlayed;
     }
 
@@ -102,18 +119,37 @@ RenderResult renderMacro(const RenderOptions& options, std::string* error)
     }
     image::Document* document = image::currentDocument();
 
-    gSession.window = platform::createWindow(options.screenWidth, options.screenHeight, headlessWindowProc, nullptr);
-    image::hostHooks().pumpMessages = pumpHeadless;
-    image::hostHooks().windowExists = headlessWindowExists;
+    ScreenSession session;
+    if (!openScreenSession(session, document, options.screenWidth, options.screenHeight, options.depth, layout)) {
+        *error = "not enough memory for a screen of that size";
+        return RenderResult::NotPlayed;
+    }
+    FrameRecorder frames{options.framesFolder, options.frameEvery};
+    session.afterRepaint = [&] { frames.repainted(session.surface); };
+
+    // As the saver does when its cycle starts: the black document is painted first.
+    platform::invalidateRect(session.window, nullptr, true);
+    updateScreen(session);
 
     bool played = macro::runMacro(options.macroPath.c_str());
+    followDocumentSize(session);
+    updateScreen(session);
+    if (!frames.folder.empty() && frames.error.empty() && frames.repaints % frames.every != 0)
+        frames.writeFrame(session.surface);
+
+    RgbImage picture;
+    bool pictureRead = options.view == RenderView::Screen ? (picture = surfaceToRgb(session.surface), true)
+                                                           : documentToRgb(document, &picture);
+    closeScreenSession(session);
     if (!played) {
         *error = "cannot play '" + options.macroPath + "'";
         return RenderResult::NotPlayed;
     }
-
-    RgbImage picture;
-    if (!documentToRgb(document, &picture)) {
+    if (!frames.error.empty()) {
+        *error = "cannot write a frame into '" + options.framesFolder + "': " + frames.error;
+        return RenderResult::NotPlayed;
+    }
+    if (!pictureRead) {
         *error = "cannot read the finished picture";
         return RenderResult::NotPlayed;
     }

@@ -16,6 +16,8 @@ struct RenderOptions {
     int percent = 100;
     RenderView view = RenderView::Document;
     int depth = 24;
+    std::string framesFolder;  // when set, the screen is written there as it is painted
+    int frameEvery = 1;        // a frame after every this many repaints
 };
 
 enum class RenderResult {

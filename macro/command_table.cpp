@@ -14,7 +14,7 @@ namespace macro {
 namespace {
 
 // One executor serves every brush row.
-constexpr image::CommandExecutor kBrushExecutor = nullptr; // brush::executeBrush, not built yet
+constexpr image::CommandExecutor kBrushExecutor = brush::executeBrush;
 constexpr image::CommandExecutor kEditUndoExecutor = image::executeEditUndo;
 constexpr image::CommandExecutor kMaskUndoExecutor = image::executeMaskUndo;
 constexpr image::CommandExecutor kEditApplyExecutor = image::executeEditApply;
@@ -66,7 +66,7 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     plainRow(9, "MirrorVertically", 30366, readMirrorVertically, transform::executeMirrorVertically, sizeof(image::MirrorArgs)),
     plainRow(10, "MirrorDiagonally", 30367, readMirrorDiagonally, transform::executeMirrorDiagonally, sizeof(image::MirrorArgs)),
     noReaderRow(11, "Convert"),
-    argsRow(12, "Gradient", 30330, readGradient, nullptr /* fill::executeGradient, not built yet */, sizeof(image::GradientArgs)),
+    argsRow(12, "Gradient", 30330, readGradient, fill::executeGradient, sizeof(image::GradientArgs)),
     argsRow(13, "TintFill", 30332, readTintFill, fill::executeTintFill, sizeof(image::TintFillArgs)),
     plainRow(14, "Clear", 30302, readClear, fill::executeTintFill, sizeof(image::TintFillArgs)),
     plainRow(15, "Cut", 30303, readClear, fill::executeCut, sizeof(image::TintFillArgs)),
@@ -84,7 +84,7 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     textRow(27, "ApplyCalibration", false),
     argsRow(28, "ShapeMask", 30400, readShapeMask, mask::executeShapeMask, sizeof(image::ShapeMaskArgs)),
     argsRow(29, "FreehandMask", 30402, readFreehandMask, mask::executeFreehandMask, sizeof(image::FreehandMaskArgs), destroyFreehandMask, copyFreehandMaskArrays, false),
-    argsRow(30, "SmartMask", 30404, readSmartMask, nullptr /* fill::executeSmartMask, not built yet */, sizeof(image::SmartMaskArgs)),
+    argsRow(30, "SmartMask", 30404, readSmartMask, fill::executeSmartMask, sizeof(image::SmartMaskArgs)),
     textRow(31, "TransformMask", false),
     textRow(32, "TransformObjects", false),
     textRow(33, "SelectObjects", false),
@@ -103,7 +103,7 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     argsRow(46, "FeatherMask", 30374, readFeather, mask::executeFeatherMask, sizeof(image::FeatherArgs)),
     argsRow(47, "FeatherObject", 30422, readFeather, mask::executeFeatherObject, sizeof(image::FeatherArgs)),
     textRow(48, "Text", false),
-    plainRow(49, "EditMaskChannel", 0, readHeaderOnly, nullptr /* objects::executeEditMaskChannel, not built yet */, sizeof(image::CommandArgs)),
+    plainRow(49, "EditMaskChannel", 0, readHeaderOnly, objects::executeEditMaskChannel, sizeof(image::CommandArgs)),
     plainRow(50, "CombineObjects", 30369, readHeaderOnly, objects::executeCombineObjects, sizeof(image::CommandArgs)),
     textRow(51, "ActivateWindow", false),
     newImageRow(52, "NewImage"),
@@ -137,18 +137,18 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     plainRow(80, "CombineSelObjects", 30438, readHeaderOnly, objects::executeCombineSelObjects, sizeof(image::CommandArgs)),
     textRow(81, "ObjectPosition", false),
     plainRow(82, "ObjectLock", 30440, readHeaderOnly, objects::executeObjectLock, sizeof(image::CommandArgs)),
-    plainRow(83, "ObjectCombineObjects", 30441, readHeaderOnly, nullptr /* objects::executeObjectCombineObjects, not built yet */, sizeof(image::CommandArgs)),
+    plainRow(83, "ObjectCombineObjects", 30441, readHeaderOnly, objects::executeObjectCombineObjects, sizeof(image::CommandArgs)),
     noReaderRow(84, "PluginFilter"),
     textRow(85, "Crop", false),
-    plainRow(86, "CropToMask", 30375, readHeaderOnly, nullptr /* objects::executeCropToMask, not built yet */, sizeof(image::CommandArgs)),
-    plainRow(87, "CloseImage", 0, readHeaderOnly, nullptr /* objects::executeCloseImage, not built yet */, sizeof(image::CommandArgs)),
+    plainRow(86, "CropToMask", 30375, readHeaderOnly, objects::executeCropToMask, sizeof(image::CommandArgs)),
+    plainRow(87, "CloseImage", 0, readHeaderOnly, objects::executeCloseImage, sizeof(image::CommandArgs)),
     noReaderRow(88, "SaveToAlbum"),
     plainRow(89, "RemoveHoles", 30378, readHeaderOnly, mask::executeRemoveHoles, sizeof(image::CommandArgs)),
     noReaderRow(90, "CreateClipObject"),
     textRow(91, "ChromaMask", false),
     textRow(92, "MaskSmooth", false),
     textRow(93, "MaskFromObject", false),
-    plainRow(94, "ObjectFromMask", 30414, readHeaderOnly, nullptr /* objects::executeObjectFromMask, not built yet */, sizeof(image::CommandArgs)),
+    plainRow(94, "ObjectFromMask", 30414, readHeaderOnly, objects::executeObjectFromMask, sizeof(image::CommandArgs)),
     plainRow(95, "ObjectUnLock", 30442, readHeaderOnly, objects::executeObjectUnLock, sizeof(image::CommandArgs)),
     plainRow(96, "UnGroupObjects", 30444, readHeaderOnly, objects::executeUnGroupObjects, sizeof(image::CommandArgs)),
     textRow(97, "PointEditMask", false),

@@ -30,6 +30,15 @@ struct Value {
     std::vector<std::vector<int>> points;  // BrushPoints, PointPairs
 };
 
+// A name in single quotes, for messages.
+std::string quoted(std::string_view name)
+{
+    std::string text(1, '\'');
+    text.append(name);
+    text.push_back('\'');
+    return text;
+}
+
 TextError errorAt(const Token& at, const std::string& message) { return {at.line, at.column, message}; }
 TextError error(const Parser& p, const std::string& message) { return errorAt(p.tok, message); }
 
@@ -53,7 +62,7 @@ bool atLineEnd(const Parser& p) { return p.tok.kind == TokenKind::Newline || p.t
 Result expectPunct(Parser& p, char ch, bool inside)
 {
     if (!isPunct(p, ch))
-        return error(p, std::string("expected '") + ch + "'");
+        return error(p, "expected " + quoted(std::string_view(&ch, 1)));
     return inside ? advanceInside(p) : advance(p);
 }
 
@@ -100,7 +109,7 @@ Result parseStyle(Parser& p, const CommandDescriptor& row, Value& v)
                 v.number = static_cast<int>(i);
                 return advance(p);
             }
-        return error(p, "'" + std::string(row.name) + "' has no style \"" + p.tok.text + "\"");
+        return error(p, quoted(row.name) + " has no style \"" + p.tok.text + "\"");
     }
     if (auto e = expectNumber(p, 0, 255, v.number, false, "a style index or name"))
         return e;
@@ -277,7 +286,7 @@ Result emitCommand(const CommandDescriptor& row, std::span<const TextField> layo
             return errorAt(pointValue->at, pressure->number ? "with hasPressure the points are (x,y,pressure)"
                                                             : "without hasPressure the points are (x,y)");
     } else if (arity == 3) {
-        return errorAt(pointValue->at, "'" + std::string(row.name) + "' points are (x,y)");
+        return errorAt(pointValue->at, quoted(row.name) + " points are (x,y)");
     }
     out.push_back(static_cast<std::uint8_t>(row.row));
     for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -316,11 +325,11 @@ Result parseCommand(Parser& p, std::vector<std::uint8_t>& out)
 {
     const CommandDescriptor* row = commandByName(p.tok.text);
     if (!row)
-        return error(p, "unknown command '" + p.tok.text + "'");
+        return error(p, "unknown command " + quoted(p.tok.text));
     if (row->form == BinaryForm::TextOnly || row->form == BinaryForm::NoReader)
-        return error(p, "'" + p.tok.text + "' has no binary form and cannot be written to a macro");
+        return error(p, quoted(p.tok.text) + " has no binary form and cannot be written to a macro");
     if (row->row == 0)
-        return error(p, "'" + p.tok.text + "' is byte 0, which ends a macro");
+        return error(p, quoted(p.tok.text) + " is byte 0, which ends a macro");
     std::span<const TextField> layout = textLayout(row->row);
     std::vector<Value> values(layout.size());
     if (auto e = advance(p))
@@ -333,11 +342,11 @@ Result parseCommand(Parser& p, std::vector<std::uint8_t>& out)
                (layout[index].name != p.tok.text || layout[index].kind == FieldKind::PointCount))
             ++index;
         if (index == layout.size())
-            return error(p, layout.empty() ? "'" + std::string(row->name) + "' takes no fields"
-                                           : "'" + std::string(row->name) + "' has no field '" + p.tok.text + "'");
+            return error(p, layout.empty() ? quoted(row->name) + " takes no fields"
+                                           : quoted(row->name) + " has no field " + quoted(p.tok.text));
         Value& v = values[index];
         if (v.given)
-            return error(p, "field '" + p.tok.text + "' given twice");
+            return error(p, "field " + quoted(p.tok.text) + " given twice");
         v.given = true;
         if (auto e = advance(p))
             return e;

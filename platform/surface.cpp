@@ -215,9 +215,9 @@ void stretchBlt(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src
     std::vector<Rgb> rows(static_cast<std::size_t>(area.right - area.left) * (area.bottom - area.top));
     std::size_t k = 0;
     for (int y = area.top; y < area.bottom; ++y) {
-        long long srcY = sy + (static_cast<long long>(y - dy) * sh) / dh;
+        long long srcY = sy + ((static_cast<long long>(y) - dy) * sh) / dh;
         for (int x = area.left; x < area.right; ++x) {
-            long long srcX = sx + (static_cast<long long>(x - dx) * sw) / dw;
+            long long srcX = sx + ((static_cast<long long>(x) - dx) * sw) / dw;
             bool inside = srcX >= 0 && srcY >= 0 && srcX < src.width && srcY < src.height;
             rows[k++] = inside ? read(src, static_cast<int>(srcX), static_cast<int>(srcY)) : kBlack;
         }

@@ -39,6 +39,38 @@ TEST_F(Render, TrueColourShowsTheDocumentAtThePictureRectangle)
     EXPECT_EQ(damaged.bottom, 452);
 }
 
+TEST_F(Render, EveryPixelTypeReachesTheScreen)
+{
+    image::Palette palette;
+    palette.count = 3;
+    palette.entries[2] = {10, 200, 30};
+    struct Case {
+        image::PixelType type;
+        std::vector<std::uint8_t> pixel; // bytes of the row's first pixel (a whole byte for BILEVEL)
+        platform::Rgb shown;
+    };
+    const Case kCases[] = {
+        {image::PixelType::Bilevel, {0x80}, platform::kWhite},
+        {image::PixelType::Gray, {77}, {77, 77, 77}},
+        {image::PixelType::Palette, {2}, {10, 200, 30}},
+        {image::PixelType::Rgb, {1, 2, 3}, {1, 2, 3}},
+        {image::PixelType::Cmyk, {0, 255, 55, 0}, {255, 0, 200}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(image::index(c.type));
+        // BILEVEL rows are one byte here, so only x = 0 addresses a pixel of them.
+        auto doc = makeDocument(c.type, 8, 2, [&c](int x, int, std::uint8_t* p) {
+            if (x == 0)
+                std::copy(c.pixel.begin(), c.pixel.end(), p);
+            else if (c.type != image::PixelType::Bilevel)
+                std::fill_n(p, image::bytesPerPixelOf(c.type), std::uint8_t{0});
+        }, &palette);
+        Screen screen(24, doc.get(), 1, 1, 12, 6);
+        ASSERT_TRUE(renderRect(screen.view, screen.surface, nullptr, nullptr));
+        EXPECT_EQ(platform::pixelAt(screen.surface, 1, 1), c.shown);
+    }
+}
+
 TEST_F(Render, SmallRectangleIsOneBandAtItsPosition)
 {
     auto doc = makeDocument(image::PixelType::Rgb, 403, 302, gradientPixel);

@@ -143,8 +143,9 @@ TEST_F(GradientTest, NoNoiseBeforeTheStartAndBeyondTheEnd)
         auto d = makeDocument(PixelType::Rgb, 100, 20, 0);
         image::GradientArgs a = gradient(c.type, c.x0, c.y0, c.x1, c.y1, filltest::rgb(10, 20, 30), filltest::rgb(200, 100, 50));
         ASSERT_EQ(fill::executeGradient(d.get(), &a), 1) << c.name;
-        if (c.beforeX >= 0)
+        if (c.beforeX >= 0) {
             EXPECT_EQ(pixelAt(d.get(), c.beforeX, c.beforeY), (Px{10, 20, 30})) << c.name;
+        }
         EXPECT_EQ(pixelAt(d.get(), c.beyondX, c.beyondY), (Px{200, 100, 50})) << c.name;
     }
 }

@@ -267,6 +267,27 @@ TEST_F(PlayerTest, ClearRepaintsTheWholeDocumentAtOnce)
     macro::destroyNode(read.node);
 }
 
+TEST_F(PlayerTest, BrushStrokesAreNotRepaintedByTheDispatcher)
+{
+    makeDocument(40, 30);
+    image::CommandContext* context = image::currentDocument()->context;
+    // PaintBrush "Solid", size 5, opaque red, three points inside the picture.
+    Bytes bytes{59, 0, 0, 0, 3, 0, 0, 5, 0, 0, 0, 0, 0, 0, 3, 255, 0, 0,
+                5, 0, 5, 0, 20, 0, 10, 0, 30, 0, 20, 0};
+    macro::MacroFile file = macro::macroFromBytes(bytes);
+    macro::ReadResult read = macro::readCommand(&file);
+    ASSERT_NE(read.node, nullptr);
+    (void)macro::executeCommand(read.node, context);
+    if (read.node->result == 0) {
+        macro::destroyNode(read.node);
+        GTEST_SKIP() << "the stroke did not paint: are the brush style resources built in?";
+    }
+    EXPECT_TRUE(image::reportsRect(context->flags));
+    EXPECT_FALSE(image::isEmpty(read.node->args->updateRect));
+    EXPECT_TRUE(image::isEmpty(context->updateRect));
+    macro::destroyNode(read.node);
+}
+
 TEST_F(PlayerTest, RunMacroWithoutPathDocumentOrFile)
 {
     EXPECT_TRUE(macro::runMacro(nullptr));

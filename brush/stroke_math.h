@@ -1,0 +1,40 @@
+#pragma once
+// The small rules of the stroke engine that other stroke-like painters (outline
+// coverage planes) must apply exactly as the engine does.
+
+#include <cstdint>
+
+#include "brush/style.h"
+
+namespace brush {
+
+// Dab spacing in pixels: max(1, (size x spacing + 50) / 100) in 16-bit unsigned
+// arithmetic.
+int spacingDistance(int size, int spacing);
+
+// True when (x, y) is closer than the spacing distance to the last dab in both axes,
+// distances taken as 16-bit unsigned values.
+bool withinSpacing(int lastX, int lastY, int x, int y, int spacing);
+
+// Size decrement per walked pixel of a fading style: (f > 0 ? size : 1000 - size) /
+// (500 - 5 |f|), negated when f < 0; 0 without fade or for the custom tip.
+double fadeDecrement(const BrushStyle& style, int startSize);
+
+// The size after one fade step from `running` (already decremented): rounded, halves
+// away from zero, held to 0..startSize. Only meaningful while running > 0.
+int fadedSize(double running, int startSize);
+
+// Coverage after one more dab: t + (a / 2 + c (a - t)) / a, truncating toward zero,
+// kept as its low 8 bits; c unchanged when a is 0.
+constexpr std::uint8_t accumulateCoverage(int t, int c, int a)
+{
+    if (a == 0)
+        return static_cast<std::uint8_t>(c);
+    return static_cast<std::uint8_t>(t + (a / 2 + c * (a - t)) / a);
+}
+
+// Tile side of a stroke: coverage mode 2 size up to 30, size + size / 2 to 99, size
+// from 100; build-up mode size; at least 10 either way.
+int tileSide(int size, bool coverageMode);
+
+} // namespace brush

@@ -1,0 +1,110 @@
+#include "host/screen_session.h"
+
+#include "image/document.h"
+#include "image/host_hooks.h"
+
+namespace host {
+namespace {
+
+// The one session the hooks and the window procedure reach; the saver has one
+// window per process.
+ScreenSession* gSession = nullptr;
+
+image::Rect inclusiveRect(const platform::WindowRect& r) { return {r.left, r.top, r.right - 1, r.bottom - 1}; }
+
+long screenWindowProc(platform::Window* window, const platform::Message& message)
+{
+    if (message.type != platform::MessageType::Paint || !gSession)
+        return 0;
+    if (window->eraseBackground)
+        platform::fillRect(gSession->surface, window->paintRect, platform::kBlack);
+    image::Rect r = inclusiveRect(window->paintRect);
+    (void)display::renderRect(gSession->view, gSession->surface, &r, nullptr);
+    if (gSession->afterRepaint)
+        gSession->afterRepaint();
+    return 0;
+}
+
+bool pumpScreen()
+{
+    if (!gSession)
+        return false;
+    followDocumentSize(*gSession);
+    platform::Message message;
+    while (platform::peekMessage(&message)) {
+        if (message.type == platform::MessageType::Quit) {
+            gSession->quit = true;
+            return true;
+        }
+        platform::dispatchMessage(message);
+    }
+    return gSession->quit || !gSession->window || !gSession->window->exists;
+}
+
+bool screenWindowExists() { return gSession && gSession->window && gSession->window->exists; }
+
+void showOnScreen(image::Document* document, const image::Rect& rect)
+{
+    if (!gSession)
+        return;
+    followDocumentSize(*gSession);
+    display::showDocumentRectOnCurrentView(document, rect);
+    if (gSession->afterRepaint)
+        gSession->afterRepaint();
+}
+
+} // namespace
+
+int openScreenSession(ScreenSession& session, image::Document* document, int screenWidth, int screenHeight,
+                      int depth, const PictureLayout& layout)
+{
+    if (!platform::createSurface(session.surface, screenWidth, screenHeight, depth))
+        return 0;
+    session.displayInfo = display::setupDisplay(session.surface, 0);
+    if (!session.displayInfo)
+        return 0;
+    display::setupDocumentDisplay(*session.displayInfo, document, true);
+    session.layout = layout;
+    gSession = &session;
+    session.window = platform::createWindow(screenWidth, screenHeight, screenWindowProc, &session);
+    session.view.document = document;
+    session.view.display = session.displayInfo.get();
+    session.view.window = session.window;
+    session.view.surface = &session.surface;
+    session.view.mapping = display::oneToOneMapping(document->width, document->height, layout.left, layout.top);
+    display::setCurrentView(&session.view);
+
+    auto& hooks = image::hostHooks();
+    hooks.pumpMessages = pumpScreen;
+    hooks.windowExists = screenWindowExists;
+    hooks.showDocumentRect = showOnScreen;
+    return 1;
+}
+
+void closeScreenSession(ScreenSession& session)
+{
+    image::hostHooks() = {};
+    display::setCurrentView(nullptr);
+    platform::destroyWindow(session.window);
+    session.window = nullptr;
+    if (gSession == &session)
+        gSession = nullptr;
+}
+
+void followDocumentSize(ScreenSession& session)
+{
+    image::Document* document = session.view.document;
+    if (!document)
+        return;
+    const image::Rect& shown = session.view.mapping.documentRect;
+    if (shown.right == document->width - 1 && shown.bottom == document->height - 1)
+        return;
+    session.view.mapping =
+        display::oneToOneMapping(document->width, document->height, session.layout.left, session.layout.top);
+    platform::invalidateRect(session.window, nullptr, true);
+    platform::updateWindow(session.window);
+}
+
+void updateScreen(ScreenSession& session) { platform::updateWindow(session.window); }
+
+} // namespace host
