@@ -61,20 +61,6 @@ void repeatSmearEdges(StrokeEngine& e, int size, const image::Rect& part)
         std::memcpy(pixel(0, r), pixel(0, part.bottom), rowBytes);
 }
 
-// c = t + (a / 2 + c (a - t)) / a, truncating, kept as its low 8 bits; one row of
-// 256 results per tip value t, built the first time the stroke needs it.
-const std::uint8_t* coverageRow(StrokeEngine& e, int t)
-{
-    std::uint8_t* row = e.coverageTable.get() + static_cast<std::size_t>(t) * 256;
-    if (!e.coverageRowBuilt[static_cast<std::size_t>(t)]) {
-        const int a = e.limit;
-        for (int c = 0; c < 256; ++c)
-            row[c] = accumulateCoverage(t, c, a);
-        e.coverageRowBuilt[static_cast<std::size_t>(t)] = true;
-    }
-    return row;
-}
-
 } // namespace
 
 void showRegion(StrokeEngine& e, const image::Rect& region)
@@ -90,6 +76,7 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
 {
     if (e.limit == 0)
         return; // nothing can be painted under a zero limit
+    const CoverageAccumulator accumulate(e.limit);
     const std::uint8_t* dab = e.dabCoverage.get();
     std::uint8_t* plane = e.coveragePlane.get();
     for (int y = clipped.top; y <= clipped.bottom; ++y) {
@@ -97,8 +84,7 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
         std::uint8_t* c = plane + static_cast<std::size_t>(y) * e.width + clipped.left;
         const int n = clipped.right - clipped.left + 1;
         for (int i = 0; i < n; ++i)
-            if (t[i] != 0) // a zero tip value leaves every coverage as it is
-                c[i] = coverageRow(e, t[i])[c[i]];
+            c[i] = accumulate(t[i], c[i]);
     }
 }
 

@@ -55,7 +55,6 @@ void fadeStep(StrokeEngine& e)
 void releaseBuffers(StrokeEngine& e)
 {
     e.coveragePlane.reset();
-    e.coverageTable.reset();
     e.dabCoverage.reset();
     e.paintBlock.reset();
     e.alphaBlock.reset();
@@ -355,9 +354,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     const bool targetHasUndo = target->undoPlane && target->rowFlags;
     if (e.coverageMode) {
         e.coveragePlane.reset(allocate(area));
-        e.coverageTable.reset(allocate(256 * 256));
-        e.coverageRowBuilt.fill(false);
-        if (!e.coveragePlane || !e.coverageTable)
+        if (!e.coveragePlane)
             return fail();
         if (targetHasUndo && style->sourceKind != kSourceCurrentUndo) {
             e.pre = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};

@@ -99,8 +99,6 @@ struct StrokeEngine {
 
     BlockPtr coveragePlane; // width x height
     int limit = 0;          // coverage limit
-    BlockPtr coverageTable; // 256 x 256 results of the coverage formula, rows built on demand
-    std::array<bool, 256> coverageRowBuilt{};
 
     BlockPtr dabCoverage; // startSize x startSize
     int dabOpacity = 255;

@@ -33,6 +33,26 @@ constexpr std::uint8_t accumulateCoverage(int t, int c, int a)
     return static_cast<std::uint8_t>(t + (a / 2 + c * (a - t)) / a);
 }
 
+// accumulateCoverage for one limit a (1..255) without a division per pixel: the
+// quotient by a is a multiplication by ceil(2^32 / a), exact for every numerator the
+// formula can produce (|n| below 2^16).
+struct CoverageAccumulator {
+    int a;
+    std::uint64_t reciprocal;
+
+    explicit constexpr CoverageAccumulator(int limit)
+        : a(limit), reciprocal(limit > 0 ? ((1ull << 32) + static_cast<unsigned>(limit) - 1) / static_cast<unsigned>(limit) : 0)
+    {
+    }
+    constexpr std::uint8_t operator()(int t, int c) const
+    {
+        const int n = a / 2 + c * (a - t);
+        const auto q = n >= 0 ? static_cast<int>((static_cast<std::uint64_t>(n) * reciprocal) >> 32)
+                              : -static_cast<int>((static_cast<std::uint64_t>(-n) * reciprocal) >> 32);
+        return static_cast<std::uint8_t>(t + q);
+    }
+};
+
 // Tile side of a stroke: coverage mode 2 size up to 30, size + size / 2 to 99, size
 // from 100; build-up mode size; at least 10 either way.
 int tileSide(int size, bool coverageMode);

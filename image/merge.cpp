@@ -60,16 +60,23 @@ constexpr int byteResult(int s, int d)
         return s;
 }
 
+// Runs of pixels are weighted through a flat row of per-byte weights, so that the
+// byte loop has no stride and the compiler can vectorise it.
 template <MergeMode M, int Channels, bool Light>
 void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        int b = alphaWeight(alpha[i]);
-        std::uint8_t* d = dest + i * Channels;
-        const std::uint8_t* s = paint + i * Channels;
-        for (int c = 0; c < Channels; ++c) {
-            int r = Light ? 255 - byteResult<M>(255 - s[c], 255 - d[c]) : byteResult<M>(s[c], d[c]);
-            d[c] = weighted(b, r, d[c]);
+    constexpr int kRun = 64;
+    std::uint16_t weights[kRun * Channels];
+    for (int i0 = 0; i0 < count; i0 += kRun) {
+        const int n = count - i0 < kRun ? count - i0 : kRun;
+        for (int p = 0; p < n; ++p)
+            for (int c = 0; c < Channels; ++c)
+                weights[p * Channels + c] = static_cast<std::uint16_t>(alphaWeight(alpha[i0 + p]));
+        std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;
+        const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
+        for (int k = 0; k < n * Channels; ++k) {
+            int r = Light ? 255 - byteResult<M>(255 - s[k], 255 - d[k]) : byteResult<M>(s[k], d[k]);
+            d[k] = weighted(weights[k], r, d[k]);
         }
     }
 }

@@ -41,15 +41,17 @@ void closeMacroFile(MacroFile* macro)
 
 std::size_t readMacroBytes(MacroFile* macro, void* out, std::size_t n)
 {
-    std::size_t got = 0;
-    if (macro->file) {
-        got = std::fread(out, 1, n, macro->file);
-    } else {
-        std::uint64_t left = remainingBytes(*macro);
-        got = n < left ? n : static_cast<std::size_t>(left);
-        if (got > 0)
-            std::memcpy(out, macro->bytes.data() + macro->position, got);
-    }
+    // Never past the size found at opening, so a device that reads on forever still
+    // ends where its size says.
+    std::uint64_t left = remainingBytes(*macro);
+    std::size_t want = n < left ? n : static_cast<std::size_t>(left);
+    if (want == 0)
+        return 0;
+    std::size_t got = want;
+    if (macro->file)
+        got = std::fread(out, 1, want, macro->file);
+    else
+        std::memcpy(out, macro->bytes.data() + macro->position, want);
     macro->position += got;
     return got;
 }

@@ -1,7 +1,6 @@
 #include "macro/player.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 

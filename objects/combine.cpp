@@ -66,21 +66,20 @@ int mergeIntoBase(Document* document, int commandId, bool selectedOnly)
         return 0;
     (void)image::beginChange(document, kMergeChange, base);
 
+    // The area is composed once: composing each selected object's rectangle in turn
+    // would merge objects that overlap twice where they overlap. Outside the objects
+    // the composed row is the base's own.
+    composeIntoBase(document, base, area, row, selectedOnly);
     if (!selectedOnly) {
-        composeIntoBase(document, base, area, row, false);
         for (ImageObject* o = image::nextObject(document, base, true, false, false); o != nullptr;
              o = image::nextObject(document, o, true, false, false))
             o->deleted = 1;
     } else {
-        // Each selected object's own rectangle is composed over the base and the
-        // selection, in list order.
         for (ImageObject* o = image::nextSelected(document, base, true); o != nullptr;
              o = image::nextSelected(document, o, true)) {
             Rect r{};
-            if (image::intersect(o->rect, base->rect, &r)) {
-                composeIntoBase(document, base, r, row, true);
+            if (image::intersect(o->rect, base->rect, &r))
                 image::recordChange(document, o, commandId, &r);
-            }
         }
         for (ImageObject* o = image::nextSelected(document, base, true); o != nullptr;
              o = image::nextSelected(document, o, true))

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds Daubery (Release) and shows it working.
+# Sets up a fresh machine, builds Daubery (Release) and renders every shipped
+# macro to a PNG file in out/art/, as the saver would paint it on an 800 x 600 screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --runtime-only
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_TESTS=OFF
 cmake --build build/release
 build/release/daubery --version
+mkdir -p out/art
+for macro in art/*.bcm; do
+    name=$(basename "$macro" .bcm)
+    build/release/daubery render "$macro" -o "out/art/$name.png" --view screen --screen 800x600
+    echo "rendered $macro -> out/art/$name.png"
+done

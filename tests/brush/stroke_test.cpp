@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brush/scatter.h"
+#include "brush/stroke_math.h"
 #include "brush/tip.h"
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
@@ -279,6 +280,37 @@ TEST_F(Stroke, ProgressCallbackEveryInterval)
     EXPECT_EQ(points, 40);
     EXPECT_EQ(calls, 2);
     resetStrokeProgress();
+}
+
+} // namespace
+} // namespace brush
+
+namespace brush {
+namespace {
+
+TEST(StrokeMath, CoverageWithoutDivisionMatchesTheFormulaEverywhere)
+{
+    for (int a = 1; a < 256; ++a) {
+        const CoverageAccumulator accumulate(a);
+        for (int t = 0; t < 256; ++t)
+            for (int c = 0; c < 256; ++c)
+                ASSERT_EQ(accumulate(t, c), accumulateCoverage(t, c, a)) << a << " " << t << " " << c;
+    }
+    EXPECT_EQ(accumulateCoverage(100, 128, 128), 128); // a coverage at the limit stays there
+    EXPECT_EQ(accumulateCoverage(77, 0, 128), 77);     // a fresh pixel takes t
+    EXPECT_EQ(accumulateCoverage(77, 5, 0), 5);
+}
+
+TEST(StrokeMath, SpacingAndTiles)
+{
+    EXPECT_EQ(spacingDistance(20, 15), 3);
+    EXPECT_EQ(spacingDistance(20, 0), 1);
+    EXPECT_EQ(spacingDistance(1000, 100), 345); // 100000 wraps to 34464 in 16 bits
+    EXPECT_EQ(tileSide(3, true), 10);
+    EXPECT_EQ(tileSide(30, true), 60);
+    EXPECT_EQ(tileSide(31, true), 46);
+    EXPECT_EQ(tileSide(100, true), 100);
+    EXPECT_EQ(tileSide(50, false), 50);
 }
 
 } // namespace

@@ -35,13 +35,18 @@ TEST(CurveFlattening, SegmentCountFollowsTheBox)
         ASSERT_LE(points.size(), static_cast<std::size_t>(c.segments + 1));
         EXPECT_EQ(points.front(), c.p0);
         EXPECT_EQ(points.back(), c.p3);
-        if (c.segments >= 20)
+        if (c.segments >= 20) {
             EXPECT_EQ(points.size(), static_cast<std::size_t>(c.segments + 1));
+        }
     }
 }
 
 TEST(CurveFlattening, InnerPointsRoundDownAndRepeatsAreDropped)
 {
+    // 8 + 8 = 16, 16 / 4 = 4, raised to 5 segments at t = 0.2, 0.4, 0.6, 0.8.
+    EXPECT_EQ(draw::flattenCurve({0, 0}, {8, 0}, {8, 8}, {0, 8}),
+              (std::vector<Point>{{0, 0}, {3, 0}, {5, 2}, {5, 5}, {3, 7}, {0, 8}}));
+
     // t = 0.2 on the straight curve from (0, 0) to (10, 0) with controls on it.
     std::vector<Point> points = draw::flattenCurve({0, 0}, {0, 0}, {10, 0}, {10, 0});
     // x(t) = 30 t^2 - 20 t^3 for these controls: 1.04, 3.52, 6.48, 8.96.

@@ -30,6 +30,36 @@ TEST(Isqrt, SmallArgumentsAreLargestMWithMTimesMMinusOneBelowA)
     }
 }
 
+// The root as first described: shift by 2 bits while above 65535, bisect over
+// 0..255 with an unsigned comparison, shift the result back.
+int plainIsqrt(std::int64_t a)
+{
+    int k = 0;
+    while (a > 65535) {
+        a >>= 2;
+        ++k;
+    }
+    int lo = 0, hi = 256, m = 128;
+    do {
+        const std::uint32_t square = m == 256 ? 65535u : static_cast<std::uint32_t>(m * m);
+        if (square < static_cast<std::uint32_t>(a + m))
+            lo = m;
+        else
+            hi = m;
+        m = (lo + hi) / 2;
+    } while (m != lo);
+    return m << k;
+}
+
+TEST(Isqrt, MatchesThePlainBisection)
+{
+    for (std::int64_t a = -70000; a <= 300000; ++a)
+        ASSERT_EQ(fill::isqrt(a), plainIsqrt(a)) << a;
+    for (std::int64_t a = 300000; a < (1LL << 31); a = a * 5 / 4 + 7)
+        for (std::int64_t d = -2; d <= 2; ++d)
+            ASSERT_EQ(fill::isqrt(a + d), plainIsqrt(a + d)) << a + d;
+}
+
 TEST(Isqrt, LargeArgumentsLoseLowBits)
 {
     // 1000000 >> 2 >> 2 = 62500 = 250^2, shifted back by 2.

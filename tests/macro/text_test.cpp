@@ -55,6 +55,19 @@ TEST(MacroText, EveryCommandRoundTripsByteForByte)
     EXPECT_EQ(macro::dumpMacro(assembleOk(dump)), dump);
 }
 
+TEST(MacroText, LongPointListsWrapAndRoundTrip)
+{
+    std::string text = "DrawFreehand points=[";
+    for (int i = 0; i < 20; ++i)
+        text.append("(").append(std::to_string(i * 3 - 30)).append(",").append(std::to_string(i)).append(")\n  ");
+    text += "]\n";
+    Bytes bytes = assembleOk(text);
+    EXPECT_EQ(countCommands(bytes), 1);
+    std::string dump = macro::dumpMacro(bytes);
+    EXPECT_NE(dump.find("(-9,7)\n    (-6,8)"), std::string::npos) << dump;
+    EXPECT_EQ(assembleOk(dump), bytes);
+}
+
 TEST(MacroText, AssemblesTheExampleRecords)
 {
     EXPECT_EQ(assembleOk("TintFill transparency=0 mergeMode=0 color=rgb(255,0,0)\n"),
