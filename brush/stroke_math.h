@@ -33,23 +33,20 @@ constexpr std::uint8_t accumulateCoverage(int t, int c, int a)
     return static_cast<std::uint8_t>(t + (a / 2 + c * (a - t)) / a);
 }
 
-// accumulateCoverage for one limit a (1..255) without a division per pixel: the
-// quotient by a is a multiplication by ceil(2^32 / a), exact for every numerator the
-// formula can produce (|n| below 2^16).
+// accumulateCoverage for one limit a (1..255) without an integer division per
+// pixel, so that the loop vectorises: the numerator n is an integer below 2^16 in
+// magnitude, so (n +- 0.5) / a in float never crosses the next multiple of a and its
+// truncation is exactly n / a truncated toward zero.
 struct CoverageAccumulator {
     int a;
-    std::uint64_t reciprocal;
+    float inverse;
 
-    explicit constexpr CoverageAccumulator(int limit)
-        : a(limit), reciprocal(limit > 0 ? ((1ull << 32) + static_cast<unsigned>(limit) - 1) / static_cast<unsigned>(limit) : 0)
-    {
-    }
+    explicit constexpr CoverageAccumulator(int limit) : a(limit), inverse(limit > 0 ? 1.0f / static_cast<float>(limit) : 0.0f) {}
     constexpr std::uint8_t operator()(int t, int c) const
     {
         const int n = a / 2 + c * (a - t);
-        const auto q = n >= 0 ? static_cast<int>((static_cast<std::uint64_t>(n) * reciprocal) >> 32)
-                              : -static_cast<int>((static_cast<std::uint64_t>(-n) * reciprocal) >> 32);
-        return static_cast<std::uint8_t>(t + q);
+        const float half = n < 0 ? -0.5f : 0.5f;
+        return static_cast<std::uint8_t>(t + static_cast<int>((static_cast<float>(n) + half) * inverse));
     }
 };
 

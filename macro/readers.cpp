@@ -123,10 +123,8 @@ CommandArgs* readBrush(CommandArgs* existing, MacroFile* file, BrushRow brush)
         args->color = readColor(in);
     if (brush.carried & image::kCarriesPressure)
         args->pressure = readWord(in);
+    // Read last and required: a short array fails the whole command.
     args->points = readBrushPoints(in, args->pointCount, image::brushPointStride(*args));
-    // The points are required: a stroke without them is not a command.
-    if (args->pointCount > 0 && !args->points)
-        in.ok = false;
     return finish(in, args, destroyBrush);
 }
 

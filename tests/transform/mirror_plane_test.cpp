@@ -24,5 +24,19 @@ TEST(MirrorPlane, OneBitRowsPairFromTheOutsideIn)
         }
 }
 
+TEST(MirrorPlane, LimitingMaskIsReadAtTheObjectsDocumentPosition)
+{
+    image::PixelBufferPtr plane(filledBuffer(PixelType::Gray, 4, 1, 0));
+    for (int x = 0; x < 4; ++x)
+        setPixel(plane.get(), x, 0, static_cast<std::uint32_t>(x + 1));
+    // The plane lies at (2, 3); only document columns 2 and 3 of row 3 are selected.
+    image::Mask* limit = maskOf(8, 8, [](int x, int y) { return y == 3 && (x == 2 || x == 3) ? 255 : 0; });
+    ASSERT_EQ(mirrorPlane(plane.get(), Rect{0, 0, 3, 0}, limit, 2, 3, true, false), 1);
+    image::releaseMask(limit);
+    const std::uint32_t expected[] = {4, 3, 3, 4};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(pixelAt(plane.get(), x, 0), expected[x]) << x;
+}
+
 } // namespace
 } // namespace transform
