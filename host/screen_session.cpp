@@ -16,8 +16,10 @@ long screenWindowProc(platform::Window* window, const platform::Message& message
 {
     if (message.type != platform::MessageType::Paint || !gSession)
         return 0;
-    if (window->eraseBackground)
+    if (window->eraseBackground) {
+        platform::selectClipRect(gSession->surface, nullptr);
         platform::fillRect(gSession->surface, window->paintRect, platform::kBlack);
+    }
     image::Rect r = inclusiveRect(window->paintRect);
     (void)display::renderRect(gSession->view, gSession->surface, &r, nullptr);
     if (gSession->afterRepaint)
@@ -53,6 +55,11 @@ void showOnScreen(image::Document* document, const image::Rect& rect)
         gSession->afterRepaint();
 }
 
+void invalidateOnScreen(image::Document* document, const image::Rect* rect)
+{
+    display::invalidateDocumentRect(document, rect, true);
+}
+
 } // namespace
 
 int openScreenSession(ScreenSession& session, image::Document* document, int screenWidth, int screenHeight,
@@ -78,6 +85,7 @@ int openScreenSession(ScreenSession& session, image::Document* document, int scr
     hooks.pumpMessages = pumpScreen;
     hooks.windowExists = screenWindowExists;
     hooks.showDocumentRect = showOnScreen;
+    hooks.invalidateDocumentRect = invalidateOnScreen;
     return 1;
 }
 

@@ -18,6 +18,12 @@ void showDocumentRect(Document* document, const Rect& rect)
         hostHooks().showDocumentRect(document, rect);
 }
 
+void invalidateDocumentRect(Document* document, const Rect* rect)
+{
+    if (hostHooks().invalidateDocumentRect)
+        hostHooks().invalidateDocumentRect(document, rect);
+}
+
 bool windowExists() { return hostHooks().windowExists ? hostHooks().windowExists() : false; }
 
 } // namespace image

@@ -20,6 +20,9 @@ struct HostHooks {
     void (*showDocumentRect)(Document* document, const Rect& rect) = nullptr;
     // True while the window that shows the document exists.
     bool (*windowExists)() = nullptr;
+    // Marks the given rectangle of the document (null: all of it) for repainting at
+    // the window's next paint, for changes that report no rectangle of their own.
+    void (*invalidateDocumentRect)(Document* document, const Rect* rect) = nullptr;
 };
 
 // The process-wide hooks; assign members to install them.
@@ -29,5 +32,6 @@ bool pumpMessages();                                          // false when unse
 bool escapePressed();                                         // false when unset
 void showDocumentRect(Document* document, const Rect& rect);  // nothing when unset
 bool windowExists();                                          // false when unset
+void invalidateDocumentRect(Document* document, const Rect* rect); // nothing when unset
 
 } // namespace image
