@@ -59,7 +59,7 @@ image::ColorSpec rgb(int r, int g, int b)
 
 void setRates(benchmark::State& state)
 {
-    state.counters["Mpx/s"] =
+    state.counters["Mpx"] =
         benchmark::Counter(static_cast<double>(kPixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
 }

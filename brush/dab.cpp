@@ -145,6 +145,8 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
     addChanged(e, image::offsetRect(part, x0, y0));
 }
 
+// Every pixel of the region is merged afresh from its pre-stroke value, so the result
+// depends only on the pre-stroke pixels, the coverage and the source.
 void recomputeRegion(StrokeEngine& e, const image::Rect& region)
 {
     if (image::isEmpty(region))
@@ -152,52 +154,48 @@ void recomputeRegion(StrokeEngine& e, const image::Rect& region)
     const int w = region.right - region.left + 1;
     const int h = region.bottom - region.top + 1;
     const int bpp = e.bpp;
-    std::uint8_t* pre = e.preBlock.get();
-    std::uint8_t* alpha = e.alphaBlock.get();
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
-    for (int r = 0; r < h; ++r) {
-        const std::uint8_t* row = readRow(e.pre, region.top + r);
-        if (row)
-            std::memcpy(pre + r * rowBytes, row + static_cast<std::size_t>(region.left) * bpp, rowBytes);
-        std::memcpy(alpha + static_cast<std::size_t>(r) * w,
-                    e.coveragePlane.get() + static_cast<std::size_t>(region.top + r) * e.width + region.left,
-                    static_cast<std::size_t>(w));
-    }
 
     image::Rect valid = image::rectOfSize(0, 0, w, h);
     const std::uint8_t* source = e.sourceBlock.get();
-    if (e.hasSource) {
-        if (e.sourceIsPre && e.dx == 0 && e.dy == 0) {
-            std::memcpy(e.sourceBlock.get(), pre, rowBytes * h);
-        } else if (!e.fetch(e, region.left + e.dx, region.top + e.dy, w, h, e.sourceBlock.get(), &valid)) {
-            return;
-        }
-    }
+    if (e.hasSource && !e.fetch(e, region.left + e.dx, region.top + e.dy, w, h, e.sourceBlock.get(), &valid))
+        return;
     const int flags = e.dabFlags ? e.dabFlags : kDabLater;
     const std::uint8_t* paint = e.function->paint(e, region.left, region.top, w, h, flags, source);
     e.dabFlags = 0;
 
-    if (e.mask) {
-        std::uint8_t* m = e.maskRow.get();
-        for (int r = 0; r < h; ++r) {
-            readMaskValues(e, region.left, region.top + r, w, m, 255);
-            std::uint8_t* c = alpha + static_cast<std::size_t>(r) * w;
-            for (int i = 0; i < w; ++i)
-                c[i] = static_cast<std::uint8_t>(((m[i] + m[i] / 128) * c[i] + 128) / 256);
+    // The coverage serves as alpha in place unless the mask or the scatter change it.
+    const std::uint8_t* alpha = e.coveragePlane.get() + static_cast<std::size_t>(region.top) * e.width + region.left;
+    std::size_t alphaStride = static_cast<std::size_t>(e.width);
+    if (e.mask || e.scattered) {
+        std::uint8_t* block = e.alphaBlock.get();
+        for (int r = 0; r < h; ++r)
+            std::memcpy(block + static_cast<std::size_t>(r) * w, alpha + r * alphaStride, static_cast<std::size_t>(w));
+        if (e.mask) {
+            std::uint8_t* m = e.maskRow.get();
+            for (int r = 0; r < h; ++r) {
+                readMaskValues(e, region.left, region.top + r, w, m, 255);
+                std::uint8_t* c = block + static_cast<std::size_t>(r) * w;
+                for (int i = 0; i < w; ++i)
+                    c[i] = static_cast<std::uint8_t>(((m[i] + m[i] / 128) * c[i] + 128) / 256);
+            }
         }
+        if (e.scattered)
+            scatterBlock(block, w, h, w, e.style->scatterDensity, reinterpret_cast<std::int16_t*>(e.scatterError.get()));
+        alpha = block;
+        alphaStride = static_cast<std::size_t>(w);
     }
-    if (e.scattered)
-        scatterBlock(alpha, w, h, w, e.style->scatterDensity, reinterpret_cast<std::int16_t*>(e.scatterError.get()));
 
-    for (int r = 0; r < h; ++r)
-        e.merge(pre + r * rowBytes, paint + r * rowBytes, alpha + static_cast<std::size_t>(r) * w, w);
     const int n = valid.right - valid.left + 1;
     for (int r = valid.top; r <= valid.bottom; ++r) {
-        std::uint8_t* dest = targetRowForWriting(e, region.left + valid.left, region.top + r, n);
+        const int y = region.top + r;
+        const int x = region.left + valid.left;
+        const std::uint8_t* pre = readRow(e.pre, y);
+        std::uint8_t* dest = pre ? targetRowForWriting(e, x, y, n) : nullptr;
         if (!dest)
             continue;
-        std::memcpy(dest, pre + r * rowBytes + static_cast<std::size_t>(valid.left) * bpp,
-                    static_cast<std::size_t>(n) * bpp);
+        std::memcpy(dest, pre + static_cast<std::size_t>(x) * bpp, static_cast<std::size_t>(n) * bpp);
+        e.merge(dest, paint + (static_cast<std::size_t>(r) * w + valid.left) * bpp, alpha + r * alphaStride + valid.left,
+                n);
         finishRowWrite(e);
     }
     addChanged(e, region);

@@ -22,6 +22,11 @@ namespace {
 // blocks of a larger one would take gigabytes.
 constexpr int kMaxStrokeSize = 4095;
 
+// Pixels one stroke may walk. Recorded strokes walk a few thousand; a file whose
+// points jump between the ends of the coordinate range would otherwise walk for
+// hours, so the stroke stops there as if it had ended.
+constexpr long long kWalkBudget = 1LL << 27;
+
 std::uint8_t* allocate(long long bytes)
 {
     if (bytes <= 0)
@@ -59,7 +64,6 @@ void releaseBuffers(StrokeEngine& e)
     e.paintBlock.reset();
     e.alphaBlock.reset();
     e.sourceBlock.reset();
-    e.preBlock.reset();
     e.maskRow.reset();
     e.scatterError.reset();
     e.columnMap.reset();
@@ -99,7 +103,12 @@ void updateSlots(StrokeEngine& e, const image::Rect& dab)
         }
     }
     // Active slots move down into the lowest free positions.
-    std::stable_partition(e.slots.begin(), e.slots.end(), [](const TileSlot& s) { return s.active; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < e.slots.size(); ++i)
+        if (e.slots[i].active)
+            e.slots[kept++] = e.slots[i];
+    for (; kept < e.slots.size(); ++kept)
+        e.slots[kept].active = false;
     if (empty)
         return;
     // Corners in the order of the last move: the leading side first.
@@ -138,6 +147,9 @@ bool tooClose(const StrokeEngine& e, int x, int y)
 
 void step(StrokeEngine& e, int x, int y)
 {
+    if (e.walkBudget <= 0)
+        return;
+    --e.walkBudget;
     if (tooClose(e, x, y)) {
         fadeStep(e);
         return;
@@ -184,7 +196,7 @@ void walkLine(StrokeEngine& e, int x0, int y0, int x1, int y1)
     // against rounding.
     for (long long guard = ex + fy + 2; guard > 0; --guard) {
         step(e, x, y);
-        if (!e.open || (x == x1 && y == y1))
+        if (e.walkBudget <= 0 || (x == x1 && y == y1))
             return;
         ax += gx;
         if (ax > 1) {
@@ -368,7 +380,6 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
         }
     }
     e.hasSource = true;
-    e.sourceIsPre = false;
     if (style->sourceImage) {
         e.source = RowSource{nullptr, 0, style->sourceImage, style->sourceImage->width, style->sourceImage->height};
         e.sourceOriginX = style->sourceOffsetX;
@@ -379,7 +390,6 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
         e.source = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};
     } else if (style->sourceKind == kSourceCurrentDest) {
         e.source = e.pre;
-        e.sourceIsPre = true;
     } else {
         e.hasSource = false;
     }
@@ -401,11 +411,6 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.dabCoverage.reset(allocate(static_cast<long long>(size) * size));
     if (!e.paintBlock || !e.alphaBlock || !e.sourceBlock || !e.maskRow || !e.columnMap || !e.dabCoverage)
         return fail();
-    if (e.coverageMode) {
-        e.preBlock.reset(allocate(pixelBlock));
-        if (!e.preBlock)
-            return fail();
-    }
     e.scattered = style->scattered == kStyleScattered;
     if (e.scattered) {
         e.scatterError.reset(allocate((t + 1) * static_cast<long long>(sizeof(std::int16_t))));
@@ -459,6 +464,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
 
     e.subStrokeStart = true;
     e.lastDabNone = true;
+    e.walkBudget = kWalkBudget;
     e.dabFlags = 0;
     e.moveDx = e.moveDy = 1;
     e.slots = {};

@@ -90,7 +90,6 @@ struct StrokeEngine {
     RowSource pre{};
 
     bool hasSource = false;
-    bool sourceIsPre = false;
     RowSource source{};
     int sourceOriginX = 0;
     int sourceOriginY = 0;
@@ -106,7 +105,6 @@ struct StrokeEngine {
     BlockPtr paintBlock;  // T x T pixels of the paint colour
     BlockPtr alphaBlock;  // T x T
     BlockPtr sourceBlock; // T x T pixels
-    BlockPtr preBlock;    // T x T pixels (coverage mode)
     BlockPtr maskRow;     // T bytes
     BlockPtr scatterError; // T + 1 counters
     BlockPtr columnMap;   // T ints for the tile fetch
@@ -121,6 +119,7 @@ struct StrokeEngine {
     int lastDabX = 0;
     int lastDabY = 0;
     int spacing = 1;
+    long long walkBudget = 0; // steps left before the stroke stops walking
     int moveDx = 1;
     int moveDy = 1;
 

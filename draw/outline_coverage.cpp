@@ -65,10 +65,10 @@ struct CoverageStroke {
         int fromY = std::max(0, y0), toY = std::min(plane->height - 1, y0 + s - 1);
         for (int y = fromY; y <= toY; ++y) {
             std::uint8_t* row = plane->values.data() + static_cast<std::size_t>(y) * plane->width;
-            const std::uint8_t* t = dab.data() + static_cast<std::size_t>(y - y0) * s - x0;
+            const std::uint8_t* dabRow = dab.data() + static_cast<std::size_t>(y - y0) * s;
             for (int x = fromX; x <= toX; ++x) {
-                int c = row[x];
-                row[x] = static_cast<std::uint8_t>(t[x] + (limit / 2 + c * (limit - t[x])) / limit);
+                int c = row[x], t = dabRow[x - x0];
+                row[x] = static_cast<std::uint8_t>(t + (limit / 2 + c * (limit - t)) / limit);
             }
         }
     }

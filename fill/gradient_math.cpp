@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <climits>
-#include <cstdlib>
+#include <new>
 
 namespace fill {
 
@@ -91,7 +90,12 @@ int ellipseIndex(std::int64_t q, std::int64_t c)
 
 std::vector<int> ellipseTable(int a, int b, int reach)
 {
-    std::vector<int> t(kEllipseSteps + 1, -1);
+    std::vector<int> t;
+    try {
+        t.assign(kEllipseSteps + 1, -1);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     bool any = false;
     auto record = [&](std::int64_t v, std::int64_t i) {
         std::int64_t q = std::max<std::int64_t>(i * i + v * v, 1);

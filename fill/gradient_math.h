@@ -10,10 +10,10 @@
 namespace fill {
 
 // Square root rounded to nearest for 1 <= a <= 65535 (the largest m <= 255 with
-// m (m - 1) < a); larger values are shifted down by 4 first, k times, and the result
-// shifted up by k, so their low bits are lost. A negative a is searched with the
-// unsigned comparison (isqrt(-9) = 8). The argument is 64 bits wide so that squares
-// of coordinates from a file cannot overflow.
+// m (m - 1) < a); larger values are shifted down by 2 bits k times until they fit,
+// and the root shifted up by k, so their low bits are lost. A negative a is searched
+// with the unsigned comparison (isqrt(-9) = 8). The argument is 64 bits wide so that
+// squares of coordinates from a file cannot overflow.
 int isqrt(std::int64_t a);
 
 constexpr int kBlendEntries = 4096;

@@ -3,10 +3,9 @@
 // shape's row generator and the pixel type's row writer.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "image/memory.h"
+#include "fill/block.h"
 #include "image/pixel_type.h"
 
 namespace fill {
@@ -18,12 +17,6 @@ constexpr int kGradientEllipse = 13004;
 constexpr int kGradientRectangle = 13005;
 constexpr int kGradientRectangleToo = 13006;
 constexpr int kGradientTypeCount = 6;
-
-struct GradientBlockDeleter {
-    void operator()(void* block) const { image::freeBlock(block); }
-};
-template <typename T>
-using GradientBlock = std::unique_ptr<T, GradientBlockDeleter>;
 
 struct GradientState;
 
@@ -41,30 +34,30 @@ struct GradientState {
     std::int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
 
     // Geometry of the shape.
-    std::int64_t length = 1;        // L, or G for the rectangle: the denominator
-    double a = 0.0, b = 0.0;        // linear: -dy / L and dx / L
+    std::int64_t length = 1;           // L, or G for the rectangle: the denominator
+    double a = 0.0, b = 0.0;           // linear: -dy / L and dx / L
     std::int64_t halfA = 0, halfB = 0; // ellipse half axes (signed)
-    std::vector<int> ellipse;       // ellipse distance table, 1001 entries
-    std::int64_t slope = 0;         // rectangle: the diagonal's slope in 256ths
-    std::int64_t intercept = 0;     // and its intercept
+    std::vector<int> ellipse;          // ellipse distance table, 1001 entries
+    std::int64_t slope = 0;            // rectangle: the diagonal's slope in 256ths
+    std::int64_t intercept = 0;        // and its intercept
 
     int repetitions = 1;
     bool mirror = false;
 
-    int entryBytes = 1;             // 1 gray, 3 RGB (palette), 4 CMYK
-    GradientBlock<std::uint8_t> blend; // kBlendEntries x entryBytes
+    int entryBytes = 1;                // 1 gray, 3 RGB (also palette), 4 CMYK
+    Block<std::uint8_t> blend;         // kBlendEntries x entryBytes
     int blendTop = 4095;
-    GradientBlock<std::uint8_t> inverseTable; // palette documents
+    Block<std::uint8_t> inverseTable;  // palette documents
 
     // The blend index of every N over the shape's one denominator (all shapes but the
     // ellipse), looked up instead of divided; none when the length is too large.
-    GradientBlock<std::uint16_t> indexTable;
+    Block<std::uint16_t> indexTable;
     std::int64_t indexTableLength = -1;
 
     GradientRowGenerator generator = nullptr;
     GradientRowWriter writer = nullptr;
-    GradientBlock<int> numerators;  // rowLength ints each
-    GradientBlock<int> denominators;
+    Block<int> numerators;             // rowLength ints each
+    Block<int> denominators;
     int rowLength = 0;
 };
 

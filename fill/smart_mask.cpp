@@ -6,7 +6,7 @@
 
 #include "brush/region_paint.h"
 #include "fill/commands.h"
-#include "fill/gradient_state.h"
+#include "fill/block.h"
 #include "fill/similarity.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr int kModeAddGrow = 2;
 constexpr int kModeRemove = 3;
 
-using Bytes = GradientBlock<std::uint8_t>;
+using Bytes = Block<std::uint8_t>;
 
 Bytes allocateBytes(std::int64_t n, std::uint8_t value)
 {

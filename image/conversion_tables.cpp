@@ -30,6 +30,9 @@ struct Candidates {
     // The candidate nearest to the cell's centre; the first collected wins ties.
     std::uint8_t nearest(const PaletteEntry* palette, int r, int g, int b) const
     {
+        // One candidate needs no palette: an empty palette's table is all entry 0.
+        if (count == 1)
+            return entries[0];
         std::uint8_t best = entries[0];
         int bestDistance = centreDistance(palette[best], r, g, b);
         for (int i = 1; i < count; ++i) {
@@ -96,7 +99,7 @@ std::uint8_t* buildInverseTable(const PaletteEntry* entries, int count, std::uin
                     found.add(result[cell - 1]);
                 if (found.count == 0)
                     continue;
-                result[cell] = found.count == 1 ? found.entries[0] : found.nearest(entries, r, g, b);
+                result[cell] = found.nearest(entries, r, g, b);
                 decided[cell] = 1;
             }
         }
@@ -105,24 +108,21 @@ std::uint8_t* buildInverseTable(const PaletteEntry* entries, int count, std::uin
     }
 
     // Backward: every cell weighs its own entry against those above it. A cell that
-    // the forward sweep left undecided has no entry of its own to offer.
+    // the forward sweep left undecided offers entry 0 (the table was cleared), which
+    // lets an entry reach cells that its neighbours' entries wall off.
     for (int b = 31; b >= 0; --b) {
         for (int g = 31; g >= 0; --g) {
             for (int r = 31; r >= 0; --r) {
                 const int cell = cellIndex(r, g, b);
                 Candidates found;
-                if (decided[cell])
-                    found.add(result[cell]);
+                found.add(result[cell]);
                 if (b < 31)
                     found.add(result[cell + 1024]);
                 if (g < 31)
                     found.add(result[cell + 32]);
                 if (r < 31)
                     found.add(result[cell + 1]);
-                if (found.count == 0)
-                    continue;
                 result[cell] = found.nearest(entries, r, g, b);
-                decided[cell] = 1;
             }
         }
         if (progress)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/rect.h"
+#include "mask/plane_rows.h"
 #include "mask/status.h"
 
 namespace mask {

@@ -10,6 +10,7 @@
 #include "image/pixel_buffer.h"
 #include "image/undo.h"
 #include "mask/commands.h"
+#include "mask/plane_rows.h"
 #include "mask/status.h"
 
 namespace mask {

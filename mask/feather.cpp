@@ -13,6 +13,7 @@
 #include "image/merge.h"
 #include "image/undo.h"
 #include "mask/blur.h"
+#include "mask/plane_rows.h"
 
 namespace mask {
 

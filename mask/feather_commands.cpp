@@ -65,6 +65,10 @@ int executeFeatherObject(image::Document* document, image::CommandArgs* header)
         if (!image::isEmpty(changed)) {
             args->updateFlags |= image::kUpdateRectFlag;
             args->updateRect = image::unite(args->updateRect, changed);
+            // The blur spreads values past the old bounds; painting under a mask
+            // whose bounds miss them would cut the feathered edge off.
+            image::Rect recomputed;
+            image::recomputeMaskBounds(object->mask, &recomputed);
         }
         if (status != Status::Ok)
             break;

@@ -2,6 +2,7 @@
 // Filling the holes of a selection: unselected areas that the selection encloses,
 // found by seed fills from the plane's border.
 
+#include "mask/plane_rows.h"
 #include "mask/status.h"
 
 namespace mask {

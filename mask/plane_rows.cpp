@@ -5,7 +5,7 @@
 #include "image/mask.h"
 #include "image/pixel_buffer.h"
 #include "image/undo.h"
-#include "mask/status.h"
+#include "mask/plane_rows.h"
 
 namespace mask {
 

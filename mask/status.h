@@ -1,29 +1,8 @@
 #pragma once
-// Statuses of the mask operations that paint, and the row view of an 8-bit plane
-// they work on.
-
-#include <cstdint>
-#include <vector>
-
-namespace image {
-struct Mask;
-} // namespace image
+// Statuses of the mask operations that paint.
 
 namespace mask {
 
 enum class Status : int { Ok = 0, OutOfMemory = 1, Stopped = 2, NothingToDo = 6 };
-
-// The rows of a plane: rows[y] holds width pixels of bytesPerPixel bytes.
-struct PlaneRows {
-    std::uint8_t** rows;
-    int width;
-    int height;
-    int bytesPerPixel;
-};
-
-// Every row of the mask's current plane taken for writing (so lazily filled rows are
-// filled and undo copies taken) into *storage, viewed by *plane. False for a mask
-// without a plane or when the row table cannot be had.
-[[nodiscard]] bool maskPlaneRows(image::Mask* mask, std::vector<std::uint8_t*>* storage, PlaneRows* plane);
 
 } // namespace mask

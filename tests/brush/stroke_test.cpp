@@ -315,3 +315,38 @@ TEST(StrokeMath, SpacingAndTiles)
 
 } // namespace
 } // namespace brush
+
+namespace brush {
+namespace {
+
+class PackedStroke : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ASSERT_TRUE(initStrokeEngine()); }
+    void TearDown() override { releaseStrokeEngine(); }
+};
+
+// BILEVEL rows are painted through their byte-per-pixel view and packed back.
+TEST_P(PackedStroke, BilevelTargetsArePaintedAtFullStrength)
+{
+    image::PixelStore store{};
+    store.current = image::createPixelBuffer(image::PixelType::Bilevel, nullptr, 20, 6, 75);
+    image::setFillByte(store.current, 255);
+    BrushStylePtr s = hardStyle(3, kTipSquare);
+    s->overlap = GetParam();
+    s->opacity = 10; // ignored for BILEVEL dabs; the coverage limit still uses it
+    ASSERT_TRUE(beginStroke(&store, 0, 0, s.get(), false, nullptr));
+    strokePoint(4, 2, 4, 2);
+    strokePoint(12, 2, 12, 2);
+    endStroke();
+    const std::uint8_t* row = image::pixelPointer(store.current, 0, 2);
+    // Columns 3..13 black: bits 3..7 of byte 0 and 0..5 of byte 1 clear.
+    EXPECT_EQ(row[0], 0xE0);
+    EXPECT_EQ(row[1], 0x03);
+    EXPECT_EQ(image::pixelPointer(store.current, 0, 0)[0], 0xFF);
+    image::releaseStore(&store);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, PackedStroke, testing::Values(0, 1));
+
+} // namespace
+} // namespace brush

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "brush/style.h"
 #include "draw/commands.h"
+#include "draw/outline.h"
 #include "draw_fixture.h"
 
 namespace {
@@ -54,6 +56,32 @@ TEST_F(PencilCommand, RepeatedAndSinglePoints)
     std::vector<image::ArgPoint> none;
     args = drawArgs(0, 5, 0, none);
     EXPECT_EQ(draw::executeDrawPencil(document, &args), 1);
+}
+
+TEST_F(PencilCommand, ClosedRectangleReturnsToItsFirstCorner)
+{
+    brush::BrushStylePtr style = brush::loadBrushStyle("Solid", brush::kPencilStyleList);
+    ASSERT_NE(style, nullptr);
+    brush::setSize(style.get(), 1);
+    brush::setColor(style.get(), drawtest::gray(0));
+    draw::Shape shape;
+    shape.paths.emplace_back();
+    ASSERT_TRUE(draw::rectanglePath(&shape.paths[0], {5, 5, 20, 15}, false));
+    image::Rect painted;
+    ASSERT_TRUE(draw::strokePathOnImage(document, shape, style.get(), false, 30340, &painted));
+    EXPECT_EQ(painted, (image::Rect{5, 5, 21, 16}));
+    for (int y = 5; y <= 15; ++y)
+        EXPECT_EQ(pixel(5, y), 0) << "the closing edge, row " << y;
+    EXPECT_EQ(pixel(12, 5), 0);
+    EXPECT_EQ(pixel(20, 10), 0);
+    EXPECT_EQ(pixel(12, 10), 100);
+}
+
+TEST(BrushGrownBounds, HalfOnTheTopLeftTheRestOnTheBottomRight)
+{
+    EXPECT_EQ(draw::brushGrownBounds({10, 10, 20, 20}, 5), (image::Rect{8, 8, 23, 23}));
+    EXPECT_EQ(draw::brushGrownBounds({10, 10, 20, 20}, 0), (image::Rect{10, 10, 20, 20}));
+    EXPECT_EQ(draw::brushGrownBounds(image::kEmptyRect, 9), image::kEmptyRect);
 }
 
 } // namespace

@@ -231,6 +231,52 @@ TEST_F(GradientTest, PointsScaledFromTheRecordedResolution)
     EXPECT_EQ(pixelAt(d.get(), 40, 0), (Px{200}));
 }
 
+TEST(GradientShapes, NumeratorsAndDenominators)
+{
+    struct Case {
+        const char* name;
+        int type;
+        int x0, y0, x1, y1;
+        int x, y;
+        int n, d;
+    };
+    // Worked by hand. Linear (10, 10)-(12, 40): L = isqrt(904) = 30, A = -1, B = 1 / 15.
+    // Rectangle (10, 8)-(50, 30): centre (30, 19), slope 140, intercept 3, G = 23.
+    const Case cases[] = {
+        {"linear along", fill::kGradientLinear, 10, 10, 12, 40, 10, 25, 15, 30},
+        {"linear before the start", fill::kGradientLinear, 10, 10, 12, 40, 0, 0, -11, 30},
+        {"radial", fill::kGradientRadial, 20, 5, 39, 5, 23, 9, 5, 19},
+        {"circle about the centre", fill::kGradientCircle, 0, 0, 40, 40, 23, 24, 5, 20},
+        {"ellipse major axis", fill::kGradientEllipse, 0, 0, 80, 20, 60, 10, 20, 40},
+        {"ellipse minor axis", fill::kGradientEllipse, 0, 0, 80, 20, 40, 15, 5, 10},
+        {"ellipse centre", fill::kGradientEllipse, 0, 0, 80, 20, 40, 10, 0, 1},
+        {"rectangle nearer the left edge", fill::kGradientRectangle, 10, 8, 50, 30, 20, 19, 11, 23},
+        {"rectangle above the centre", fill::kGradientRectangle, 10, 8, 50, 30, 30, 10, 19, 23},
+        {"rectangle folded from below right", fill::kGradientRectangleToo, 10, 8, 50, 30, 45, 25, 17, 23},
+        {"rectangle outside", fill::kGradientRectangle, 10, 8, 50, 30, 5, 19, 2, 1},
+    };
+    for (const Case& c : cases) {
+        fill::GradientState s;
+        s.type = c.type;
+        s.startX = c.x0;
+        s.startY = c.y0;
+        s.endX = c.x1;
+        s.endY = c.y1;
+        s.cx = (c.x0 + c.x1) / 2;
+        s.cy = (c.y0 + c.y1) / 2;
+        s.minX = std::min(c.x0, c.x1);
+        s.maxX = std::max(c.x0, c.x1);
+        s.minY = std::min(c.y0, c.y1);
+        s.maxY = std::max(c.y0, c.y1);
+        ASSERT_TRUE(fill::setupGradientShape(s)) << c.name;
+        int n = 0;
+        int d = 0;
+        s.generator(s, c.y, c.x, 1, &n, &d);
+        EXPECT_EQ(n, c.n) << c.name;
+        EXPECT_EQ(d, c.d) << c.name;
+    }
+}
+
 TEST(BlendIndex, RepetitionsAndMirror)
 {
     struct Case {

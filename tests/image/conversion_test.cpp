@@ -355,6 +355,28 @@ TEST_F(ConversionTest, InverseTableLaterEntryInACellWins)
     freeBlock(table);
 }
 
+// No entry lies at or below cell (0, 20, 0) in all three channels, so the forward
+// sweep leaves it undecided and the backward sweep weighs its own entry 0 against its
+// neighbours': dark red (128, 0, 0) is nearer to the centre (4, 164, 4) than the
+// yellow that fills the cells around it, and the cell takes it.
+TEST_F(ConversionTest, InverseTableBackwardSweepWeighsTheCellsOwnEntry)
+{
+    PalettePtr palette = paletteOf({{128, 0, 0}, {255, 255, 0}});
+    std::uint8_t* table = buildInverseTable(palette->entries.data(), palette->count, nullptr, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table[inverseCell(0, 160, 0)], 0);
+    EXPECT_EQ(table[inverseCell(0, 248, 0)], 1);
+    EXPECT_EQ(table[inverseCell(128, 160, 0)], 1);
+    freeBlock(table);
+}
+
+TEST_F(ConversionTest, InverseTableOfAnEmptyPaletteIsEntryZero)
+{
+    std::vector<std::uint8_t> table(kInverseTableSize, 0xAB);
+    ASSERT_EQ(buildInverseTable(nullptr, 0, table.data(), nullptr), table.data());
+    EXPECT_EQ(std::count(table.begin(), table.end(), 0), kInverseTableSize);
+}
+
 TEST_F(ConversionTest, PartnerTableReflectsThroughTheLowerCorner)
 {
     PalettePtr palette = paletteOf({{0, 0, 0}, {255, 255, 255}, {128, 128, 128}});

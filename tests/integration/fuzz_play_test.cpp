@@ -73,6 +73,7 @@ constexpr long kPeakMemoryKilobytes = 1536L * 1024;
 
 constexpr int kExitMemory = 97;
 constexpr int kExitLeak = 98;
+constexpr int kLeakBlock = 50;
 
 // ---------------------------------------------------------------------------------
 // Generation
@@ -370,12 +371,20 @@ Bytes generateRound(std::uint32_t seed, int round)
 // ---------------------------------------------------------------------------------
 // Playing, in the child process
 
+// The screen the saver shows its picture on.
+struct Screen {
+    int width = 160;
+    int height = 120;
+    int depth = 24;
+};
+
 // The saver's document for a screen of the given size, shown 1:1 on a surface of the
 // given depth, with the process-wide state of every folder as at start-up.
 class Player {
 public:
-    Player(int screenWidth, int screenHeight, int depth)
+    explicit Player(const Screen& screen)
     {
+        const int screenWidth = screen.width, screenHeight = screen.height, depth = screen.depth;
         resetState();
         if (!host::startEngine())
             return;
@@ -510,57 +519,68 @@ public:
 
     // Plays macro(0) .. macro(count - 1) and gives the faults found, at most one per
     // macro; after a fault a new child goes on with the next macro.
-    std::vector<Fault> play(int count, const std::function<Bytes(int)>& macro, const std::function<std::string(int)>& name,
-                            int screenWidth = 160, int screenHeight = 120, int depth = 24)
+    std::vector<Fault> play(int count, const std::function<Bytes(int)>& macro,
+                            const std::function<std::string(int)>& name, const Screen& screen = {})
     {
         std::vector<Fault> faults;
-        int next = 0;
-        while (next < count) {
-            int failedAt = -1;
+        Batch batch{0, count, false};
+        while (batch.first < batch.end) {
             Fault fault;
-            if (!runChild(next, count, macro, screenWidth, screenHeight, depth, &failedAt, &fault))
-                break;
-            if (failedAt < 0)
-                break;
+            int failedAt = runChild(batch, macro, screen, &fault);
+            if (failedAt < 0) {
+                if (batch.end == count)
+                    break;
+                batch = {batch.end, count, false}; // a leaking block played again has ended
+                continue;
+            }
+            if (fault.what == "leak" && !batch.leakEach) {
+                // The leak lies in the block checked last: play it again macro by macro.
+                batch = {std::max(batch.first, failedAt / kLeakBlock * kLeakBlock), failedAt + 1, true};
+                continue;
+            }
             fault.name = name(failedAt);
             fault.bytes = macro(failedAt);
             keep(fault);
             faults.push_back(fault);
-            next = failedAt + 1;
+            batch.first = failedAt + 1;
         }
         return faults;
     }
 
 private:
-    // Runs macros first..count-1 in a child. False when no child could be made.
-    bool runChild(int first, int count, const std::function<Bytes(int)>& macro, int screenWidth, int screenHeight,
-                  int depth, int* failedAt, Fault* fault)
+    // Macros first .. end - 1, with a leak check after every one or every block.
+    struct Batch {
+        int first;
+        int end;
+        bool leakEach;
+    };
+
+    // Plays a batch in a child: -1 when it played cleanly, else the macro it failed at.
+    int runChild(const Batch& batch, const std::function<Bytes(int)>& macro, const Screen& screen, Fault* fault)
     {
         fs::path progress = dir_ / "progress";
         fs::path report = dir_ / "report.txt";
         fs::path file = dir_ / "macro.bcm";
         std::fflush(nullptr);
         pid_t child = ::fork();
-        if (child < 0)
-            return false;
+        if (child < 0) {
+            fault->what = "no child process";
+            return batch.first;
+        }
         if (child == 0) {
             int err = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err >= 0) {
                 ::dup2(err, 2);
                 ::close(err);
             }
-            ::_exit(childMain(first, count, macro, screenWidth, screenHeight, depth, progress, file));
+            ::_exit(childMain(batch, macro, screen, progress, file));
         }
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (clean) {
-            *failedAt = -1;
-            return true;
-        }
-        *failedAt = std::stoi("0" + readFile(progress));
-        std::string text = readFile(report);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return -1;
+        int failedAt = std::stoi("0" + readFile(progress));
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
             fault->what = "hang: still playing after " + std::to_string(kHangSeconds) + " s";
         else if (WIFSIGNALED(status))
@@ -571,18 +591,18 @@ private:
             fault->what = "leak";
         else
             fault->what = "sanitizer report (exit " + std::to_string(WEXITSTATUS(status)) + ")";
-        fault->report = summarise(text);
-        return true;
+        fault->report = summarise(readFile(report));
+        return failedAt;
     }
 
-    static int childMain(int first, int count, const std::function<Bytes(int)>& macro, int screenWidth,
-                         int screenHeight, int depth, const fs::path& progress, const fs::path& file)
+    static int childMain(const Batch& batch, const std::function<Bytes(int)>& macro, const Screen& screen,
+                         const fs::path& progress, const fs::path& file)
     {
-        for (int i = first; i < count; ++i) {
+        for (int i = batch.first; i < batch.end; ++i) {
             testing_program::writeText(progress.string(), std::to_string(i));
             testing_program::writeBytes(file.string(), macro(i));
             {
-                Player player(screenWidth, screenHeight, depth);
+                Player player(screen);
                 if (!player.ready()) {
                     std::fprintf(stderr, "fuzz: the document could not be made\n");
                     return 2;
@@ -595,12 +615,21 @@ private:
                 std::fprintf(stderr, "fuzz: peak memory %ld kB\n", peakMemoryKilobytes());
                 return kExitMemory;
             }
-#ifdef DAUBERY_FUZZ_LSAN
-            if (__lsan_do_recoverable_leak_check() != 0)
+            // A leak check costs more than a macro: check every block of macros, and
+            // each macro of a block that leaked.
+            if ((batch.leakEach || (i + 1) % kLeakBlock == 0 || i + 1 == batch.end) && leaked())
                 return kExitLeak;
-#endif
         }
         return 0;
+    }
+
+    static bool leaked()
+    {
+#ifdef DAUBERY_FUZZ_LSAN
+        return __lsan_do_recoverable_leak_check() != 0;
+#else
+        return false;
+#endif
     }
 
     void keep(const Fault& fault) const
@@ -636,18 +665,16 @@ std::uint32_t envNumber(const char* name, std::uint32_t fallback)
 struct GeneratedCase {
     std::uint32_t seed;
     int rounds;
-    int screenWidth;
-    int screenHeight;
-    int depth;
+    Screen screen;
 };
 
 // Mostly the saver's usual picture; a preview-sized one and screens of fewer colours
 // reach the small-document and palette paths.
 constexpr GeneratedCase kGenerated[] = {
-    {20261220, 500, 160, 120, 24},
-    {7, 300, 160, 120, 8},
-    {1999, 200, 152, 112, 4},
-    {4242, 200, 40, 30, 24},
+    {20261220, 500, {160, 120, 24}},
+    {7, 300, {160, 120, 8}},
+    {1999, 200, {152, 112, 4}},
+    {4242, 200, {40, 30, 24}},
 };
 
 TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
@@ -656,13 +683,13 @@ TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
     for (const GeneratedCase& c : kGenerated) {
         std::uint32_t seed = envNumber("DAUBERY_FUZZ_SEED", c.seed);
         int rounds = static_cast<int>(envNumber("DAUBERY_FUZZ_ROUNDS", static_cast<std::uint32_t>(c.rounds)));
-        std::string screen = std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight) + "-" +
-                             std::to_string(c.depth);
+        std::string screen = std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + "-" +
+                             std::to_string(c.screen.depth);
         SCOPED_TRACE("seed " + std::to_string(seed) + " on " + screen);
         auto faults = runner.play(
             rounds, [seed](int round) { return generateRound(seed, round); },
             [seed, screen](int round) { return "seed" + std::to_string(seed) + "-" + screen + "-round" + std::to_string(round); },
-            c.screenWidth, c.screenHeight, c.depth);
+            c.screen);
         EXPECT_TRUE(faults.empty()) << faults.size() << " macros brought the player down:\n" << describe(faults);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/stroke.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
 #include "image/new_image.h"
@@ -49,6 +50,7 @@ TEST(MacroPlaybackFuzz, DamagedMacrosPlayWithoutCrashing)
 {
     image::hostHooks() = {};
     image::resetDocumentState();
+    ASSERT_TRUE(brush::initStrokeEngine());
     const Bytes seed = seedMacro();
     ASSERT_FALSE(seed.empty());
     play(seed);
@@ -62,8 +64,9 @@ TEST(MacroPlaybackFuzz, DamagedMacrosPlayWithoutCrashing)
         SCOPED_TRACE(round);
         play(bytes);
         if (HasFatalFailure())
-            return;
+            break;
     }
+    brush::releaseStrokeEngine();
 }
 
 } // namespace

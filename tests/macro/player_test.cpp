@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/stroke.h"
 #include "image/command_args.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
@@ -270,6 +271,7 @@ TEST_F(PlayerTest, ClearRepaintsTheWholeDocumentAtOnce)
 TEST_F(PlayerTest, BrushStrokesAreNotRepaintedByTheDispatcher)
 {
     makeDocument(40, 30);
+    ASSERT_TRUE(brush::initStrokeEngine());
     image::CommandContext* context = image::currentDocument()->context;
     // PaintBrush "Solid", size 5, opaque red, three points inside the picture.
     Bytes bytes{59, 0, 0, 0, 3, 0, 0, 5, 0, 0, 0, 0, 0, 0, 3, 255, 0, 0,
@@ -278,14 +280,12 @@ TEST_F(PlayerTest, BrushStrokesAreNotRepaintedByTheDispatcher)
     macro::ReadResult read = macro::readCommand(&file);
     ASSERT_NE(read.node, nullptr);
     (void)macro::executeCommand(read.node, context);
-    if (read.node->result == 0) {
-        macro::destroyNode(read.node);
-        GTEST_SKIP() << "the stroke did not paint: are the brush style resources built in?";
-    }
+    EXPECT_NE(read.node->result, 0);
     EXPECT_TRUE(image::reportsRect(context->flags));
     EXPECT_FALSE(image::isEmpty(read.node->args->updateRect));
     EXPECT_TRUE(image::isEmpty(context->updateRect));
     macro::destroyNode(read.node);
+    brush::releaseStrokeEngine();
 }
 
 TEST_F(PlayerTest, RunMacroWithoutPathDocumentOrFile)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "image/host_hooks.h"
@@ -174,6 +175,7 @@ TEST_F(FeatherCommand, FeatherObjectWithNothingSelectedFeathersTheSelection)
     EXPECT_EQ(at(39, 10), 191);
     EXPECT_EQ(at(40, 10), 64);
     EXPECT_TRUE(args.updateFlags & image::kUpdateRectFlag);
+    EXPECT_EQ(selection()->bounds, (image::Rect{0, 0, 40, 20})) << "the bounds take in the blurred edge";
 }
 
 TEST_F(FeatherCommand, InwardEdgeDarkensOnlyInside)
@@ -197,6 +199,32 @@ TEST_F(FeatherCommand, ObjectWithoutAMaskHasNothingToFeather)
     EXPECT_EQ(mask::featherObjectMask(document, image::baseObject(document), 0, 4, 1, true, &changed),
               mask::Status::NothingToDo);
     EXPECT_EQ(changed, image::kEmptyRect);
+}
+
+TEST_F(EditMaskCommand, FeatherObjectFeathersEverySelectedObject)
+{
+    std::vector<image::ImageObject*> objects;
+    for (int left : {2, 16}) {
+        image::PixelBuffer* buffer = image::createPixelBuffer(image::PixelType::Gray, nullptr, 8, 6, 75);
+        image::setFillByte(buffer, 10);
+        image::Mask* own = image::createMask(nullptr, 8, 6, true, true);
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(image::maskRow(own, 0, 4, y, true), 4, 0);
+        image::Rect r = image::rectOfSize(left, 3, 8, 6);
+        objects.push_back(image::appendObject(document, buffer, own, &r));
+        objects.back()->selected = 1;
+    }
+    image::FeatherArgs args = featherArgs(0, 1, 200);
+    args.id = 30422;
+    ASSERT_EQ(mask::executeFeatherObject(document, &args), 1);
+    for (image::ImageObject* object : objects) {
+        EXPECT_EQ(image::maskValueAt(object->mask, 2, 2), 255);
+        EXPECT_EQ(image::maskValueAt(object->mask, 3, 2), 191);
+        EXPECT_EQ(image::maskValueAt(object->mask, 4, 2), 64);
+        EXPECT_EQ(image::maskValueAt(object->mask, 6, 2), 0);
+    }
+    EXPECT_EQ(args.updateRect, (image::Rect{2, 3, 23, 8}));
+    EXPECT_EQ(selection(), nullptr) << "the base object is not selected";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "image/memory.h"
 #include "objects/commands.h"
 #include "tests/objects/fixture.h"
 
@@ -53,6 +54,19 @@ TEST(DuplicateObjects, CopiesGoOnTopSelectedInTheirOwnGroups)
     EXPECT_EQ(a->group, 1);
     EXPECT_EQ(*image::pixelPointer(copyC->pixels.current, 0, 0), 30);
     EXPECT_EQ(args.updateRect, (Rect{0, 0, 6, 6}));
+}
+
+TEST(DuplicateObjects, ACopyThatCannotBeMadeChangesNothing)
+{
+    DocumentPtr d = makeDocument(image::PixelType::Gray, 8, 8, 0);
+    addObject(d.get(), 'a', image::rectOfSize(0, 0, 2, 2), 10, true);
+    image::memoryState().availableOverride = 1; // nothing more can be had
+    image::CommandArgs args = argsWithId(30421);
+    EXPECT_EQ(executeDuplicateObjects(d.get(), &args), 1);
+    image::resetMemoryState();
+    EXPECT_EQ(order(d.get()), "Ba");
+    EXPECT_EQ(d->objects.last->selected, 1);
+    EXPECT_EQ(args.updateFlags, 0);
 }
 
 TEST(DeleteObjects, NeedsASelectionWithoutTheBase)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "image/command_args.h"
+#include "image/memory.h"
 #include "image/undo.h"
 #include "tests/transform/fixture.h"
 #include "transform/commands.h"
@@ -95,6 +96,20 @@ TEST(Rotate, FloatingObjectsTurnAboutTheCentreWithTheirMasks)
     // A half turn of an odd-sized picture keeps the object inside it exactly.
     ASSERT_EQ(rotate(d.get(), 180), 1);
     EXPECT_EQ(o->rect, (Rect{1, 6, 2, 8}));
+}
+
+TEST(Rotate, OutOfMemoryChangesNothing)
+{
+    DocumentPtr d = documentOver(patternBuffer(PixelType::Gray, 6, 3));
+    const Rect r = image::rectOfSize(1, 1, 2, 1);
+    ImageObject* o = image::appendObject(d.get(), patternBuffer(PixelType::Gray, 2, 1), nullptr, &r);
+    image::PixelBuffer* before = image::baseBuffer(d.get());
+    image::memoryState().availableOverride = 1;
+    EXPECT_EQ(rotate(d.get(), 90), 0);
+    image::resetMemoryState();
+    EXPECT_EQ(image::baseBuffer(d.get()), before);
+    EXPECT_EQ(d->width, 6);
+    EXPECT_EQ(o->rect, r);
 }
 
 TEST(Rotate, RightAnglesOnlyAndNoTurnDoesNothing)

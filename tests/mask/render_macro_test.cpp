@@ -1,0 +1,90 @@
+// Mask figures, hole filling and the drawing commands played from a macro by the
+// real program, through the reader, the dispatcher and the headless renderer.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    std::vector<int> at(int x, int y) const
+    {
+        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+bool readPpm(const std::string& path, Picture* picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> picture->width >> picture->height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255)
+        return false;
+    picture->rgb.assign(std::istreambuf_iterator<char>(in), {});
+    return picture->rgb.size() == static_cast<std::size_t>(picture->width) * picture->height * 3;
+}
+
+int run(const std::string& arguments)
+{
+    return std::system((std::string(DAUBERY_BINARY) + " " + arguments + " > /dev/null 2>&1").c_str());
+}
+
+TEST(RenderMacro, FiguresMasksAndLines)
+{
+    const std::string base = testing::TempDir() + "figures_render";
+    {
+        std::ofstream text(base + ".txt");
+        text << "title \"figures\"\n"
+                "TintFill transparency=0 mergeMode=0 color=rgb(255,255,255)\n"
+                // A square selection painted red, then dropped.
+                "ShapeMask figure=0 maskMode=2 resolution=0 x0=10 y0=10 x1=19 y1=19\n"
+                "TintFill transparency=0 mergeMode=0 color=rgb(255,0,0)\n"
+                "RemoveMask\n"
+                // A ring whose hole RemoveHoles fills: a full yellow square.
+                "FreehandMask maskMode=2 option=0 resolution=0 points=[(70,10) (90,10) (90,30) (70,30)]\n"
+                "ShapeMask figure=0 maskMode=3 resolution=0 x0=75 y0=15 x1=84 y1=24\n"
+                "RemoveHoles\n"
+                "TintFill transparency=0 mergeMode=0 color=rgb(255,255,0)\n"
+                "RemoveMask\n"
+                // A filled blue polygon and a green pencil line.
+                "DrawFreehand fillMode=1 style=0(\"Solid\") shape=0 customShape=\"\" size=0 feather=0 "
+                "transparency=0 mergeMode=0 fillColor=rgb(0,0,255) outlineColor=rgb(0,0,0) resolution=0 "
+                "points=[(40,10) (60,10) (60,30) (40,30)]\n"
+                "DrawPencil fillMode=0 style=0(\"Solid\") shape=0 customShape=\"\" size=1 feather=0 "
+                "transparency=0 mergeMode=0 fillColor=rgb(0,255,0) outlineColor=rgb(0,0,0) resolution=0 "
+                "points=[(0,50) (99,50)]\n";
+    }
+    ASSERT_EQ(run("asm " + base + ".txt -o " + base + ".bcm"), 0);
+    ASSERT_EQ(run("render " + base + ".bcm -o " + base + ".ppm --screen 100x60"), 0);
+    Picture picture;
+    ASSERT_TRUE(readPpm(base + ".ppm", &picture));
+    ASSERT_GE(picture.width, 100);
+    ASSERT_GE(picture.height, 52);
+
+    const std::vector<int> white{255, 255, 255}, red{255, 0, 0}, yellow{255, 255, 0}, blue{0, 0, 255},
+        green{0, 255, 0};
+    struct Probe { int x, y; const std::vector<int>& color; };
+    const Probe kProbes[] = {{10, 10, red},    {19, 19, red},    {20, 19, white},  {9, 10, white},
+                             {70, 10, yellow}, {80, 20, yellow}, {89, 29, yellow}, {90, 29, white},
+                             {40, 10, blue},   {59, 29, blue},   {60, 29, white},  {0, 50, green},
+                             {99, 50, green},  {50, 51, white}};
+    for (const Probe& p : kProbes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(picture.at(p.x, p.y), p.color);
+    }
+}
+
+} // namespace
