@@ -19,8 +19,10 @@ namespace draw {
 
 namespace {
 
-constexpr int kFillOutline = 0;
+// Fill modes.
+constexpr int kOutlineOnly = 0;
 constexpr int kFillOnly = 1;
+constexpr int kFillAndOutline = 2;
 
 // One table of 256 entries per channel: entry i is (F (255 - i) + O i) / 255, so 0
 // is the fill colour and 255 the outline colour.
@@ -198,8 +200,8 @@ int executeDrawFreehand(image::Document* document, image::CommandArgs* header)
     Path path;
     if (!pathFromDrawArgs(document, *args, true, &path))
         return 0;
-    bool wantFill = args->fillMode == kFillOnly || args->fillMode == 2;
-    bool wantOutline = (args->fillMode == kFillOutline || args->fillMode == 2) && style->size > 0;
+    bool wantFill = args->fillMode == kFillOnly || args->fillMode == kFillAndOutline;
+    bool wantOutline = (args->fillMode == kOutlineOnly || args->fillMode == kFillAndOutline) && style->size > 0;
     image::Rect painted = image::kEmptyRect;
     int status = brush::kPaintOk;
     if ((wantFill || wantOutline) && !path.entries.empty())

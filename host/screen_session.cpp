@@ -104,6 +104,10 @@ void followDocumentSize(ScreenSession& session)
     image::Document* document = session.view.document;
     if (!document)
         return;
+    // A new palette (installed by Invert on a palette document) drops the display
+    // data; the picture is shown with the new one from the next paint on.
+    if (!document->display.set && session.displayInfo)
+        display::setupDocumentDisplay(*session.displayInfo, document, true);
     const image::Rect& shown = session.view.mapping.documentRect;
     if (shown.right == document->width - 1 && shown.bottom == document->height - 1)
         return;

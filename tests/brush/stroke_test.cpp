@@ -148,6 +148,42 @@ TEST_F(Stroke, FadeShrinksPerPixelAndRestoresTheSize)
     EXPECT_EQ(canvas.at(40, 17), 255);
 }
 
+TEST_F(Stroke, NegativeFadeNeverGrowsTheTip)
+{
+    GrayCanvas fading(60, 40, 255), plain(60, 40, 255);
+    for (GrayCanvas* canvas : {&fading, &plain}) {
+        BrushStylePtr s = hardStyle(12);
+        s->fade = canvas == &fading ? -60 : 0;
+        play(*canvas, *s, {{10, 20}, {50, 20}});
+    }
+    EXPECT_EQ(fading.pixels(), plain.pixels());
+}
+
+TEST_F(Stroke, LightenAndDarkenFollowTheToneBand)
+{
+    struct Case { const char* name; int list; int start; bool lighter; };
+    const Case cases[] = {
+        {"All Tones", kLightenStyleList, 100, true},
+        {"All Tones", kDarkenStyleList, 100, false},
+        {"Highlights", kLightenStyleList, 0, false}, // black has no highlight to lift
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrayCanvas canvas(9, 9, c.start);
+        BrushStylePtr s = loadBrushStyle(c.name, c.list);
+        ASSERT_TRUE(s);
+        s->size = 5;
+        s->pressure = 255;
+        play(canvas, *s, {{4, 4}});
+        if (c.lighter)
+            EXPECT_GT(canvas.at(4, 4), c.start);
+        else if (c.start > 0)
+            EXPECT_LT(canvas.at(4, 4), c.start);
+        else
+            EXPECT_EQ(canvas.at(4, 4), c.start);
+    }
+}
+
 TEST_F(Stroke, ScatterDensitiesAndDeterminism)
 {
     auto scattered = [&](int density) {
@@ -227,6 +263,40 @@ TEST_F(Stroke, TiledMirrorFetchRepeatsTheFirstColumn)
     play(canvas, *s, {{5, 0}});
     EXPECT_EQ(canvas.pixels(), (std::vector<int>{10, 20, 30, 20, 10, 10, 20, 30, 20, 10}));
     image::releasePixelBuffer(source);
+}
+
+TEST_F(Stroke, MirrorFetchReadsTheSourceReversed)
+{
+    image::PixelBuffer* source = image::createPixelBuffer(image::PixelType::Gray, nullptr, 10, 1, 75);
+    for (int x = 0; x < 10; ++x)
+        image::pixelPointer(source, x, 0)[0] = static_cast<std::uint8_t>(10 * x);
+    GrayCanvas canvas(6, 1, 255);
+    BrushStylePtr s = hardStyle(4, kTipSquare);
+    s->sourceFunction = static_cast<int>(SourceFunction::CopyImage);
+    s->sourceKind = kSourceCurrentDest;
+    s->flipMode = kFlipMirror;
+    s->flipHorizontal = 1;
+    setSourceImage(s.get(), source, 0, 0);
+    play(canvas, *s, {{2, 0}});
+    EXPECT_EQ(canvas.pixels(), (std::vector<int>{90, 80, 70, 60, 255, 255}));
+    image::releasePixelBuffer(source);
+}
+
+TEST_F(Stroke, SmearRepeatsTheEdgeIntoTheClippedPart)
+{
+    GrayCanvas canvas(10, 10, 255);
+    for (int y = 0; y < 10; ++y)
+        canvas.set(0, y, 100);
+    BrushStylePtr s = loadBrushStyle("Solid", kSmearStyleList); // weight 0, spacing 1
+    s->size = 6;
+    s->tipShape = kTipSquare;
+    s->feather = 0;
+    // The first dab (columns -2..3) picks up column 0 and repeats it into columns
+    // -2 and -1 of its buffer; the second (columns -1..4) lays that at column 1.
+    play(canvas, *s, {{1, 5}, {2, 5}});
+    EXPECT_EQ(canvas.at(0, 5), 100);
+    EXPECT_EQ(canvas.at(1, 5), 100);
+    EXPECT_EQ(canvas.at(2, 5), 255);
 }
 
 TEST_F(Stroke, SmearCarriesColoursAlongAndAtTheEdge)

@@ -368,6 +368,30 @@ TEST_F(GradientTest, SelectionMaskLimitsThePainting)
     EXPECT_NE(pixelAt(d.get(), 5, 5), (Px{77}));
 }
 
+TEST_F(GradientTest, ExtremeRecordValuesStaySafe)
+{
+    struct Case {
+        int resolution;
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 65535, 65535}, {0, 65535, 0, 0, 65535}, {1, 0, 0, 65535, 65535},
+        {1, 65535, 65535, 0, 4}, {65535, 0, 0, 65535, 65535}, {0, 46340, 46340, 0, 0},
+        {0, 0, 0, 1400, 4},
+    };
+    for (int type = fill::kGradientLinear; type <= fill::kGradientRectangleToo; ++type) {
+        for (const Case& c : cases) {
+            auto d = makeDocument(PixelType::Rgb, 16, 8, 0);
+            image::GradientArgs a = gradient(type, c.x0, c.y0, c.x1, c.y1, filltest::rgb(0, 0, 0), filltest::rgb(9, 9, 9));
+            a.resolution = c.resolution;
+            a.repetitions = 65535;
+            a.mirror = 1;
+            a.midpoint = 65535;
+            (void)fill::executeGradient(d.get(), &a);
+        }
+    }
+}
+
 TEST_F(GradientTest, FloatingObjectWiderThanTheDocument)
 {
     auto d = makeDocument(PixelType::Gray, 20, 10, 0);

@@ -265,6 +265,29 @@ TEST_F(SmartMaskTest, SerpentineRegionDeeperThanTheOldStackIsFilledWhole)
     EXPECT_EQ(maskAt(d.get(), w - 1, h - 1), 255);
 }
 
+TEST_F(SmartMaskTest, ExtremeRecordValuesStaySafe)
+{
+    for (int model : {0, 1}) {
+        auto d = makeDocument(PixelType::Rgb, 9, 9, filltest::packRgb(5, 6, 7));
+        image::SmartMaskArgs a = smartMask(65535, 65535, filltest::rgb(1, 2, 3), 65535, 65535);
+        a.resolution = 1;
+        a.softness = 65535;
+        a.colorModel = model;
+        EXPECT_EQ(fill::executeSmartMask(d.get(), &a), 0);
+        EXPECT_EQ(a.work2, brush::kPaintNothing);
+        a = smartMask(4, 4, filltest::rgb(1, 2, 3), 65535, 65535);
+        a.softness = 65535;
+        a.colorModel = model;
+        EXPECT_EQ(fill::executeSmartMask(d.get(), &a), 1);
+        // Everything is in the region, but a fading share far above the tolerance
+        // leaves every fade value 0.
+        EXPECT_EQ(maskAt(d.get(), 0, 0), 0);
+        a.softness = 0;
+        EXPECT_EQ(fill::executeSmartMask(d.get(), &a), 1);
+        EXPECT_EQ(maskAt(d.get(), 8, 8), 255);
+    }
+}
+
 TEST_F(SmartMaskTest, PaletteAndCmykPictures)
 {
     image::Palette* palette = image::uniformPalette();

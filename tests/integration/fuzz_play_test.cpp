@@ -8,6 +8,7 @@
 // child. Every round is made from its seed and its number alone, so any failure can
 // be made again by itself. Longer hunts set DAUBERY_FUZZ_SEED, DAUBERY_FUZZ_ROUNDS and
 // DAUBERY_FUZZ_KEEP (a folder that receives each failing macro with its report).
+// DAUBERY_FUZZ_CRASHES plays the macros of another folder in place of the kept ones.
 
 #include <gtest/gtest.h>
 
@@ -698,7 +699,8 @@ TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
 // stays until its fault is mended, and after that guards against its return.
 TEST(FuzzPlay, KeptCrashMacrosPlayCleanly)
 {
-    fs::path folder = fs::path(DAUBERY_TEST_DATA) / "crashes";
+    const char* other = std::getenv("DAUBERY_FUZZ_CRASHES");
+    fs::path folder = other && *other ? fs::path(other) : fs::path(DAUBERY_TEST_DATA) / "crashes";
     std::vector<fs::path> files;
     if (fs::is_directory(folder))
         for (const auto& entry : fs::directory_iterator(folder))
