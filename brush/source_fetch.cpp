@@ -12,6 +12,13 @@ namespace brush {
 
 namespace {
 
+// True when row y of b is filled and can be addressed directly (not BILEVEL, whose
+// rows go through the unpacked view).
+bool rowReady(const image::PixelBuffer* b, int y)
+{
+    return b->type != image::PixelType::Bilevel && (b->fillByte == image::kNoFill || b->rowFlags[y] == 1);
+}
+
 long long positiveMod(long long v, long long period)
 {
     long long m = v % period;
@@ -136,6 +143,11 @@ const std::uint8_t* readRow(const RowSource& source, int y)
 {
     if (y < 0 || y >= source.height)
         return nullptr;
+    // An undo row whose copy has been taken reads straight from the plane.
+    if (source.store && source.plane == image::kUndoPlane && source.store->undoPlane && source.store->rowFlags &&
+        !(source.store->rowFlags[y] & image::kRowNotCopied) && !source.store->suspended &&
+        rowReady(source.store->undoPlane, y))
+        return source.store->undoPlane->pixels + static_cast<std::size_t>(y) * source.store->undoPlane->stride;
     if (source.store)
         return image::storeRow(source.store, source.plane, 0, y, false);
     return image::rowPixels(source.buffer, 0, y, false);
@@ -143,12 +155,19 @@ const std::uint8_t* readRow(const RowSource& source, int y)
 
 std::uint8_t* targetRowForWriting(StrokeEngine& e, int x, int y, int n)
 {
+    // Once the private store holds a row's pre-stroke copy and has marked it written,
+    // the copy-on-write rule has nothing left to do for that row.
+    if (e.usePrivate && !e.target->undoPlane && y >= 0 && y < e.height && x >= 0 && x < e.width &&
+        e.privateStore.rowFlags[y] == image::kRowWritten && rowReady(e.buffer, y))
+        return e.buffer->pixels + static_cast<std::size_t>(y) * e.buffer->stride + static_cast<std::size_t>(x) * e.bpp;
     if (e.usePrivate) {
         // The target's own undo plane (if any) must see the write too.
         if (e.target->undoPlane)
             image::touchRow(e.target, image::kCurrentPlane, x, y, true);
         return image::storeRow(&e.privateStore, image::kCurrentPlane, x, y, true, n);
     }
+    if (!e.target->undoPlane && y >= 0 && y < e.height && x >= 0 && x < e.width && rowReady(e.buffer, y))
+        return e.buffer->pixels + static_cast<std::size_t>(y) * e.buffer->stride + static_cast<std::size_t>(x) * e.bpp;
     return image::storeRow(e.target, image::kCurrentPlane, x, y, true, n);
 }
 

@@ -50,8 +50,7 @@ static_assert(image::keyedInOrder(kSmoothKernels, [](const Kernel& k) { return k
 bool allocateBorder(StrokeEngine& e)
 {
     long long side = e.tileSize + 2;
-    e.borderBlock.reset(static_cast<std::uint8_t*>(image::allocateBlock(static_cast<std::uint64_t>(side * side * e.bpp))));
-    return e.borderBlock != nullptr;
+    return e.borderBlock.ensure(side * side * e.bpp) != nullptr;
 }
 
 int startSharpen(StrokeEngine& e)
@@ -70,12 +69,12 @@ int startSmooth(StrokeEngine& e)
     return 1;
 }
 
-void endFilter(StrokeEngine& e) { e.borderBlock.reset(); }
+void endFilter(StrokeEngine&) {}
 
 const std::uint8_t* paintKernel(StrokeEngine& e, int x, int y, int w, int h, const Kernel& k)
 {
     std::uint8_t* out = e.sourceBlock.get();
-    if (!e.borderBlock) {
+    if (!e.borderBlock.get()) {
         readPreStrokeBlock(e, x, y, w, h, 0, out);
         return out;
     }

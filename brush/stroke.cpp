@@ -1,6 +1,7 @@
 #include "brush/stroke.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,12 +28,9 @@ constexpr int kMaxStrokeSize = 4095;
 // hours, so the stroke stops there as if it had ended.
 constexpr long long kWalkBudget = 1LL << 27;
 
-std::uint8_t* allocate(long long bytes)
-{
-    if (bytes <= 0)
-        bytes = 1;
-    return static_cast<std::uint8_t*>(image::allocateBlock(static_cast<std::uint64_t>(bytes)));
-}
+// Work blocks above this size (tips of several hundred pixels) are not kept between
+// strokes.
+constexpr long long kKeptBlockBytes = 4LL << 20;
 
 
 void rebuildDab(StrokeEngine& e)
@@ -57,23 +55,46 @@ void fadeStep(StrokeEngine& e)
     }
 }
 
+std::array<WorkBlock*, 10> workBlocks(StrokeEngine& e)
+{
+    return {&e.coveragePlane, &e.dabCoverage, &e.paintBlock,  &e.alphaBlock,  &e.sourceBlock,
+            &e.maskRow,       &e.scatterError, &e.columnMap, &e.smearBuffer, &e.borderBlock};
+}
+
+// Ends the use of the work buffers; the private store's undo plane is kept as the
+// spare for the next stroke on a target of the same type and size.
 void releaseBuffers(StrokeEngine& e)
 {
-    e.coveragePlane.reset();
-    e.dabCoverage.reset();
-    e.paintBlock.reset();
-    e.alphaBlock.reset();
-    e.sourceBlock.reset();
-    e.maskRow.reset();
-    e.scatterError.reset();
-    e.columnMap.reset();
-    e.smearBuffer.reset();
-    e.borderBlock.reset();
+    for (WorkBlock* block : workBlocks(e))
+        block->trim(kKeptBlockBytes);
     if (e.usePrivate) {
-        image::dropUndoPlane(&e.privateStore);
+        image::dropUndoPlane(&e.spareStore);
+        e.spareStore = e.privateStore;
+        e.spareStore.current = nullptr;
         e.privateStore = image::PixelStore{};
         e.usePrivate = false;
     }
+}
+
+// A private copy-on-write store over `buffer`: every row reads as it is now until it
+// is first written through the store.
+bool preparePrivateStore(StrokeEngine& e, image::PixelBuffer* buffer)
+{
+    image::PixelStore& spare = e.spareStore;
+    e.privateStore = image::PixelStore{};
+    if (spare.undoPlane && spare.rowFlags && spare.undoPlane->type == buffer->type &&
+        spare.undoPlane->width == buffer->width && spare.undoPlane->height == buffer->height) {
+        e.privateStore = spare;
+        spare = image::PixelStore{};
+        std::memset(e.privateStore.rowFlags, image::kRowNotCopied, static_cast<std::size_t>(buffer->height));
+    } else {
+        image::dropUndoPlane(&spare);
+        spare = image::PixelStore{};
+    }
+    e.privateStore.current = buffer;
+    e.privateStore.changedRect = image::kEmptyRect;
+    e.usePrivate = true;
+    return image::ensureUndoPlane(&e.privateStore) != 0;
 }
 
 // Recomputes (coverage mode) or shows (build-up mode) the slot's dirty rectangle.
@@ -259,6 +280,28 @@ void unconnectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)
 
 } // namespace
 
+std::uint8_t* WorkBlock::ensure(long long bytes)
+{
+    bytes = std::max(bytes, 1LL);
+    if (block && capacity >= bytes)
+        return block.get();
+    block.reset(static_cast<std::uint8_t*>(image::allocateBlock(static_cast<std::uint64_t>(bytes))));
+    capacity = block ? bytes : 0;
+    return block.get();
+}
+
+void WorkBlock::release()
+{
+    block.reset();
+    capacity = 0;
+}
+
+void WorkBlock::trim(long long keepBytes)
+{
+    if (capacity > keepBytes)
+        release();
+}
+
 int spacingDistance(int size, int spacing)
 {
     const auto product = static_cast<std::uint16_t>(static_cast<std::uint16_t>(size * spacing) + 50);
@@ -313,6 +356,10 @@ void releaseStrokeEngine()
 {
     endStroke();
     StrokeEngine& e = strokeEngine();
+    for (WorkBlock* block : workBlocks(e))
+        block->release();
+    image::dropUndoPlane(&e.spareStore);
+    e.spareStore = image::PixelStore{};
     e.ready = false;
     e.strokeRect = image::kEmptyRect;
 }
@@ -365,16 +412,13 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.pre = RowSource{target, image::kCurrentPlane, nullptr, e.width, e.height};
     const bool targetHasUndo = target->undoPlane && target->rowFlags;
     if (e.coverageMode) {
-        e.coveragePlane.reset(allocate(area));
-        if (!e.coveragePlane)
+        if (!e.coveragePlane.ensure(area))
             return fail();
+        std::memset(e.coveragePlane.get(), 0, static_cast<std::size_t>(area));
         if (targetHasUndo && style->sourceKind != kSourceCurrentUndo) {
             e.pre = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};
         } else {
-            e.privateStore = image::PixelStore{};
-            e.privateStore.current = buffer;
-            e.usePrivate = true;
-            if (!image::ensureUndoPlane(&e.privateStore))
+            if (!preparePrivateStore(e, buffer))
                 return fail();
             e.pre = RowSource{&e.privateStore, image::kUndoPlane, nullptr, e.width, e.height};
         }
@@ -403,24 +447,20 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.startDensity = style->scatterDensity;
 
     const long long pixelBlock = t * t * e.bpp;
-    e.paintBlock.reset(allocate(pixelBlock));
-    e.alphaBlock.reset(allocate(t * t));
-    e.sourceBlock.reset(allocate(pixelBlock));
-    e.maskRow.reset(allocate(t));
-    e.columnMap.reset(allocate(t * static_cast<long long>(sizeof(int))));
-    e.dabCoverage.reset(allocate(static_cast<long long>(size) * size));
-    if (!e.paintBlock || !e.alphaBlock || !e.sourceBlock || !e.maskRow || !e.columnMap || !e.dabCoverage)
+    if (!e.paintBlock.ensure(pixelBlock) || !e.alphaBlock.ensure(t * t) || !e.sourceBlock.ensure(pixelBlock) ||
+        !e.maskRow.ensure(t) || !e.columnMap.ensure(t * static_cast<long long>(sizeof(int))) ||
+        !e.dabCoverage.ensure(static_cast<long long>(size) * size))
         return fail();
     e.scattered = style->scattered == kStyleScattered;
     if (e.scattered) {
-        e.scatterError.reset(allocate((t + 1) * static_cast<long long>(sizeof(std::int16_t))));
-        if (!e.scatterError)
+        if (!e.scatterError.ensure((t + 1) * static_cast<long long>(sizeof(std::int16_t))))
             return fail();
     }
     if (fn == SourceFunction::SmearImage) {
-        e.smearBuffer.reset(allocate(static_cast<long long>(size) * size * e.bpp));
-        if (!e.smearBuffer)
+        const long long bytes = static_cast<long long>(size) * size * e.bpp;
+        if (!e.smearBuffer.ensure(bytes))
             return fail();
+        std::memset(e.smearBuffer.get(), 0, static_cast<std::size_t>(std::max(bytes, 1LL)));
     }
 
     // Tip, dab coverage and spacing.

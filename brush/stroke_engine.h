@@ -41,6 +41,20 @@ struct TileSlot {
     image::Rect dirty = image::kEmptyRect;
 };
 
+// A work block kept from stroke to stroke and grown on demand, so that a stroke
+// rarely allocates. Blocks of huge tips are dropped again when their stroke ends.
+struct WorkBlock {
+    BlockPtr block;
+    long long capacity = 0;
+
+    std::uint8_t* get() const { return block.get(); }
+    explicit operator bool() const { return block != nullptr; }
+    // At least `bytes` bytes (1 for 0), contents undefined; nullptr when out of memory.
+    std::uint8_t* ensure(long long bytes);
+    void release();
+    void trim(long long keepBytes);
+};
+
 struct StrokeEngine;
 
 // Fills the w x h block (bpp bytes per pixel) from the source at (x, y) in source
@@ -87,6 +101,7 @@ struct StrokeEngine {
     // copy-on-write store over the target's buffer.
     image::PixelStore privateStore{};
     bool usePrivate = false;
+    image::PixelStore spareStore{}; // the last private store's undo plane, kept for reuse
     RowSource pre{};
 
     bool hasSource = false;
@@ -96,20 +111,20 @@ struct StrokeEngine {
     int dx = 0; // source offset
     int dy = 0;
 
-    BlockPtr coveragePlane; // width x height
+    WorkBlock coveragePlane; // width x height
     int limit = 0;          // coverage limit
 
-    BlockPtr dabCoverage; // startSize x startSize
+    WorkBlock dabCoverage; // startSize x startSize
     int dabOpacity = 255;
 
-    BlockPtr paintBlock;  // T x T pixels of the paint colour
-    BlockPtr alphaBlock;  // T x T
-    BlockPtr sourceBlock; // T x T pixels
-    BlockPtr maskRow;     // T bytes
-    BlockPtr scatterError; // T + 1 counters
-    BlockPtr columnMap;   // T ints for the tile fetch
-    BlockPtr smearBuffer; // startSize x startSize pixels
-    BlockPtr borderBlock; // (T + 2) x (T + 2) pixels (sharpen, smooth)
+    WorkBlock paintBlock;  // T x T pixels of the paint colour
+    WorkBlock alphaBlock;  // T x T
+    WorkBlock sourceBlock; // T x T pixels
+    WorkBlock maskRow;     // T bytes
+    WorkBlock scatterError; // T + 1 counters
+    WorkBlock columnMap;   // T ints for the tile fetch
+    WorkBlock smearBuffer; // startSize x startSize pixels
+    WorkBlock borderBlock; // (T + 2) x (T + 2) pixels (sharpen, smooth)
     std::uint8_t paintColor[4] = {};
 
     int lastX = 0;

@@ -92,6 +92,13 @@ void oneByteRowToRgb(const RenderState& s, const std::uint8_t* src, int n, std::
     }
 }
 
+// An inclusive rectangle as the surface's exclusive one, kept inside the int range.
+platform::Rect exclusiveRect(const image::Rect& r)
+{
+    auto past = [](int v) { return v == INT_MAX ? v : v + 1; };
+    return {r.left, r.top, past(r.right), past(r.bottom)};
+}
+
 int floorScaled(long long offset, double scale)
 {
     double v = std::floor((static_cast<double>(offset) + 0.5) * scale);
@@ -225,18 +232,24 @@ int composeAndBlit(View& /*view*/, platform::Surface& dc, const image::Rect* rec
 
 int renderRect(View& view, platform::Surface& dc, const image::Rect* rect, const image::Rect* exclusion)
 {
+    // The window rectangle, and after the drawing the exclusion, clip this paint and
+    // its after-render hook only. The surface's own clip comes back afterwards, as a
+    // device context's is restored around a paint; left in place it would cut later
+    // drawing on the window to the picture (the logo lies below a picture that is
+    // shorter than the screen).
+    const platform::ClipRegion saved = platform::saveClipRegion(dc);
     const image::Rect& w = view.mapping.windowRect;
-    platform::Rect clip{w.left, w.top, w.right + 1, w.bottom + 1};
+    platform::Rect clip = exclusiveRect(w);
     platform::selectClipRect(dc, &clip);
-    if (!prepareRender(view, 0))
-        return 0;
-    if (!composeAndBlit(view, dc, rect, exclusion))
-        return 0;
-    if (exclusion && exclusion->right >= exclusion->left)
-        platform::excludeClipRect(dc, {exclusion->left, exclusion->top, exclusion->right + 1, exclusion->bottom + 1});
-    if (view.mapping.afterRender)
-        view.mapping.afterRender(view.window, dc, rect ? *rect : w);
-    return 1;
+    int ok = prepareRender(view, 0) && composeAndBlit(view, dc, rect, exclusion);
+    if (ok) {
+        if (exclusion && exclusion->right >= exclusion->left)
+            platform::excludeClipRect(dc, exclusiveRect(*exclusion));
+        if (view.mapping.afterRender)
+            view.mapping.afterRender(view.window, dc, rect ? *rect : w);
+    }
+    platform::restoreClipRegion(dc, saved);
+    return ok;
 }
 
 } // namespace display

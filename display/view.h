@@ -48,8 +48,9 @@ void setCurrentView(View* view);
 View* currentView();
 
 // Draws rect (window coordinates, inclusive; none: the whole window rectangle of the
-// mapping) on dc, clipped to the window rectangle; afterwards takes the exclusion
-// rectangle, when given and not empty, out of dc's clipping region.
+// mapping) on dc, clipped to the window rectangle; then takes the exclusion rectangle,
+// when given and not empty, out of that clip for the after-render hook. dc's own
+// clipping region is put back before it returns.
 [[nodiscard]] int renderRect(View& view, platform::Surface& dc, const image::Rect* rect,
                              const image::Rect* exclusion);
 // Chooses the shown object and readies the row buffers; 0 when there is nothing to

@@ -22,9 +22,11 @@ struct ImageObject;
 
 // Bits of CommandArgs::updateFlags and CommandContext::flags, set by executors.
 constexpr int kUpdateRectFlag = 1 << 0;     // updateRect holds the changed rectangle
+constexpr int kUpdateGeometryFlag = 1 << 1; // the picture's geometry changed; no rectangle is given
 constexpr int kUpdateObjectsFlag = 1 << 2;  // the object list holds objects handed back
 constexpr int kUpdatePaletteFlag = 1 << 3;  // the palette changed; no rectangle is given
 constexpr int kUpdateMaskRectFlag = 1 << 4; // updateRect holds a changed mask rectangle
+constexpr int kUpdateCloseFlag = 1 << 5;    // CloseImage: closing the document is left to the host
 
 // True when the flags say that updateRect is to be repainted.
 constexpr bool reportsRect(int updateFlags) { return (updateFlags & (kUpdateRectFlag | kUpdateMaskRectFlag)) != 0; }

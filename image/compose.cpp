@@ -187,17 +187,18 @@ int composeRow(Document* document, ImageObject* start, int x, int y, int n, std:
         const std::uint8_t* pixels = objectRun(object, g, y, m);
         if (pixels == nullptr)
             continue;
+        // The hook may change what it is given, so it gets a copy of the object's row.
+        // It runs before the alpha row is filled: what it leaves there is not used.
+        if (hook != nullptr && inPaintingEnumeration(document, object)) {
+            std::memcpy(rows.pixels, pixels, static_cast<std::size_t>(m) * bpp);
+            pixels = rows.pixels;
+            hook(g, y, m, format, rows.second, rows.pixels, rows.alpha, selectionMask);
+        }
         if (object->mask != nullptr) {
             readObjectMask(object, g, y, m, rows.alpha);
             scaleByOpacity(rows.alpha, m, object->opacity);
         } else {
             std::memset(rows.alpha, object->opacity, static_cast<std::size_t>(m));
-        }
-        // The hook may change what it is given, so it gets a copy of the object's row.
-        if (hook != nullptr && inPaintingEnumeration(document, object)) {
-            std::memcpy(rows.pixels, pixels, static_cast<std::size_t>(m) * bpp);
-            pixels = rows.pixels;
-            hook(g, y, m, format, rows.second, rows.pixels, rows.alpha, selectionMask);
         }
         merge(out + static_cast<std::ptrdiff_t>(g - x) * bpp, pixels, rows.alpha, m);
     }

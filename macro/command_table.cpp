@@ -124,7 +124,7 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     textRow(67, "LightenBrush", true),
     textRow(68, "DarkenBrush", true),
     textRow(69, "PaintOnMaskBrush", true),
-    textRow(70, "EraserBrush", false),
+    textRow(70, "EraserBrush", true),
     textRow(71, "DrawShape", false),
     argsRow(72, "DrawFreehand", 30342, readDrawFreehand, draw::executeDrawFreehand, sizeof(image::DrawArgs), destroyDraw, copyDrawArrays, false),
     argsRow(73, "DrawPencil", 30340, readDrawPencil, draw::executeDrawPencil, sizeof(image::DrawArgs), destroyDraw, copyDrawArrays, false),
@@ -155,7 +155,7 @@ constexpr std::array<CommandDescriptor, kCommandCount> kCommandTable{{
     textRow(98, "SimilarMask", false),
     noReaderRow(99, "FastBits"),
     plainRow(100, "DeleteObjects", 30420, readHeaderOnly, objects::executeDeleteObjects, sizeof(image::CommandArgs)),
-    textRow(101, "StrokeMask", false),
+    textRow(101, "StrokeMask", true),
     textRow(102, "SelectObjectRelative", false),
     textRow(103, "ObjectLayering", false),
     noReaderRow(104, "CopyToClipboard"),
@@ -186,7 +186,13 @@ const CommandDescriptor* commandRow(int row)
     return &kCommandTable[static_cast<std::size_t>(row)];
 }
 
-const CommandDescriptor* commandForId(int commandId) { return commandRow(commandId - kCommandIdBase); }
+const CommandDescriptor* commandForId(int commandId)
+{
+    // Checked before subtracting, so that no int, however far off, overflows.
+    if (commandId < kCommandIdBase || commandId >= kCommandIdBase + kCommandCount)
+        return nullptr;
+    return commandRow(commandId - kCommandIdBase);
+}
 
 const CommandDescriptor* commandByName(std::string_view name)
 {

@@ -2,6 +2,7 @@
 
 #include "image/command_args.h"
 #include "image/document.h"
+#include "image/host_hooks.h"
 #include "image/undo.h"
 #include "objects/commands.h"
 
@@ -65,6 +66,7 @@ int executeDuplicateObjects(Document* document, image::CommandArgs* args)
     image::recordChange(document, base, kDuplicateObjectsId, nullptr);
     image::Rect bounds = image::kEmptyRect;
     image::selectionBounds(document, &bounds, true);
+    image::invalidateDocumentRect(document, &bounds);
     args->updateFlags |= image::kUpdateRectFlag;
     args->updateRect = bounds;
     return 1;

@@ -142,7 +142,7 @@ int executeObjectCombineObjects(Document* document, image::CommandArgs* args)
     for (ImageObject* o : selected)
         o->deleted = 1;
     image::recordChange(document, base, kObjectCombineObjectsId, nullptr);
-    image::showDocumentRect(document, u);
+    image::invalidateDocumentRect(document, &u);
     return 1;
 }
 

@@ -101,14 +101,44 @@ Rgb applyOp(RasterOp op, Rgb d, Rgb s)
     return s;
 }
 
-// A source pixel as it arrives on the destination, with the monochrome rules.
+// A source pixel as it arrives on the destination. Between surfaces of one depth the
+// pixel is already a device pixel and arrives as it is; otherwise the monochrome
+// rules apply, and a colour becomes one the destination can show.
 Rgb arriving(const Surface& dst, const Surface& src, Rgb c)
 {
-    if (dst.depth == 1 && src.depth != 1)
+    if (dst.depth == src.depth)
+        return c;
+    if (dst.depth == 1)
         return c == src.background ? kWhite : kBlack;
-    if (src.depth == 1 && dst.depth != 1)
-        return c == kWhite ? dst.background : dst.text;
-    return c;
+    if (src.depth == 1)
+        return deviceColour(dst, c == kWhite ? dst.background : dst.text);
+    return deviceColour(dst, c);
+}
+
+int sixteenIndex(Rgb c)
+{
+    for (int i = 0; i < 16; ++i)
+        if (kSixteen[i] == c)
+            return i;
+    return -1;
+}
+
+// XOR and AND combine what the device stores. A 4-bit device stores indices of its
+// sixteen colours (black 0, white 15), so a lone XOR still shows one of them. The
+// index order of an 8-bit device is its own; there the colour bits are combined as
+// stored, which, like index arithmetic with black 0 and white all ones, makes XOR,
+// AND with a mask, XOR give back the destination pixel or the source pixel exactly.
+// Mapping each step to the nearest shown colour would lose that.
+Rgb combine(const Surface& dst, RasterOp op, Rgb d, Rgb s)
+{
+    if (op == RasterOp::Copy)
+        return s;
+    if (dst.depth == 4) {
+        int a = sixteenIndex(deviceColour(dst, d));
+        int b = sixteenIndex(deviceColour(dst, s));
+        return kSixteen[op == RasterOp::Xor ? (a ^ b) : (a & b)];
+    }
+    return applyOp(op, d, s);
 }
 
 } // namespace
@@ -179,6 +209,14 @@ void excludeClipRect(Surface& surface, const Rect& r)
         surface.excluded.push_back(r);
 }
 
+ClipRegion saveClipRegion(const Surface& surface) { return {surface.clip, surface.excluded}; }
+
+void restoreClipRegion(Surface& surface, const ClipRegion& region)
+{
+    surface.clip = intersectRects(region.clip, wholeSurface(surface));
+    surface.excluded = region.excluded;
+}
+
 const Palette* selectPalette(Surface& surface, const Palette* palette)
 {
     const Palette* old = surface.palette;
@@ -226,7 +264,7 @@ void stretchBlt(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src
     for (int y = area.top; y < area.bottom; ++y)
         for (int x = area.left; x < area.right; ++x, ++k)
             if (isVisible(dst, x, y))
-                write(dst, x, y, deviceColour(dst, applyOp(op, read(dst, x, y), arriving(dst, src, rows[k]))));
+                write(dst, x, y, combine(dst, op, read(dst, x, y), arriving(dst, src, rows[k])));
     addDamage(dst, area);
 }
 
@@ -236,7 +274,7 @@ int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, s
     if ((bpp != 4 && bpp != 8 && bpp != 24) || header.width < 1 || header.height < 1)
         return 0;
     long long stride = dibStride(header.width, bpp);
-    if (static_cast<long long>(bits.size()) < stride * header.height)
+    if (static_cast<long long>(bits.size()) / stride < header.height)
         return 0;
     for (int row = 0; row < header.height; ++row) {
         // Rows are stored bottom first.
@@ -258,7 +296,9 @@ int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, s
                 if (header.paletteIndices) {
                     int entry = v < header.colourCount ? header.indices[v] : 0;
                     c = paletteColour(surface, entry);
-                    if (surface.depth == 1)
+                    // A 4-bit or monochrome device shows a realised entry as its
+                    // nearest fixed colour.
+                    if (surface.depth <= 4)
                         c = deviceColour(surface, c);
                 } else {
                     c = deviceColour(surface, v < header.colourCount ? header.colours[v] : kBlack);

@@ -73,6 +73,15 @@ void selectClipRect(Surface& surface, const Rect* r);
 void excludeClipRect(Surface& surface, const Rect& r);
 bool isVisible(const Surface& surface, int x, int y);
 
+// The clipping region of a surface, kept across a drawing that sets its own and put
+// back afterwards, as a saved device context is restored.
+struct ClipRegion {
+    Rect clip;
+    std::vector<Rect> excluded;
+};
+ClipRegion saveClipRegion(const Surface& surface);
+void restoreClipRegion(Surface& surface, const ClipRegion& region);
+
 // Selects a palette (none: the 16-colour default) and returns the one selected before.
 const Palette* selectPalette(Surface& surface, const Palette* palette);
 // Realises the selected palette; returns the number of entries mapped.
@@ -82,9 +91,14 @@ int realizePalette(Surface& surface);
 const std::array<Rgb, 16>& sixteenColours();
 
 // Block transfers: a w x h area of the source at (sx, sy) onto the destination at
-// (dx, dy). Colour to monochrome: pixels equal to the source's background colour
-// become white, all others black. Monochrome to colour: white becomes the
-// destination's background colour, black its text colour.
+// (dx, dy). Between surfaces of one depth pixels arrive unchanged. Colour to
+// monochrome: pixels equal to the source's background colour become white, all
+// others black. Monochrome to colour: white becomes the destination's background
+// colour, black its text colour. Other depths: the nearest colour the destination
+// shows. XOR and AND combine the stored pixels as the device would, so that XOR the
+// source, AND a monochrome mask (background white, text black), XOR the source
+// leaves the destination where the mask is white and the source pixel elsewhere,
+// at every depth.
 void bitBlt(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy, RasterOp op);
 // The same from a sw x sh area stretched (or shrunk) onto a dw x dh one by taking
 // for destination pixel (i, j) the source pixel (sx + i * sw / dw, sy + j * sh / dh).

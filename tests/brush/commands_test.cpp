@@ -182,3 +182,43 @@ TEST_F(BrushCommand, StopFromThePumpEndsTheStrokeButReportsIt)
 
 } // namespace
 } // namespace brush
+
+namespace brush {
+namespace {
+
+// Records as a damaged or hostile file could make them: any kind, name, shape, size,
+// resolution and point. Each must end without a fault and with the stroke closed.
+TEST_F(BrushCommand, ArbitraryRecordsEndCleanly)
+{
+    const char* names[] = {"Solid", "Brushed Oils", "Chalk", "Colorizer", "Distort", "Smudgy Marker", "Sponge",
+                           "Scatter", "Wet Scatter", "Dry Brush Heavy", "Airbrush Undo", "White", "Default", "x"};
+    const int resolutions[] = {0, 75, 150, 37};
+    std::uint32_t seed = 99;
+    auto next = [&](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % range);
+    };
+    for (int type = 0; type < image::kPixelTypeCount; ++type) {
+        TestDocument d(static_cast<image::PixelType>(type), 37, 23, 90);
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " record " << i);
+            std::vector<std::int16_t> points;
+            const int count = 1 + next(10);
+            for (int p = 0; p < count * 2; ++p)
+                points.push_back(static_cast<std::int16_t>(next(8) == 0 ? next(65536) - 32768 : next(60) - 10));
+            BrushRecord record(next(10), names[next(14)], next(8) == 0 ? next(70000) : next(40), points);
+            record.args.shape = kTipCircle + next(9) - 1;
+            record.args.feather = next(256);
+            record.args.resolution = resolutions[next(4)];
+            record.args.mergeMode = next(256);
+            record.args.opacity = next(256);
+            record.args.pressure = next(65536);
+            record.args.carried = next(16);
+            (void)record.run(d.doc);
+            EXPECT_FALSE(strokeIsOpen());
+        }
+    }
+}
+
+} // namespace
+} // namespace brush

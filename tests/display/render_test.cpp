@@ -195,23 +195,37 @@ TEST_F(Render, NothingToShowFails)
     EXPECT_EQ(platform::takeDamage(screen.surface).right, 0);
 }
 
-TEST_F(Render, ExclusionKeepsLaterDrawingOut)
+// The after-render hook paints over the whole surface; the clip decides what shows.
+void paintWhite(platform::Window*, platform::Surface& dc, const image::Rect&)
+{
+    platform::fillRect(dc, {0, 0, dc.width, dc.height}, platform::kWhite);
+}
+
+TEST_F(Render, ClipHoldsForThePaintAndItsHookThenComesBack)
 {
     auto doc = makeDocument(image::PixelType::Rgb, 10, 10, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = 0; });
-    Screen screen(24, doc.get(), 0, 0, 10, 10);
-    image::Rect exclusion{2, 2, 3, 3};
+    Screen screen(24, doc.get(), 5, 5, 30, 30);
+    screen.view.mapping.afterRender = paintWhite;
+    platform::Rect own{0, 0, 30, 20};
+    platform::selectClipRect(screen.surface, &own);
+    image::Rect exclusion{7, 7, 8, 8};
     ASSERT_TRUE(renderRect(screen.view, screen.surface, nullptr, &exclusion));
-    EXPECT_EQ(platform::pixelAt(screen.surface, 2, 2), platform::kBlack); // drawn before the exclusion
-    image::PixelBuffer* base = image::baseBuffer(doc.get());
-    for (int y = 0; y < 10; ++y)
-        image::fillPixels(base, 0xFFFFFFu, image::pixelPointer(base, 0, y), 10);
-    ASSERT_TRUE(composeAndBlit(screen.view, screen.surface, nullptr, nullptr));
-    EXPECT_EQ(platform::pixelAt(screen.surface, 2, 2), platform::kBlack);
-    EXPECT_EQ(platform::pixelAt(screen.surface, 3, 3), platform::kBlack);
-    EXPECT_EQ(platform::pixelAt(screen.surface, 4, 3), platform::kWhite);
-    // The next render selects the window rectangle again and draws everywhere.
-    ASSERT_TRUE(renderRect(screen.view, screen.surface, nullptr, nullptr));
-    EXPECT_EQ(platform::pixelAt(screen.surface, 2, 2), platform::kWhite);
+    // The hook draws inside the window rectangle, outside the exclusion.
+    EXPECT_EQ(platform::pixelAt(screen.surface, 6, 6), platform::kWhite);
+    EXPECT_EQ(platform::pixelAt(screen.surface, 7, 7), platform::kBlack);
+    EXPECT_EQ(platform::pixelAt(screen.surface, 8, 8), platform::kBlack);
+    EXPECT_EQ(platform::pixelAt(screen.surface, 4, 4), kGray);
+    // Afterwards the surface's own clip is back: later drawing (a logo below the
+    // picture) is neither cut to the picture nor kept out of the exclusion.
+    EXPECT_EQ(screen.surface.clip.bottom, 20);
+    EXPECT_TRUE(screen.surface.excluded.empty());
+    platform::fillRect(screen.surface, {0, 16, 30, 30}, platform::kBlack);
+    EXPECT_EQ(platform::pixelAt(screen.surface, 20, 17), platform::kBlack);
+    EXPECT_EQ(platform::pixelAt(screen.surface, 20, 20), kGray); // outside its own clip
+    // A failed render puts the clip back as well.
+    doc->objects.first->hidden = 1;
+    EXPECT_FALSE(renderRect(screen.view, screen.surface, nullptr, nullptr));
+    EXPECT_EQ(screen.surface.clip.bottom, 20);
 }
 
 TEST_F(Render, MaskOverlayTintsUnselectedPixels)

@@ -139,6 +139,23 @@ TEST(ComposeRow, HookChangesCopiesOfThePaintingEnumeration)
     releaseComposeRows();
 }
 
+// The alpha row is filled after the hook has run, so a hook cannot change how an
+// object is weighted.
+void clearingHook(int, int, int n, const PixelFormat&, std::uint8_t*, std::uint8_t*, std::uint8_t* alpha, Mask*)
+{
+    std::memset(alpha, 0, static_cast<std::size_t>(n));
+}
+
+TEST(ComposeRow, HookRunsBeforeTheAlphaRowIsFilled)
+{
+    {
+        DocumentPtr d = makeDocument(PixelType::Gray, 3, 1, 10);
+        addObject(d.get(), 1, 0, 2, 1, 40)->selected = 1;
+        EXPECT_EQ(grayRow(d.get(), 0, 0, 3, clearingHook), (std::vector<int>{10, 40, 40}));
+    }
+    releaseComposeRows();
+}
+
 TEST(ComposeRow, WithoutDocumentFollowsTheLinks)
 {
     DocumentPtr d = makeDocument(PixelType::Gray, 3, 1, 5);

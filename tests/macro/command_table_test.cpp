@@ -71,8 +71,10 @@ TEST(CommandTable, OtherRowsKeepTheirNames)
 
 TEST(CommandTable, OnlyBrushRowsShowTheirOwnStrokes)
 {
+    // The six brushes of a file, the other styled brushes 61, 62 and 67 to 69, the
+    // second EraserBrush row and StrokeMask.
     for (int b = 0; b < macro::kCommandCount; ++b)
-        EXPECT_EQ(macro::commandRow(b)->brushStroke, b >= 59 && b <= 69) << b;
+        EXPECT_EQ(macro::commandRow(b)->brushStroke, (b >= 59 && b <= 70) || b == 101) << b;
     // The six brush rows of a file share one executor.
     for (int b : {60, 63, 64, 65, 66})
         EXPECT_EQ(macro::commandRow(b)->executor, macro::commandRow(59)->executor);

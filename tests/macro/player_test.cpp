@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -134,7 +135,7 @@ TEST_F(PlayerTest, CopiedNodesOwnTheirRecordAndArrays)
 
 TEST_F(PlayerTest, IdsOutsideTheTableNameNoRow)
 {
-    for (int id : {32599, 32710, 0, -1}) {
+    for (int id : {32599, 32710, 0, -1, INT_MIN, INT_MAX}) {
         EXPECT_EQ(macro::createNode(id, nullptr, false), nullptr) << id;
         macro::releaseArgs(id, nullptr);
     }
@@ -266,6 +267,41 @@ TEST_F(PlayerTest, ClearRepaintsTheWholeDocumentAtOnce)
     (void)macro::executeCommand(read.node, context);
     EXPECT_EQ(log.shown.size(), 1u);
     macro::destroyNode(read.node);
+}
+
+struct RepaintCase {
+    const char* name;
+    Bytes bytes;
+    int flag;          // the update flag the command reports
+    image::Rect shown; // the one rectangle repainted, or empty for none
+};
+
+TEST_F(PlayerTest, TheDispatcherRepaintsWhatTheUpdateFlagsReport)
+{
+    makeDocument(8, 6);
+    image::CommandContext* context = image::currentDocument()->context;
+    const RepaintCase cases[] = {
+        // A changed mask rectangle (bit 4) is repainted like a changed picture (bit 0).
+        {"ShapeMask", {28, 0, 2, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0}, image::kUpdateMaskRectFlag, {1, 2, 3, 4}},
+        {"EditUndo", {53}, 0, image::kEmptyRect},
+    };
+    for (const RepaintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.shown.clear();
+        macro::MacroFile file = macro::macroFromBytes(c.bytes);
+        macro::ReadResult read = macro::readCommand(&file);
+        ASSERT_NE(read.node, nullptr);
+        EXPECT_NE(macro::executeCommand(read.node, context), 0);
+        EXPECT_EQ(context->flags & (image::kUpdateRectFlag | image::kUpdateMaskRectFlag), c.flag);
+        if (image::isEmpty(c.shown)) {
+            EXPECT_TRUE(log.shown.empty());
+        } else {
+            ASSERT_EQ(log.shown.size(), 1u);
+            EXPECT_EQ(image::unite(log.shown[0], c.shown), log.shown[0]);
+            EXPECT_EQ(log.shown[0], context->updateRect);
+        }
+        macro::destroyNode(read.node);
+    }
 }
 
 TEST_F(PlayerTest, BrushStrokesAreNotRepaintedByTheDispatcher)

@@ -39,7 +39,10 @@ TEST(DuplicateObjects, CopiesGoOnTopSelectedInTheirOwnGroups)
     b->group = 2;
     e->group = 0;
     image::CommandArgs args = argsWithId(30421);
+    InvalidationRecorder screen;
     ASSERT_EQ(executeDuplicateObjects(d.get(), &args), 1);
+    // The copies' area is also marked on the screen for the next repaint.
+    EXPECT_EQ(InvalidationRecorder::rects(), (std::vector<Rect>{{0, 0, 6, 6}}));
     EXPECT_EQ(order(d.get()).substr(0, 5), "Babce");
     ASSERT_EQ(image::countObjects(d.get()), 8);
     ImageObject* copyA = e->next;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/command_args.h"
 #include "image/document.h"
+#include "image/host_hooks.h"
 #include "image/mask.h"
 #include "image/pixel_buffer.h"
 
@@ -74,6 +76,26 @@ inline std::uint32_t pixelAt(image::PixelBuffer* b, int x, int y)
         v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
     return v;
 }
+
+// Installs a host that records every rectangle the engine asks it to repaint later
+// (a null rectangle, the whole document, is kept as the empty one); removed with it.
+struct InvalidationRecorder {
+    InvalidationRecorder()
+    {
+        rects().clear();
+        image::hostHooks().invalidateDocumentRect = [](image::Document*, const image::Rect* r) {
+            rects().push_back(r != nullptr ? *r : image::kEmptyRect);
+        };
+    }
+    ~InvalidationRecorder() { image::hostHooks() = image::HostHooks{}; }
+    InvalidationRecorder(const InvalidationRecorder&) = delete;
+    InvalidationRecorder& operator=(const InvalidationRecorder&) = delete;
+    static std::vector<image::Rect>& rects()
+    {
+        static std::vector<image::Rect> recorded;
+        return recorded;
+    }
+};
 
 inline image::CommandArgs argsWithId(int id)
 {

@@ -19,8 +19,11 @@ TEST(ObjectCombineObjects, OpaqueObjectsTakeTheUpperPixelWhereTheyOverlap)
     addObject(d.get(), 'b', image::rectOfSize(2, 0, 2, 1), 0x009000, true);
     addObject(d.get(), 'c', image::rectOfSize(6, 0, 2, 1), 0x300000, true, 128);
     image::CommandArgs args = argsWithId(30441);
+    InvalidationRecorder screen;
     ASSERT_EQ(executeObjectCombineObjects(d.get(), &args), 1);
+    // No rectangle is reported; the combined area is marked on the screen instead.
     EXPECT_EQ(args.updateFlags, 0);
+    EXPECT_EQ(InvalidationRecorder::rects(), (std::vector<Rect>{{0, 0, 7, 0}}));
     EXPECT_EQ(order(d.get()), "Bu\x01");
     ImageObject* combined = d->objects.last;
     EXPECT_EQ(combined->selected, 1);

@@ -87,6 +87,65 @@ TEST(Surface, MonochromeMaskMakesTheKeyColourTransparent)
     EXPECT_EQ(pixelAt(dst, 1, 0), kRed);
 }
 
+// The stamp at every depth: the XOR result is no colour the device shows, so it must
+// not be rounded to one before the second XOR undoes it.
+TEST(Surface, KeyColourStampHoldsAtEveryDepth)
+{
+    Palette eightBit;
+    eightBit.entries = {kBlack, {10, 20, 30}, {40, 50, 60}, {200, 100, 0}, kWhite};
+    struct Case {
+        int depth;
+        const Palette* palette;
+        Rgb under;  // the destination
+        Rgb key;
+        Rgb colour; // the logo's other pixel
+    };
+    const Case kCases[] = {
+        {24, nullptr, {10, 20, 30}, {40, 50, 60}, {200, 100, 0}},
+        {8, &eightBit, {10, 20, 30}, {40, 50, 60}, {200, 100, 0}},
+        {4, nullptr, {192, 192, 192}, {128, 128, 128}, {0, 128, 128}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.depth);
+        Surface dst = surfaceOf(3, 1, c.under, c.depth);
+        (void)selectPalette(dst, c.palette);
+        Surface logo = surfaceOf(3, 1, c.key, c.depth);
+        setPixel(logo, 1, 0, c.colour);
+        Surface mask;
+        ASSERT_TRUE(createSurface(mask, 3, 1, 1));
+        logo.background = c.key;
+        bitBlt(mask, 0, 0, 3, 1, logo, 0, 0, RasterOp::Copy);
+        dst.background = kWhite;
+        dst.text = kBlack;
+        bitBlt(dst, 0, 0, 3, 1, logo, 0, 0, RasterOp::Xor);
+        bitBlt(dst, 0, 0, 3, 1, mask, 0, 0, RasterOp::And);
+        bitBlt(dst, 0, 0, 3, 1, logo, 0, 0, RasterOp::Xor);
+        EXPECT_EQ(pixelAt(dst, 0, 0), c.under);
+        EXPECT_EQ(pixelAt(dst, 1, 0), c.colour);
+        EXPECT_EQ(pixelAt(dst, 2, 0), c.under);
+    }
+}
+
+TEST(Surface, SameDepthTransfersKeepDevicePixels)
+{
+    // An 8-bit surface whose palette was put back after a band still holds the
+    // palette's colours; copying them to another 8-bit surface keeps them.
+    Surface window = surfaceOf(1, 1, kBlack, 8);
+    Surface picture = surfaceOf(1, 1, {40, 50, 60}, 8);
+    bitBlt(window, 0, 0, 1, 1, picture, 0, 0, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(window, 0, 0), (Rgb{40, 50, 60}));
+    // A 4-bit device combines the indices of its sixteen colours: gray 8 XOR light
+    // gray 7 is white 15.
+    Surface four = surfaceOf(1, 1, {192, 192, 192}, 4);
+    Surface gray = surfaceOf(1, 1, {128, 128, 128}, 4);
+    bitBlt(four, 0, 0, 1, 1, gray, 0, 0, RasterOp::Xor);
+    EXPECT_EQ(pixelAt(four, 0, 0), kWhite);
+    // From another depth a colour still becomes one the destination shows.
+    Surface deep = surfaceOf(1, 1, {250, 10, 10});
+    bitBlt(four, 0, 0, 1, 1, deep, 0, 0, RasterOp::Copy);
+    EXPECT_EQ(pixelAt(four, 0, 0), kRed);
+}
+
 TEST(Surface, ClipRectangleAndExclusions)
 {
     Surface dst = surfaceOf(6, 6, kBlack);
@@ -99,10 +158,15 @@ TEST(Surface, ClipRectangleAndExclusions)
     EXPECT_EQ(pixelAt(dst, 2, 2), kBlack);
     EXPECT_EQ(pixelAt(dst, 4, 4), kWhite);
     EXPECT_EQ(pixelAt(dst, 5, 5), kBlack);
+    ClipRegion saved = saveClipRegion(dst);
     selectClipRect(dst, nullptr); // the whole surface, exclusions gone
     fillRect(dst, {0, 0, 6, 6}, kRed);
     EXPECT_EQ(pixelAt(dst, 2, 2), kRed);
     EXPECT_EQ(pixelAt(dst, 5, 5), kRed);
+    restoreClipRegion(dst, saved);
+    EXPECT_FALSE(isVisible(dst, 2, 2));
+    EXPECT_FALSE(isVisible(dst, 5, 5));
+    EXPECT_TRUE(isVisible(dst, 4, 4));
 }
 
 TEST(Surface, StretchingCopies)
@@ -194,6 +258,15 @@ TEST(Surface, LowDepthDevicesShowTheirNearestColour)
     const std::uint8_t bgr[4] = {90, 90, 120, 0};
     ASSERT_EQ(setDibitsToDevice(eight, 0, 0, h, bgr), 1);
     EXPECT_EQ(pixelAt(eight, 0, 0), (Rgb{100, 100, 100}));
+    // A 4-bit device shows a selected palette's entry as its nearest fixed colour.
+    h.bitsPerPixel = 4;
+    h.paletteIndices = true;
+    h.colourCount = 16;
+    h.indices[1] = 1;
+    const std::uint8_t index1[4] = {0x10, 0, 0, 0};
+    (void)selectPalette(s, &pal);
+    ASSERT_EQ(setDibitsToDevice(s, 1, 0, h, index1), 1);
+    EXPECT_EQ(pixelAt(s, 1, 0), (Rgb{128, 128, 128}));
 }
 
 TEST(Surface, DamageIsReportedAndAccumulated)
