@@ -19,9 +19,10 @@ namespace brush {
 
 namespace {
 
-// Tips wider than this are refused: no recorded stroke comes near it, and the tile
-// blocks of a larger one would take gigabytes.
-constexpr int kMaxStrokeSize = 4095;
+// Tips wider than this are refused, as styles themselves hold sizes to 1..999: every
+// dab costs its whole area (the scatter and the smear run over the full square), so
+// a file asking for thousands of pixels would play for minutes.
+constexpr int kMaxStrokeSize = 999;
 
 // Pixels one stroke may walk. Recorded strokes walk a few thousand; a file whose
 // points jump between the ends of the coordinate range would otherwise walk for

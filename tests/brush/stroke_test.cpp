@@ -326,7 +326,7 @@ TEST_F(Stroke, HalfOutsideDabPaintsTheInsidePart)
 TEST_F(Stroke, RefusedWithoutEngineOrForHugeTips)
 {
     GrayCanvas canvas(4, 4, 255);
-    BrushStylePtr s = hardStyle(5000);
+    BrushStylePtr s = hardStyle(1000);
     EXPECT_FALSE(beginStroke(&canvas.store, 0, 0, s.get(), false, nullptr));
     releaseStrokeEngine();
     s->size = 5;

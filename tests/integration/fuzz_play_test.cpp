@@ -8,7 +8,9 @@
 // child. Every round is made from its seed and its number alone, so any failure can
 // be made again by itself. Longer hunts set DAUBERY_FUZZ_SEED, DAUBERY_FUZZ_ROUNDS and
 // DAUBERY_FUZZ_KEEP (a folder that receives each failing macro with its report).
-// DAUBERY_FUZZ_CRASHES plays the macros of another folder in place of the kept ones.
+// DAUBERY_FUZZ_MAX_SIZE leaves brush sizes above it out, to hunt past a known fault
+// of large tips; DAUBERY_FUZZ_CRASHES plays the macros of another folder in place of
+// the kept ones.
 
 #include <gtest/gtest.h>
 
@@ -87,7 +89,7 @@ constexpr std::uint8_t kArgumentRows[] = {12, 13, 28, 29, 30, 46, 47, 59, 60, 63
 
 class MacroGenerator {
 public:
-    explicit MacroGenerator(std::uint32_t seed) : random_(seed) {}
+    MacroGenerator(std::uint32_t seed, int maxSize) : random_(seed), maxSize_(maxSize) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
     bool chance(int percent) { return below(100) < percent; }
@@ -127,7 +129,8 @@ public:
     int size()
     {
         static constexpr int kSizes[] = {0, 1, 2, 3, 4, 7, 16, 50, 200, 1000, 0x7FFF, 0x8000, 0xFFFF};
-        return chance(60) ? below(40) : pick(kSizes);
+        int size = chance(60) ? below(40) : pick(kSizes);
+        return size > maxSize_ ? below(40) : size;
     }
     int percent() { return chance(85) ? below(101) : anyByte(); }
     int pointCount()
@@ -312,6 +315,19 @@ public:
         return take();
     }
 
+    // Objects and masks first, so that the commands after them find floating,
+    // grouped, locked and masked objects to work on.
+    Bytes staged()
+    {
+        static constexpr std::uint8_t kSetUp[] = {28, 28, 29, 30, 94, 94, 38, 37, 82, 45, 47, 86, 8, 1, 15};
+        header();
+        for (int i = 2 + below(6); i > 0; --i)
+            command(pick(kSetUp));
+        for (int i = 1 + below(8); i > 0; --i)
+            command(chance(50) ? pick(kPlainRows) : pick(kArgumentRows));
+        return take();
+    }
+
     Bytes randomBytes()
     {
         header();
@@ -325,8 +341,9 @@ public:
     Bytes round()
     {
         Bytes bytes;
-        switch (below(10)) {
+        switch (below(12)) {
         case 0: case 1: case 2: bytes = structured(1 + below(6), 25); break;
+        case 10: case 11: bytes = staged(); break;
         case 3: case 4: bytes = structured(4 + below(12), 60); break;
         case 5: bytes = structured(2 + below(10), 85); break;
         case 6: // cut short anywhere
@@ -356,16 +373,17 @@ private:
     }
 
     std::mt19937 random_;
+    int maxSize_;
     Bytes out_;
 };
 
 // Every round has a generator of its own, so round k can be made without the others.
-Bytes generateRound(std::uint32_t seed, int round)
+Bytes generateRound(std::uint32_t seed, int round, int maxSize)
 {
     std::seed_seq sequence{seed, static_cast<std::uint32_t>(round)};
     std::uint32_t state[1];
     sequence.generate(state, state + 1);
-    MacroGenerator generator(state[0]);
+    MacroGenerator generator(state[0], maxSize);
     return generator.round();
 }
 
@@ -681,14 +699,19 @@ constexpr GeneratedCase kGenerated[] = {
 TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
 {
     FuzzRunner runner;
-    for (const GeneratedCase& c : kGenerated) {
-        std::uint32_t seed = envNumber("DAUBERY_FUZZ_SEED", c.seed);
+    const int maxSize = static_cast<int>(envNumber("DAUBERY_FUZZ_MAX_SIZE", 0xFFFF));
+    for (std::size_t i = 0; i < std::size(kGenerated); ++i) {
+        const GeneratedCase& c = kGenerated[i];
+        // A hunt's seed gives each screen macros of its own.
+        std::uint32_t seed = std::getenv("DAUBERY_FUZZ_SEED")
+                                 ? envNumber("DAUBERY_FUZZ_SEED", 0) * std::size(kGenerated) + static_cast<std::uint32_t>(i)
+                                 : c.seed;
         int rounds = static_cast<int>(envNumber("DAUBERY_FUZZ_ROUNDS", static_cast<std::uint32_t>(c.rounds)));
         std::string screen = std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + "-" +
                              std::to_string(c.screen.depth);
         SCOPED_TRACE("seed " + std::to_string(seed) + " on " + screen);
         auto faults = runner.play(
-            rounds, [seed](int round) { return generateRound(seed, round); },
+            rounds, [seed, maxSize](int round) { return generateRound(seed, round, maxSize); },
             [seed, screen](int round) { return "seed" + std::to_string(seed) + "-" + screen + "-round" + std::to_string(round); },
             c.screen);
         EXPECT_TRUE(faults.empty()) << faults.size() << " macros brought the player down:\n" << describe(faults);
