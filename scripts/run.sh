@@ -8,8 +8,8 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_TESTS=
 cmake --build build/release
 build/release/daubery --version
 mkdir -p out/art
-for macro in art/*.bcm; do
+for macro in build/release/art/*.bcm; do
     name=$(basename "$macro" .bcm)
     build/release/daubery render "$macro" -o "out/art/$name.png" --view screen --screen 800x600
-    echo "rendered $macro -> out/art/$name.png"
+    echo "rendered art/$name -> out/art/$name.png"
 done

@@ -127,3 +127,37 @@ TEST(MacroText, AsmErrorsNameTheLineAndColumnAndWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+struct ScreenCase {
+    const char* screen;
+    int percent;
+    int width, height;
+};
+
+// The document the saver makes: 6.4 x 4.8 inches at the resolution the picture
+// rectangle gives, so its size follows the screen and the percentage.
+constexpr ScreenCase kScreens[] = {
+    {"800x600", 100, 800, 600},  {"800x600", 50, 403, 302},  {"1280x1024", 100, 1280, 960},
+    {"768x1024", 100, 768, 576}, {"1920x1080", 100, 1920, 1440}, {"152x112", 100, 154, 115},
+    {"800x600", 30, 320, 240},   {"800x600", 120, 800, 600},
+};
+
+TEST(Render, DocumentSizeFollowsTheScreenAndPercentage)
+{
+    ScratchFolder dir;
+    writeBytes(dir.file("m.bcm"), {14});  // Clear
+    for (const auto& c : kScreens) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.percent));
+        auto run = runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("m.ppm") + " --screen " + c.screen +
+                              " --percent " + std::to_string(c.percent));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Picture picture;
+        ASSERT_TRUE(readPpm(dir.file("m.ppm"), &picture));
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+    }
+}
+
+} // namespace

@@ -1,5 +1,5 @@
-// The shipped art: each macro is the assembly of its text source and plays to its
-// end on the saver's screen.
+// The shipped art: every text source is assembled into a macro that dumps back to
+// the same bytes and plays to its end on the saver's screen.
 
 #include "tests/integration/program.h"
 
@@ -14,43 +14,43 @@ namespace {
 using namespace testing_program;
 namespace fs = std::filesystem;
 
-std::vector<fs::path> shippedMacros()
+std::vector<std::string> artNames()
 {
-    std::vector<fs::path> macros;
+    std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(DAUBERY_SOURCE_ART))
-        if (entry.path().extension() == ".bcm")
-            macros.push_back(entry.path());
-    std::sort(macros.begin(), macros.end());
-    return macros;
+        if (entry.path().extension() == ".txt")
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST(ShippedArt, EveryMacroIsItsSourceAssembled)
+std::string builtMacro(const std::string& name) { return (fs::path(DAUBERY_BUILT_ART) / (name + ".bcm")).string(); }
+
+TEST(ShippedArt, EverySourceIsAssembledAndDumpsBackToTheSameBytes)
 {
-    auto macros = shippedMacros();
-    ASSERT_FALSE(macros.empty());
+    auto names = artNames();
+    ASSERT_FALSE(names.empty());
     ScratchFolder dir;
-    for (const auto& macro : macros) {
-        SCOPED_TRACE(macro.string());
-        fs::path source = fs::path(DAUBERY_SOURCE_ART) / "src" / (macro.stem().string() + ".txt");
-        ASSERT_TRUE(fs::exists(source));
-        std::string out = dir.file(macro.filename().string());
-        auto run = runDaubery("asm " + source.string() + " -o " + out);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(builtMacro(name)));
+        auto dump = runDaubery("dump " + builtMacro(name));
+        ASSERT_EQ(dump.exitCode, 0);
+        EXPECT_NE(dump.output.find("end of file"), std::string::npos) << dump.output;
+        writeText(dir.file(name + ".txt"), dump.output);
+        auto run = runDaubery("asm " + dir.file(name + ".txt") + " -o " + dir.file(name + ".bcm"));
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(readBytes(out), readBytes(macro.string())) << "re-assemble the art after editing its source";
+        EXPECT_EQ(readBytes(dir.file(name + ".bcm")), readBytes(builtMacro(name)));
     }
 }
 
 TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
 {
     ScratchFolder dir;
-    for (const auto& macro : shippedMacros()) {
-        SCOPED_TRACE(macro.string());
-        auto dump = runDaubery("dump " + macro.string());
-        ASSERT_EQ(dump.exitCode, 0);
-        EXPECT_NE(dump.output.find("end of file"), std::string::npos) << dump.output;
-
-        std::string out = dir.file(macro.stem().string() + ".ppm");
-        auto run = runDaubery("render " + macro.string() + " -o " + out + " --screen 320x240");
+    for (const auto& name : artNames()) {
+        SCOPED_TRACE(name);
+        std::string out = dir.file(name + ".ppm");
+        auto run = runDaubery("render " + builtMacro(name) + " -o " + out + " --screen 320x240");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         Picture picture;
         ASSERT_TRUE(readPpm(out, &picture));
