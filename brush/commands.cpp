@@ -16,7 +16,7 @@ namespace {
 
 struct BrushKindRow {
     int kind;
-    int listId;             // 0: a row no macro can carry
+    int listId;
     bool refusesPalette;    // refused on BILEVEL and PALETTE documents
 };
 

@@ -11,7 +11,8 @@ namespace brush {
 // update flag and UpdateRect when it painted.
 [[nodiscard]] int executeBrush(image::Document* document, image::CommandArgs* args);
 
-// The style list of a brush kind, or 0 for a kind no macro can carry.
+// The style list of a brush kind (the rows no macro can carry included), or 0 for a
+// number that names no kind.
 int styleListOfKind(int kind);
 
 } // namespace brush

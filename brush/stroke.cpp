@@ -329,8 +329,13 @@ double fadeDecrement(const BrushStyle& style, int startSize)
 
 int fadedSize(double running, int startSize)
 {
-    int rounded = static_cast<int>(running < 0 ? running - 0.5 : running + 0.5);
-    return std::clamp(rounded, 0, startSize);
+    // A negative fade grows the running size without bound: over a long walk it
+    // leaves the int range, where the conversion below is undefined (and gave 0).
+    if (running >= startSize)
+        return std::max(startSize, 0);
+    if (running <= 0)
+        return 0;
+    return std::clamp(static_cast<int>(running + 0.5), 0, startSize);
 }
 
 int tileSide(int size, bool coverageMode)
@@ -557,6 +562,9 @@ void endStroke()
     finishRowWrite(e);
     releaseBuffers(e);
     e.open = false;
+    // The regions shown while painting are drawn again at the window's next paint.
+    if (e.show && e.document && !image::isEmpty(e.screenRect))
+        image::invalidateDocumentRect(e.document, &e.screenRect);
     e.style = nullptr;
     e.target = nullptr;
     e.buffer = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "brush/stroke_math.h"
 #include "brush/style.h"
 #include "brush/tip.h"
 #include "draw/outline.h"
@@ -13,6 +14,12 @@
 namespace draw {
 
 namespace {
+
+// Steps one outline may take where no dab of the stroke can reach the plane. A path
+// that stays within the plane never takes one; a file whose points jump between
+// the ends of the coordinate range would otherwise walk for hours, so the outline
+// stops there, as the stroke engine stops a stroke that walks too far.
+constexpr long long kFarStepBudget = 1LL << 27;
 
 // The stroke state of one outline.
 struct CoverageStroke {
@@ -31,6 +38,8 @@ struct CoverageStroke {
     bool noDabYet = true;
     int lastDabX = 0;
     int lastDabY = 0;
+    long long farSteps = kFarStepBudget;
+    bool stopped = false;
 
     void rebuildDab()
     {
@@ -47,15 +56,14 @@ struct CoverageStroke {
             return;
         runningSize -= sizeStep;
         if (runningSize <= 0)
-            return;
-        int size = std::clamp(static_cast<int>(std::round(runningSize)), 0, startSize);
+            return;  // the size keeps its last value
+        int size = brush::fadedSize(runningSize, startSize);
         if (size != style->size) {
             style->size = size;
             rebuildDab();
         }
     }
 
-    // c = t + (a / 2 + c (a - t)) / a, kept as its low byte; a = 0 changes nothing.
     void accumulate(int x0, int y0)
     {
         int s = style->size;
@@ -66,19 +74,45 @@ struct CoverageStroke {
         for (int y = fromY; y <= toY; ++y) {
             std::uint8_t* row = plane->values.data() + static_cast<std::size_t>(y) * plane->width;
             const std::uint8_t* dabRow = dab.data() + static_cast<std::size_t>(y - y0) * s;
-            for (int x = fromX; x <= toX; ++x) {
-                int c = row[x], t = dabRow[x - x0];
-                row[x] = static_cast<std::uint8_t>(t + (limit / 2 + c * (limit - t)) / limit);
-            }
+            for (int x = fromX; x <= toX; ++x)
+                row[x] = brush::accumulateCoverage(dabRow[x - x0], row[x], limit);
+        }
+    }
+
+    // No dab of the starting size (the size never grows past it) laid here can
+    // touch the plane.
+    bool outOfReach(int x, int y) const
+    {
+        return x < -startSize || y < -startSize || x >= plane->width + startSize || y >= plane->height + startSize;
+    }
+
+    // Once the size can no longer change, a step that no dab can bring to the plane
+    // only moves the last dab: this is step() for that case, kept lean because a
+    // path may walk millions of pixels outside the picture.
+    bool sizeSettled() const { return sizeStep <= 0 || runningSize <= 0; }
+
+    void farStep(int x, int y)
+    {
+        if (--farSteps < 0) {
+            stopped = true;
+            return;
+        }
+        if (noDabYet || !brush::withinSpacing(lastDabX, lastDabY, x, y, spacing)) {
+            noDabYet = false;
+            lastDabX = x;
+            lastDabY = y;
         }
     }
 
     void step(int x, int y)
     {
-        auto distance = [](int a, int b) {
-            return static_cast<std::uint16_t>(std::llabs(static_cast<long long>(a) - b));
-        };
-        if (!noDabYet && distance(lastDabX, x) < spacing && distance(lastDabY, y) < spacing) {
+        if (stopped)
+            return;
+        if (outOfReach(x, y) && --farSteps < 0) {
+            stopped = true;
+            return;
+        }
+        if (!noDabYet && brush::withinSpacing(lastDabX, lastDabY, x, y, spacing)) {
             fadeStep();
             return;
         }
@@ -100,8 +134,11 @@ struct CoverageStroke {
         double gy = e < f ? 1.0 : static_cast<double>(f) / e;
         double ax = 0.5, ay = 0.5;
         int sx = x1 > x ? 1 : -1, sy = y1 > y ? 1 : -1;
-        for (long long guard = e + f + 2; guard > 0; --guard) {
-            step(x, y);
+        for (long long guard = e + f + 2; guard > 0 && !stopped; --guard) {
+            if (sizeSettled() && outOfReach(x, y))
+                farStep(x, y);
+            else
+                step(x, y);
             if (x == x1 && y == y1)
                 break;
             ax += gx;
@@ -140,15 +177,6 @@ struct CoverageStroke {
     }
 };
 
-// (size x spacing + 50) / 100 in 16-bit unsigned arithmetic, at least 1.
-int spacingDistance(int size, int spacing)
-{
-    std::uint16_t v = static_cast<std::uint16_t>(size * spacing);
-    v = static_cast<std::uint16_t>(v + 50);
-    v = static_cast<std::uint16_t>(v / 100);
-    return std::max(1, static_cast<int>(v));
-}
-
 } // namespace
 
 int strokePathCoverage(const Path& path, brush::BrushStyle* style, const image::Rect& allowed, OutlinePlane* out)
@@ -182,23 +210,20 @@ int strokePathCoverage(const Path& path, brush::BrushStyle* style, const image::
     const int startOpacity = style->opacity, startDensity = style->scatterDensity;
     stroke.startSize = size;
     stroke.runningSize = size;
-    if (fading) {
-        int f = style->fade;
-        stroke.sizeStep = (f > 0 ? size : 1000 - size) / (500.0 - 5.0 * std::abs(f));
-        if (f < 0)
-            stroke.sizeStep = -stroke.sizeStep;
-    }
+    stroke.sizeStep = brush::fadeDecrement(*style, size);
     if (size > 0 && !brush::reserveTip(*style, size)) {
         *out = OutlinePlane{};
         return 0;
     }
     stroke.dabOpacity = brush::strokeOpacity(*style, image::PixelType::Gray);
     stroke.limit = brush::coverageLimit(*style);
-    stroke.spacing = spacingDistance(size, style->spacing);
+    stroke.spacing = brush::spacingDistance(size, style->spacing);
     stroke.rebuildDab();
 
     bool first = true;
     for (Point p : pathPoints(path)) {
+        if (stroke.stopped)
+            break;
         Point q{p.x - rect.left, p.y - rect.top};
         if (style->unconnected)
             stroke.step(q.x, q.y);

@@ -180,6 +180,132 @@ TEST_F(BrushCommand, StopFromThePumpEndsTheStrokeButReportsIt)
     EXPECT_EQ(d.pixel(30, 5)[0], 0);
 }
 
+// Points and sizes recorded at resolution r become the document's 75 ppi as
+// (75 (p + 0.5) / r) truncated toward zero and 75 s / r. The target is one selected
+// object reaching into negative coordinates, so that truncation and floor differ.
+TEST_F(BrushCommand, ResolutionConversionRounding)
+{
+    struct Case { int resolution; int x, y, size; int toX, toY, toSize; };
+    const Case cases[] = {
+        {0, -2, 3, 1, -2, 3, 1},       // 0: the coordinates are the document's
+        {75, -2, 3, 1, -2, 3, 1},      // equal resolutions: no conversion
+        {50, -2, 3, 1, -2, 5, 1},      // -2.25 -> -2 (not -3); 5.25 -> 5 (not 4.5 -> 4)
+        {50, -1, 0, 1, 0, 0, 1},       // -0.75 -> 0
+        {150, 35, -35, 2, 17, -17, 1}, // 17.75 -> 17; -17.25 -> -17; size 150 / 150 = 1
+        {50, 0, 0, 3, 0, 0, 4},        // size 225 / 50 = 4.5 -> 4
+        {150, 0, 0, 7, 0, 0, 3},       // size 525 / 150 = 3.5 -> 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.resolution << " " << c.x << "," << c.y << " size " << c.size);
+        TestDocument d(image::PixelType::Rgb, 20, 20, 0);
+        image::PixelBuffer* b = image::createPixelBuffer(image::PixelType::Rgb, nullptr, 40, 40, 75);
+        image::setFillByte(b, 0);
+        image::Rect r = image::rectOfSize(-20, -20, 40, 40);
+        image::ImageObject* o = image::appendObject(d.doc, b, nullptr, &r);
+        ASSERT_NE(o, nullptr);
+        o->selected = 1;
+        BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", c.size, {static_cast<std::int16_t>(c.x),
+                                                                               static_cast<std::int16_t>(c.y)});
+        record.args.resolution = c.resolution;
+        ASSERT_EQ(record.run(d.doc), 1);
+        EXPECT_EQ(peekCachedStyle(d.doc, "Solid (Overlap)", kPaintStyleList)->size, c.toSize);
+        if (c.toSize == 1) {
+            EXPECT_EQ(record.args.updateRect, (image::Rect{c.toX, c.toY, c.toX, c.toY}));
+        }
+    }
+}
+
+// The point counter is one for the whole program: it carries over from command to
+// command, calls the pump at every multiple of 20 and a stop ends the stroke there.
+TEST_F(BrushCommand, PointCounterIsProcessWide)
+{
+    struct Case { std::uint64_t counter; int points; bool stop; int painted; int pumps; };
+    const Case cases[] = {
+        {0, 60, true, 20, 1}, {15, 10, true, 5, 1}, {19, 10, true, 1, 1},
+        {0, 19, true, 19, 0}, {5, 40, false, 40, 2},
+    };
+    static int pumps = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.counter << " over " << c.points);
+        TestDocument d(image::PixelType::Rgb, 100, 10, 0);
+        std::vector<std::int16_t> points;
+        for (int i = 0; i < c.points; ++i) {
+            points.push_back(static_cast<std::int16_t>(i + 2));
+            points.push_back(5);
+        }
+        pumps = 0;
+        strokeProgress().counter = c.counter;
+        strokeProgress().callback = c.stop ? +[] { ++pumps; return true; } : +[] { ++pumps; return false; };
+        BrushRecord record(image::kBrushKindPaint, "Solid (Overlap)", 3, points);
+        EXPECT_EQ(record.run(d.doc), 1);
+        EXPECT_FALSE(strokeIsOpen());
+        EXPECT_EQ(pumps, c.pumps);
+        EXPECT_EQ(strokeProgress().counter, c.counter + static_cast<std::uint64_t>(c.painted));
+        EXPECT_EQ(record.args.updateRect, (image::Rect{1, 4, c.painted + 2, 6}));
+    }
+}
+
+// The cache keeps the style of the last completed stroke; a command that fails after
+// loading a fresh style releases it, and a differently named command has already
+// emptied the cache by then.
+TEST_F(BrushCommand, StyleCacheFollowsCompletedStrokes)
+{
+    TestDocument d(image::PixelType::Rgb, 30, 30, 0);
+    BrushRecord chalk(image::kBrushKindPaint, "Chalk", 5, {10, 10});
+    ASSERT_EQ(chalk.run(d.doc), 1);
+    BrushStyle* cached = peekCachedStyle(d.doc, "Chalk", kPaintStyleList);
+    ASSERT_NE(cached, nullptr);
+
+    BrushRecord again(image::kBrushKindPaint, "CHALK", 7, {12, 12});
+    ASSERT_EQ(again.run(d.doc), 1);
+    EXPECT_EQ(peekCachedStyle(d.doc, "chalk", kPaintStyleList), cached); // reused, not reloaded
+    EXPECT_EQ(cached->size, 7);
+
+    // Same name, other list: a different style.
+    BrushRecord spray(image::kBrushKindAir, "Scatter", 5, {10, 10});
+    ASSERT_EQ(spray.run(d.doc), 1);
+    EXPECT_EQ(peekCachedStyle(d.doc, "Chalk", kPaintStyleList), nullptr);
+    EXPECT_NE(peekCachedStyle(d.doc, "Scatter", kSprayStyleList), nullptr);
+    EXPECT_EQ(peekCachedStyle(d.doc, "Scatter", kPaintStyleList), nullptr);
+
+    // A tip above 999 does not start: the fresh "Solid" is not kept, and the
+    // spray style was dropped when the name changed.
+    BrushRecord huge(image::kBrushKindPaint, "Solid", 1200, {10, 10});
+    EXPECT_EQ(huge.run(d.doc), 0);
+    EXPECT_EQ(peekCachedStyle(d.doc, "Solid", kPaintStyleList), nullptr);
+    EXPECT_EQ(peekCachedStyle(d.doc, "Scatter", kSprayStyleList), nullptr);
+
+    // A refusal comes before the cache is consulted and leaves it as it is.
+    BrushRecord solid(image::kBrushKindPaint, "Solid", 5, {10, 10});
+    ASSERT_EQ(solid.run(d.doc), 1);
+    BrushRecord empty(image::kBrushKindPaint, "Chalk", 5, {});
+    EXPECT_EQ(empty.run(d.doc), 0);
+    EXPECT_NE(peekCachedStyle(d.doc, "Solid", kPaintStyleList), nullptr);
+}
+
+// A cached style that a command gives another shape or feather paints with a tip
+// built afresh, not with the one of the previous stroke.
+TEST_F(BrushCommand, CachedStyleRebuildsItsTip)
+{
+    TestDocument d(image::PixelType::Rgb, 40, 20, 0);
+    BrushRecord circle(image::kBrushKindPaint, "Solid", 5, {10, 10});
+    ASSERT_EQ(circle.run(d.doc), 1);
+    EXPECT_EQ(d.pixel(8, 8)[0], 0); // the corner of a hard 5-pixel circle is empty
+
+    BrushRecord square(image::kBrushKindPaint, "Solid", 5, {30, 10});
+    square.args.shape = kTipSquare;
+    ASSERT_EQ(square.run(d.doc), 1);
+    EXPECT_EQ(d.pixel(28, 8)[0], 255);
+
+    BrushRecord soft(image::kBrushKindPaint, "Solid", 5, {20, 4});
+    soft.args.shape = kTipCircle;
+    soft.args.feather = 100; // n = 3: the centre reads 239, the ring 19
+    ASSERT_EQ(soft.run(d.doc), 1);
+    EXPECT_EQ(d.pixel(20, 4)[0], 239); // (240 x 255 + 128) >> 8
+    EXPECT_EQ(d.pixel(20, 3)[0], 132);
+    EXPECT_EQ(d.pixel(20, 2)[0], 19);
+}
+
 } // namespace
 } // namespace brush
 

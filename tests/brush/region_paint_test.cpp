@@ -242,6 +242,45 @@ TEST_F(RegionPaintTest, ScatterKeepsAShareOfThePixels)
     }
 }
 
+// The exact pattern: the scatter step runs over each row's alpha after the mask
+// scaling, with its error row cleared at the start of every row, and the register
+// runs on from row to row.
+TEST_F(RegionPaintTest, ScatterRunsPerRowAfterTheMaskWithAClearedErrorRow)
+{
+    constexpr int kW = 11;
+    constexpr int kH = 4;
+    constexpr int kDensity = 150;
+    auto d = makeDocument(PixelType::Gray, kW, kH, 0);
+    filltest::selectRect(d.get(), {0, 0, kW - 1, kH - 1}, 255);
+    image::Mask* m = image::documentMask(d.get());
+    for (int x = 0; x < kW; ++x)
+        image::pixelPointer(m->pixels.current, x, 2)[0] = static_cast<std::uint8_t>(20 * x);
+    brush::RegionPaint p = brush::regionPaintWithColor(gray(200), 255, image::MergeMode::Normal);
+    p.scatterDensity = kDensity;
+    ASSERT_EQ(brush::paintRegion(d.get(), p, 1), brush::kPaintOk);
+
+    std::uint32_t reg = brush::kScatterSeed;
+    for (int y = 0; y < kH; ++y) {
+        int error[kW + 1] = {};
+        for (int x = 0; x < kW; ++x) {
+            const int alpha = (y == 2 ? 20 * x : 255) * 256 / 256;
+            const int v = kDensity + error[x];
+            const bool kept = v > 127;
+            const int residual = kept ? v - 255 : v;
+            if (brush::scatterDraw(reg)) {
+                error[x] = 0;
+                error[x + 1] += residual;
+            } else {
+                error[x] = residual;
+            }
+            const int a = kept ? alpha : 0;
+            const int w = a + (a >> 7);
+            ASSERT_EQ(pixelAt(d.get(), x, y), (Px{(w * 200 + 128) >> 8})) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(brush::scatterState().reg, reg);
+}
+
 TEST_F(RegionPaintTest, BilevelRowsArePackedBack)
 {
     auto d = makeDocument(PixelType::Bilevel, 12, 2, 0);

@@ -8,6 +8,9 @@
 #include "brush/scatter.h"
 #include "brush/stroke_math.h"
 #include "brush/tip.h"
+#include "image/document.h"
+#include "image/host_hooks.h"
+#include "image/mask.h"
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
 #include "image/undo.h"
@@ -335,6 +338,102 @@ TEST_F(Stroke, RefusedWithoutEngineOrForHugeTips)
     EXPECT_EQ(canvas.pixels(), std::vector<int>(16, 255));
 }
 
+// A white GRAY document whose base object is painted, optionally under a selection
+// mask of one value everywhere.
+struct GrayDocument {
+    image::Document* doc = nullptr;
+
+    GrayDocument(int w, int h)
+    {
+        image::PixelBuffer* buffer = image::createPixelBuffer(image::PixelType::Gray, nullptr, w, h, 75);
+        image::setFillByte(buffer, 255);
+        doc = image::createDocument(nullptr, buffer, nullptr, nullptr, image::documentKindNumber(image::PixelType::Gray),
+                                    nullptr);
+    }
+    ~GrayDocument() { image::releaseDocument(doc); }
+    image::PixelStore* target() { return &image::baseObject(doc)->pixels; }
+    int at(int x, int y) { return image::pixelPointer(image::baseBuffer(doc), x, y)[0]; }
+    void maskAll(int value)
+    {
+        image::Rect r = image::documentRect(doc);
+        image::Mask* mask = image::createMask(nullptr, r.right + 1, r.bottom + 1, false, true);
+        ASSERT_NE(mask, nullptr);
+        for (int y = 0; y <= r.bottom; ++y)
+            std::memset(image::pixelPointer(mask->pixels.current, 0, y), value, static_cast<std::size_t>(r.right + 1));
+        mask->bounds = r;
+        image::setDocumentMask(doc, mask);
+    }
+};
+
+TEST_F(Stroke, SelectionMaskScalesTheAlphaInEachMode)
+{
+    // Opacity 128: dab coverage 128 (build-up) or coverage 128 under a limit of 128.
+    // Build-up alpha m (c + 1) / 256; coverage ((m + m / 128) c + 128) / 256.
+    struct Case { int overlap; int mask; int pixel; };
+    const Case cases[] = {
+        {1, 0, 255},   {0, 0, 255},
+        {1, 100, 205}, {0, 100, 205}, // alpha 50 either way
+        {1, 200, 155}, {0, 200, 154}, // alpha 100 against 101
+        {1, 255, 127}, {0, 255, 127}, // alpha 128
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "overlap " << c.overlap << " mask " << c.mask);
+        GrayDocument d(11, 11);
+        d.maskAll(c.mask);
+        BrushStylePtr s = hardStyle(5, kTipSquare);
+        s->opacity = 128;
+        s->overlap = c.overlap;
+        ASSERT_TRUE(beginStroke(d.target(), 0, 0, s.get(), false, d.doc));
+        strokePoint(5, 5, 5, 5);
+        endStroke();
+        EXPECT_EQ(d.at(5, 5), c.pixel);
+        EXPECT_EQ(d.at(0, 0), 255);
+    }
+}
+
+// The regions shown while a stroke paints are marked for the next window paint when
+// it ends.
+TEST_F(Stroke, ShownRegionsAreInvalidatedAtTheEnd)
+{
+    static std::vector<image::Rect> shown;
+    static std::vector<image::Rect> invalidated;
+    struct HooksReset {
+        ~HooksReset() { image::hostHooks() = {}; }
+    } reset;
+    image::hostHooks().showDocumentRect = [](image::Document*, const image::Rect& r) { shown.push_back(r); };
+    image::hostHooks().invalidateDocumentRect = [](image::Document*, const image::Rect* r) {
+        invalidated.push_back(r ? *r : image::Rect{-1, -1, -1, -1});
+    };
+    for (int overlap : {0, 1}) {
+        SCOPED_TRACE(overlap);
+        shown.clear();
+        invalidated.clear();
+        GrayDocument d(60, 30);
+        BrushStylePtr s = hardStyle(6);
+        s->overlap = overlap;
+        ASSERT_TRUE(beginStroke(d.target(), 0, 0, s.get(), true, d.doc));
+        strokePoint(5, 10, 5, 10);
+        strokePoint(50, 12, 50, 12);
+        EXPECT_TRUE(invalidated.empty()); // nothing before the end
+        endStroke();
+        ASSERT_FALSE(shown.empty());
+        image::Rect all = image::kEmptyRect;
+        for (const image::Rect& r : shown)
+            all = image::unite(all, r);
+        EXPECT_EQ(all, strokeRectangle());
+        ASSERT_EQ(invalidated.size(), 1u);
+        EXPECT_EQ(invalidated[0], all);
+    }
+    // Without a window nothing is shown or invalidated.
+    invalidated.clear();
+    GrayDocument d(20, 20);
+    BrushStylePtr s = hardStyle(6);
+    ASSERT_TRUE(beginStroke(d.target(), 0, 0, s.get(), false, d.doc));
+    strokePoint(5, 5, 5, 5);
+    endStroke();
+    EXPECT_TRUE(invalidated.empty());
+}
+
 TEST_F(Stroke, ProgressCallbackEveryInterval)
 {
     resetStrokeProgress();
@@ -369,6 +468,18 @@ TEST(StrokeMath, CoverageWithoutDivisionMatchesTheFormulaEverywhere)
     EXPECT_EQ(accumulateCoverage(100, 128, 128), 128); // a coverage at the limit stays there
     EXPECT_EQ(accumulateCoverage(77, 0, 128), 77);     // a fresh pixel takes t
     EXPECT_EQ(accumulateCoverage(77, 5, 0), 5);
+}
+
+TEST(StrokeMath, FadedSizeRoundsAndStaysWithinTheStart)
+{
+    struct Case { double running; int size; };
+    // A growing fade of 199.8 a pixel passes 2^31 after about eleven million pixels.
+    const Case cases[] = {{16.0, 16}, {2.5, 3}, {2.49, 2}, {0.4, 0}, {19.6, 20}, {20.0, 20},
+                          {35.0, 20}, {3.0e10, 20}, {1.0e300, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.running);
+        EXPECT_EQ(fadedSize(c.running, 20), c.size);
+    }
 }
 
 TEST(StrokeMath, SpacingAndTiles)

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "brush/style_record.h"
 #include "image/document.h"
+#include "image/memory.h"
+#include "image/pixel_buffer.h"
 
 namespace brush {
 namespace {
@@ -91,6 +95,216 @@ TEST(StyleLists, EveryShippedRecordLoadsButTheTextures)
             EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\0'), 32); // exactly 32 tokens
             EXPECT_EQ(loadBrushStyle(name, list.id) != nullptr, list.loads);
         }
+    }
+}
+
+// The painting positions of every shipped record, token by token, in list order:
+// 21 SOURCE_FUNCTION, 20 SOURCE_DATA, 24 STYLE, 25 STYLE_PRESSURE, 22 SPACING,
+// 12 OVERLAP, 9 MERGE_MODE, 13 PRESSURE, 30 TRANSPARENCY, 11 OPACITY_SCALE, 31 WEIGHT,
+// 5 FLIP_MODE. An empty string is an empty token.
+struct ShippedRecord {
+    int list;
+    const char* displayName;
+    const char* record;
+    const char* tokens[12];
+};
+constexpr int kShippedPositions[12] = {21, 20, 24, 25, 22, 12, 9, 13, 30, 11, 31, 5};
+
+const ShippedRecord kShipped[] = {
+    {kPaintStyleList, "Solid", "solid",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Solid (Overlap)", "solido",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Brushed Oils", "brushed",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "75", "0", "DEFAULT", "DEFAULT", "100", "DEFAULT", "100", "10", "FLIP_NONE"}},
+    {kPaintStyleList, "Chalk", "chalk",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "70", "35", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Colorizer", "colorize",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "15", "DEFAULT", "COLOR", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPaintStyleList, "Crayon", "crayon",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "ON", "MULTIPLY", "0", "DEFAULT", "90", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPaintStyleList, "Distort", "Distort",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "15", "10", "DEFAULT", "DEFAULT", "100", "DEFAULT", "100", "10", "FLIP_NONE"}},
+    {kPaintStyleList, "Dots", "dots",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "75", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Marker", "marker",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "ON", "MULTIPLY", "50", "DEFAULT", "50", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPaintStyleList, "Oil Pastels", "LightOil",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "65", "3", "DEFAULT", "DEFAULT", "100", "DEFAULT", "100", "10", "FLIP_NONE"}},
+    {kPaintStyleList, "Oil Paint", "wetpaint",
+     {"SMEAR_IMAGE", "DEFAULT", "SOLID", "0", "5", "DEFAULT", "DEFAULT", "100", "DEFAULT", "100", "5", "FLIP_NONE"}},
+    {kPaintStyleList, "Pencil", "pencil",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "80", "30", "ON", "MULTIPLY", "0", "DEFAULT", "50", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPaintStyleList, "Scatter", "scatter",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Scatter (Overlap)", "scattero",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "95", "25", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "Smudgy Marker", "smarker",
+     {"SMEAR_IMAGE", "DEFAULT", "SOLID", "0", "0", "DEFAULT", "MULTIPLY", "70", "DEFAULT", "30", "50", "FLIP_NONE"}},
+    {kPaintStyleList, "Sponge", "Sponge",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "SATURATION", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPaintStyleList, "WaterColor", "watercol",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "25", "ON", "MULTIPLY", "50", "DEFAULT", "15", "0", "FLIP_NONE"}},
+    {kSprayStyleList, "Solid", "absolid",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "ON", "DEFAULT", "50", "DEFAULT", "50", "0", "FLIP_NONE"}},
+    {kSprayStyleList, "Scatter", "abscatt",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "ON", "DEFAULT", "50", "DEFAULT", "50", "0", "FLIP_NONE"}},
+    {kSprayStyleList, "Wet Solid", "abwetsol",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "90", "25", "ON", "MULTIPLY", "50", "DEFAULT", "50", "0", "FLIP_NONE"}},
+    {kSprayStyleList, "Wet Scatter", "abwetsct",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "80", "25", "ON", "MULTIPLY", "50", "DEFAULT", "50", "0", "FLIP_NONE"}},
+    {kCloneStyleList, "Standard(Overlap)", "Standar0",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kCloneStyleList, "Scattered(Overlap)", "Scatter0",
+     {"COPY_IMAGE", "CURRENT_DEST", "SCATTERED", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kCloneStyleList, "Standard", "clone",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kCloneStyleList, "Scattered", "Standard",
+     {"COPY_IMAGE", "CURRENT_DEST", "SCATTERED", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kCloneStyleList, "Mirror H(Overlap)", "MirrorHo",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_HORIZONTAL"}},
+    {kCloneStyleList, "Mirror V(Overlap)", "MirrorVe",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kCloneStyleList, "Mirror B(Overlap)", "MirrorBo",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_BOTH"}},
+    {kCloneStyleList, "Mirror Horizontal", "cloneh",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_HORIZONTAL"}},
+    {kCloneStyleList, "Mirror Vertical", "clonev",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kCloneStyleList, "Mirror Both", "clonehv",
+     {"COPY_IMAGE", "CURRENT_DEST", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_BOTH"}},
+    {kSmearStyleList, "Solid", "smsolid",
+     {"SMEAR_IMAGE", "DEFAULT", "SOLID", "0", "5", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kSmearStyleList, "Scatter", "smscatt",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "50", "2", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kSmearStyleList, "Dry Brush Light", "Light",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "20", "5", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kSmearStyleList, "Dry Brush Medium", "DryBrus0",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "50", "3", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kSmearStyleList, "Dry Brush Heavy", "Distort0",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "75", "3", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kEraserStyleList, "Airbrush Undo", "eraseair",
+     {"COPY_IMAGE", "CURRENT_UNDO", "SOLID", "90", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "50", "FLIP_NONE"}},
+    {kEraserStyleList, "Undo", "eraser",
+     {"COPY_IMAGE", "CURRENT_UNDO", "SOLID", "0", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "50", "FLIP_NONE"}},
+    {kEraserStyleList, "White", "eraswhit",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "50", "FLIP_NONE"}},
+    {kEraserStyleList, "Background", "erasback",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "50", "FLIP_NONE"}},
+    {kSharpStyleList, "Default", "sharpen",
+     {"SHARPEN_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "0", "FLIP_NONE"}},
+    {kSmoothStyleList, "Default", "smooth",
+     {"SMOOTH_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "0", "FLIP_NONE"}},
+    {kLightenStyleList, "All Tones", "lighten",
+     {"LIGHTEN_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "0", "FLIP_NONE"}},
+    {kLightenStyleList, "Highlights", "lightenh",
+     {"LIGHTEN_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "1", "FLIP_NONE"}},
+    {kLightenStyleList, "Midtones", "lightenm",
+     {"LIGHTEN_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "2", "FLIP_NONE"}},
+    {kLightenStyleList, "Shadows", "lightens",
+     {"LIGHTEN_IMAGE", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "3", "FLIP_NONE"}},
+    {kDarkenStyleList, "All Tones", "darken",
+     {"darken_image", "DEFAULT", "SOLID", "50", "", "OFF", "", "DEFAULT", "0", "DEFAULT", "0", "FLIP_NONE"}},
+    {kDarkenStyleList, "Highlights", "darkenh",
+     {"darken_image", "DEFAULT", "SOLID", "50", "", "OFF", "", "DEFAULT", "0", "DEFAULT", "1", "FLIP_NONE"}},
+    {kDarkenStyleList, "Midtones", "darkenm",
+     {"DARKEN_IMAGE", "DEFAULT", "SOLID", "50", "1", "DEFAULT", "DEFAULT", "DEFAULT", "0", "100", "2", "FLIP_NONE"}},
+    {kDarkenStyleList, "Shadows", "darkens",
+     {"darken_image", "DEFAULT", "solid", "50", "", "OFF", "", "DEFAULT", "0", "DEFAULT", "3", "FLIP_NONE"}},
+    {kPencilStyleList, "Solid", "pnsolid",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPencilStyleList, "Chalk", "pnchalk",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "70", "35", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPencilStyleList, "Colorizer", "pncolorz",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "DEFAULT", "COLOR", "50", "DEFAULT", "100", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPencilStyleList, "Crayon", "pncrayon",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "ON", "MULTIPLY", "0", "DEFAULT", "90", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPencilStyleList, "Dotted", "dotted",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "75", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPencilStyleList, "Marker", "pnmarker",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "0", "25", "ON", "MULTIPLY", "50", "DEFAULT", "50", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPencilStyleList, "Pencil", "pnpencil",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "80", "25", "ON", "MULTIPLY", "0", "DEFAULT", "50", "0", "FLIP_MIRROR_VERTICAL"}},
+    {kPencilStyleList, "Scatter", "pnscatt",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "ON", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPencilStyleList, "Smudgy Marker", "pnsmarkr",
+     {"SMEAR_IMAGE", "DEFAULT", "SOLID", "50", "15", "ON", "MULTIPLY", "50", "DEFAULT", "25", "50", "FLIP_MIRROR_VERTICAL"}},
+    {kPencilStyleList, "Solid Smear", "pnsmsld",
+     {"SMEAR_IMAGE", "DEFAULT", "SOLID", "0", "0", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kPencilStyleList, "Scatter Smear", "pnsmscat",
+     {"SMEAR_IMAGE", "DEFAULT", "SCATTERED", "50", "0", "DEFAULT", "DEFAULT", "DEFAULT", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawShapeStyleList, "Solid", "drsolid",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawShapeStyleList, "Scatter", "drscatt",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawShapeStyleList, "Dotted", "drdotted",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "75", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawFreeStyleList, "Solid", "plsolid",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "15", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawFreeStyleList, "Scatter", "plscatt",
+     {"SOLID_COLOR", "DEFAULT", "SCATTERED", "50", "25", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+    {kDrawFreeStyleList, "Dotted", "pldotted",
+     {"SOLID_COLOR", "DEFAULT", "SOLID", "50", "75", "DEFAULT", "DEFAULT", "50", "DEFAULT", "100", "0", "FLIP_NONE"}},
+};
+
+TEST(StyleLists, ShippedRecordsTokenByToken)
+{
+    std::map<int, std::vector<const ShippedRecord*>> byList;
+    for (const ShippedRecord& r : kShipped)
+        byList[r.list].push_back(&r);
+    for (const auto& [list, rows] : byList) {
+        SCOPED_TRACE(list);
+        std::vector<std::string> names = displayNames(list);
+        ASSERT_EQ(names.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ShippedRecord& r = *rows[i];
+            SCOPED_TRACE(r.record);
+            EXPECT_EQ(names[i], r.displayName);
+            ASSERT_EQ(findStyleRecord(r.displayName, list), r.record);
+            std::string_view bytes = styleRecordResource(r.record);
+            for (int k = 0; k < 12; ++k)
+                EXPECT_EQ(recordToken(bytes, kShippedPositions[k]), r.tokens[k]) << "position " << kShippedPositions[k];
+            // Positions every shipped record shares.
+            const std::string_view name = r.record;
+            const bool circle = name == "drscatt" || name == "plscatt";
+            const char* colour = name == "eraswhit" ? "255,255,255" : name == "erasback" ? "ALTERNATE_COLOR" : "ACTIVE_COLOR";
+            EXPECT_EQ(recordToken(bytes, 3), "0");
+            EXPECT_EQ(recordToken(bytes, 4), "DEFAULT");
+            EXPECT_EQ(recordToken(bytes, 16), circle ? "CIRCLE" : "DEFAULT");
+            EXPECT_EQ(recordToken(bytes, 17), "DEFAULT");
+            EXPECT_EQ(recordToken(bytes, 19), colour);
+            EXPECT_EQ(recordToken(bytes, 23), "CONNECTED");
+        }
+    }
+}
+
+// Each texture record is "solid" but for its texture at position 20 (which makes it
+// fail to load) and its tiled copy source.
+TEST(StyleLists, TextureRecordsAreSolidWithATexture)
+{
+    const std::string_view solid = styleRecordResource("solid");
+    const std::vector<std::string> names = displayNames(kTextureStyleList);
+    ASSERT_EQ(names.size(), 33u);
+    EXPECT_EQ(names.front(), "Checkerboard");
+    EXPECT_EQ(names.back(), "Wood Parquet 2");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string_view record = findStyleRecord(name, kTextureStyleList);
+        const std::string_view bytes = styleRecordResource(record);
+        for (int k = 0; k < 32; ++k) {
+            SCOPED_TRACE(k);
+            std::string_view expected = recordToken(solid, k);
+            if (k == 21)
+                expected = "COPY_IMAGE";
+            else if (k == 20)
+                expected = name;
+            else if (k == 25)
+                expected = "0";
+            else if (k == 5)
+                expected = record == "BRICK6" ? "FLIP_TILE_HORIZONTAL" : "FLIP_TILE";
+            EXPECT_EQ(recordToken(bytes, k), expected);
+        }
+        EXPECT_FALSE(loadBrushStyle(name, kTextureStyleList));
     }
 }
 
@@ -223,6 +437,62 @@ TEST(StyleSetters, CustomShapeKeepsThePreviousShape)
     s->locks |= kLockShape;
     EXPECT_EQ(setShape(s.get(), kTipSlash, ""), 0);
     EXPECT_EQ(s->tipShape, kTipSquare);
+}
+
+// Size, shape and feather shape the tip: each setter drops a built tip so the next
+// stroke builds afresh; a locked or refused setter leaves it.
+TEST(StyleSetters, TipChangesDropTheTipMask)
+{
+    struct Case { const char* what; void (*change)(BrushStyle*); bool drops; };
+    const Case cases[] = {
+        {"size", [](BrushStyle* s) { setSize(s, 9); }, true},
+        {"feather", [](BrushStyle* s) { setFeather(s, 10); }, true},
+        {"shape", [](BrushStyle* s) { (void)setShape(s, kTipSquare, ""); }, true},
+        {"same shape", [](BrushStyle* s) { (void)setShape(s, kTipCircle, ""); }, true},
+        {"custom shape", [](BrushStyle* s) { (void)setShape(s, kTipCustom, "leaf"); }, false},
+        {"locked size", [](BrushStyle* s) { s->locks |= kLockSize; setSize(s, 9); }, false},
+        {"locked feather", [](BrushStyle* s) { s->locks |= kLockFeather; setFeather(s, 10); }, false},
+        {"opacity", [](BrushStyle* s) { (void)setOpacity(s, 10); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrushStylePtr s = loadBrushStyle("Solid", kPaintStyleList);
+        ASSERT_TRUE(s);
+        s->tipMask.reset(static_cast<std::uint8_t*>(image::allocateBlock(50 * 50)));
+        s->tipCapacity = 50 * 50;
+        s->tipBuiltSize = 50;
+        c.change(s.get());
+        EXPECT_EQ(s->tipMask == nullptr, c.drops);
+        EXPECT_EQ(s->tipBuiltSize == 0, c.drops);
+    }
+}
+
+TEST(StyleSetters, ColourSourceImageAndStrokeMethod)
+{
+    BrushStylePtr s = loadBrushStyle("Solid", kPaintStyleList);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->colorSource, kColorActive);
+    image::ColorSpec hsl{};
+    hsl.space = image::kSpaceHsl;
+    hsl.l = 255; // white whatever the hue
+    setColor(s.get(), hsl);
+    EXPECT_EQ(s->colorSource, kColorExplicit);
+    EXPECT_EQ(s->color.space, image::kSpaceHsl);
+    EXPECT_EQ(s->color.r, 255);
+    EXPECT_EQ(s->color.b, 255);
+
+    EXPECT_EQ(setUnconnected(s.get(), 1), 0);
+    EXPECT_EQ(setUnconnected(s.get(), 0), 1);
+
+    image::PixelBuffer* source = image::createPixelBuffer(image::PixelType::Rgb, nullptr, 2, 2, 75);
+    setSourceImage(s.get(), source, 3, -4);
+    EXPECT_EQ(styleSourceImage(s.get()), source);
+    EXPECT_EQ(s->sourceOffsetY, -4);
+    s->locks |= kLockSourceImage;
+    setSourceImage(s.get(), nullptr, 0, 0);
+    EXPECT_EQ(styleSourceImage(s.get()), source);
+    EXPECT_EQ(s->sourceOffsetX, 3);
+    image::releasePixelBuffer(source);
 }
 
 TEST(StyleSetters, MissingStyleGivesTheDefaults)

@@ -116,7 +116,9 @@ public:
     int resolution()
     {
         static constexpr int kResolutions[] = {0, 0, 0, 1, 2, 25, 25, 72, 300, 0x8000, 0xFFFF};
-        return chance(90) ? pick(kResolutions) : below(65536);
+        int resolution = chance(90) ? pick(kResolutions) : below(65536);
+        // Below the document's 25 ppi sizes grow: a cap on sizes keeps them out.
+        return maxSize_ < 0xFFFF && resolution > 0 && resolution < 25 ? 0 : resolution;
     }
     // A word coordinate: mostly on the 160 x 120 picture or near it.
     int coordinate() { return chance(75) ? below(200) : anyWord(); }
@@ -718,6 +720,9 @@ TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
     }
 }
 
+// The kept macros play on the picture of the saver's usual screen.
+constexpr Screen kSaverScreen{800, 600, 24};
+
 // Every file here is a macro that once crashed, hung or exhausted the player; each
 // stays until its fault is mended, and after that guards against its return.
 TEST(FuzzPlay, KeptCrashMacrosPlayCleanly)
@@ -736,7 +741,7 @@ TEST(FuzzPlay, KeptCrashMacrosPlayCleanly)
     FuzzRunner runner;
     auto faults = runner.play(
         static_cast<int>(files.size()), [&](int i) { return testing_program::readBytes(files[i].string()); },
-        [&](int i) { return files[i].filename().string(); });
+        [&](int i) { return files[i].filename().string(); }, kSaverScreen);
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << files.size()
                                 << " kept crash macros still bring the player down (expected until the owning "
                                    "folder mends its fault):\n"
