@@ -1,13 +1,19 @@
-// The outline plane's walk far outside the plane: exact while a path comes back
-// within reach, bounded when a file makes it jump across the coordinate range.
+// The outline plane against the stroke engine it reduces, and its walk far outside
+// the plane: exact while a path comes back within reach, bounded when a file makes
+// it jump across the coordinate range.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "brush/stroke.h"
 #include "brush/style.h"
 #include "draw/outline.h"
 #include "draw/path.h"
+#include "image/pixel_buffer.h"
+#include "image/pixel_store.h"
+#include "image/undo.h"
 
 namespace {
 
@@ -31,6 +37,61 @@ draw::Path openPath(const std::vector<draw::Point>& points)
 }
 
 constexpr image::Rect kPicture{0, 0, 39, 29};
+
+struct EngineCase {
+    const char* name;
+    int size, feather, spacing, fade, opacity;
+};
+
+constexpr EngineCase kEngineCases[] = {
+    {"soft", 9, 100, 15, 0, 255},     {"half opacity", 12, 50, 40, 0, 128}, {"wide spacing", 7, 0, 150, 0, 255},
+    {"fading", 15, 0, 25, 60, 200},   {"growing fade", 20, 80, 10, -40, 255}, {"one pixel", 1, 0, 15, 0, 90},
+};
+
+// A coverage-mode stroke of black on white leaves 255 - coverage in every pixel, so
+// the stroke engine itself gives the plane the outline must equal.
+TEST(OutlineCoverage, EqualsTheStrokeEnginesCoverage)
+{
+    ASSERT_TRUE(brush::initStrokeEngine());
+    const std::vector<std::vector<draw::Point>> paths{
+        {{5, 5}, {30, 8}, {31, 9}, {12, 40}, {50, 22}, {5, 5}},
+        {{10, 10}, {70010, 12}, {15, 30}, {40, -65000}, {44, 20}},  // far out and back
+    };
+    for (const EngineCase& c : kEngineCases) {
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            SCOPED_TRACE(testing::Message() << c.name << ", path " << p);
+            brush::BrushStylePtr style = brush::newBrushStyle();
+            ASSERT_NE(style, nullptr);
+            style->size = c.size;
+            style->feather = c.feather;
+            style->spacing = c.spacing;
+            style->fade = c.fade;
+            style->opacity = c.opacity;
+            style->overlap = 0;
+            draw::Path path = openPath(paths[p]);
+            draw::OutlinePlane plane;
+            ASSERT_TRUE(draw::strokePathCoverage(path, style.get(), {0, 0, 59, 49}, &plane));
+            EXPECT_EQ(style->size, c.size);
+
+            image::PixelStore canvas{};
+            canvas.current = image::createPixelBuffer(image::PixelType::Gray, nullptr, plane.width, plane.height, 75);
+            ASSERT_NE(canvas.current, nullptr);
+            for (int y = 0; y < plane.height; ++y)
+                std::memset(image::pixelPointer(canvas.current, 0, y), 255, static_cast<std::size_t>(plane.width));
+            ASSERT_TRUE(brush::beginStroke(&canvas, plane.rect.left, plane.rect.top, style.get(), false, nullptr));
+            for (draw::Point q : draw::pathPoints(path))
+                brush::strokePoint(q.x, q.y, q.x, q.y);
+            brush::endStroke();
+            int differing = 0;
+            for (int y = 0; y < plane.height; ++y)
+                for (int x = 0; x < plane.width; ++x)
+                    differing += 255 - image::pixelPointer(canvas.current, x, y)[0] != plane.row(plane.rect.top + y)[x];
+            EXPECT_EQ(differing, 0);
+            image::releaseStore(&canvas);
+        }
+    }
+    brush::releaseStrokeEngine();
+}
 
 TEST(OutlineCoverage, WalkFarOutsideAndBackLaysTheReturn)
 {

@@ -319,13 +319,13 @@ public:
 
     // Objects and masks first, so that the commands after them find floating,
     // grouped, locked and masked objects to work on.
-    Bytes staged()
+    Bytes staged(int setUp, int commands)
     {
         static constexpr std::uint8_t kSetUp[] = {28, 28, 29, 30, 94, 94, 38, 37, 82, 45, 47, 86, 8, 1, 15};
         header();
-        for (int i = 2 + below(6); i > 0; --i)
+        for (int i = setUp; i > 0; --i)
             command(pick(kSetUp));
-        for (int i = 1 + below(8); i > 0; --i)
+        for (int i = commands; i > 0; --i)
             command(chance(50) ? pick(kPlainRows) : pick(kArgumentRows));
         return take();
     }
@@ -343,9 +343,10 @@ public:
     Bytes round()
     {
         Bytes bytes;
-        switch (below(12)) {
+        switch (below(13)) {
         case 0: case 1: case 2: bytes = structured(1 + below(6), 25); break;
-        case 10: case 11: bytes = staged(); break;
+        case 10: case 11: bytes = staged(2 + below(6), 1 + below(8)); break;
+        case 12: bytes = staged(4 + below(12), 20 + below(40)); break; // state built up over many commands
         case 3: case 4: bytes = structured(4 + below(12), 60); break;
         case 5: bytes = structured(2 + below(10), 85); break;
         case 6: // cut short anywhere
