@@ -4,12 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --runtime-only
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_TESTS=OFF
-cmake --build build/release
-build/release/daubery --version
+cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_TESTS=OFF
+cmake --build build/app
+build/app/daubery --version
 mkdir -p out/art
-for macro in build/release/art/*.bcm; do
+for macro in build/app/art/*.bcm; do
     name=$(basename "$macro" .bcm)
-    build/release/daubery render "$macro" -o "out/art/$name.png" --view screen --screen 800x600
+    build/app/daubery render "$macro" -o "out/art/$name.png" --view screen --screen 800x600
     echo "rendered art/$name -> out/art/$name.png"
 done
