@@ -48,11 +48,18 @@ void repeatSmearEdges(StrokeEngine& e, int size, const image::Rect& part)
     const int bpp = e.bpp;
     std::uint8_t* buffer = e.smearBuffer.get();
     auto pixel = [&](int c, int r) { return buffer + (static_cast<std::size_t>(r) * size + c) * bpp; };
+    auto repeat = [&](std::uint8_t* to, const std::uint8_t* from, int count) {
+        if (bpp == 1) {
+            std::memset(to, *from, static_cast<std::size_t>(count));
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            for (int b = 0; b < bpp; ++b)
+                to[i * bpp + b] = from[b];
+    };
     for (int r = part.top; r <= part.bottom; ++r) {
-        for (int c = 0; c < part.left; ++c)
-            std::memcpy(pixel(c, r), pixel(part.left, r), static_cast<std::size_t>(bpp));
-        for (int c = part.right + 1; c < size; ++c)
-            std::memcpy(pixel(c, r), pixel(part.right, r), static_cast<std::size_t>(bpp));
+        repeat(pixel(0, r), pixel(part.left, r), part.left);
+        repeat(pixel(part.right + 1, r), pixel(part.right, r), size - 1 - part.right);
     }
     const std::size_t rowBytes = static_cast<std::size_t>(size) * bpp;
     for (int r = 0; r < part.top; ++r)
@@ -95,38 +102,45 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
     if (!image::intersect(rect, image::rectOfSize(0, 0, e.width, e.height), &inside))
         return;
     const image::Rect insideBlock = image::offsetRect(inside, -x0, -y0);
+    const image::Rect whole = image::rectOfSize(0, 0, size, size);
 
     image::Rect valid = insideBlock;
     const std::uint8_t* source = e.sourceBlock.get();
     if (e.hasSource && !e.fetch(e, x0 + e.dx, y0 + e.dy, size, size, e.sourceBlock.get(), &valid))
         return;
+    // Only the part where source and target overlap is merged; the alpha and paint
+    // outside it are never read (the smear buffer there is refilled from its edges).
+    image::Rect part;
+    const bool merges = image::intersect(valid, insideBlock, &part);
+    e.paintPart = merges ? part : whole;
     const int flags = e.dabFlags ? e.dabFlags : kDabLater;
     const std::uint8_t* paint = e.function->paint(e, x0, y0, size, size, flags, source);
     e.dabFlags = 0;
 
     const std::uint8_t* alpha = e.dabCoverage.get();
-    const std::size_t count = static_cast<std::size_t>(size) * size;
-    if (e.mask) {
+    if (e.mask || e.scattered) {
         std::uint8_t* a = e.alphaBlock.get();
-        for (int r = 0; r < size; ++r) {
-            std::uint8_t* row = a + static_cast<std::size_t>(r) * size;
-            readMaskValues(e, x0, y0 + r, size, row, 0);
-            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size;
-            for (int i = 0; i < size; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] * (cov[i] + 1) / 256);
+        const int n = part.right - part.left + 1;
+        for (int r = part.top; merges && r <= part.bottom; ++r) {
+            std::uint8_t* row = a + static_cast<std::size_t>(r) * size + part.left;
+            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + part.left;
+            if (e.mask) {
+                readMaskValues(e, x0 + part.left, y0 + r, n, row, 0);
+                for (int i = 0; i < n; ++i)
+                    row[i] = static_cast<std::uint8_t>(row[i] * (cov[i] + 1) / 256);
+            } else {
+                std::memcpy(row, cov, static_cast<std::size_t>(n)); // the scatter works on a copy
+            }
         }
         alpha = a;
-    } else if (e.scattered) {
-        std::memcpy(e.alphaBlock.get(), alpha, count);
-        alpha = e.alphaBlock.get();
     }
     if (e.scattered)
-        scatterBlock(e.alphaBlock.get(), size, size, size, e.style->scatterDensity,
-                     reinterpret_cast<std::int16_t*>(e.scatterError.get()));
-
-    image::Rect part;
-    if (!image::intersect(valid, insideBlock, &part))
+        scatterBlockTopLeft(e.alphaBlock.get(), size, size, size, e.style->scatterDensity,
+                            reinterpret_cast<std::int16_t*>(e.scatterError.get()), merges ? part.right + 1 : 0,
+                            merges ? part.bottom + 1 : 0);
+    if (!merges)
         return;
+
     const int bpp = e.bpp;
     const bool smear = e.function->function == SourceFunction::SmearImage;
     const int n = part.right - part.left + 1;
@@ -140,7 +154,7 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
             std::memcpy(e.smearBuffer.get() + at * bpp, dest, static_cast<std::size_t>(n) * bpp);
         finishRowWrite(e);
     }
-    if (smear && part != image::rectOfSize(0, 0, size, size))
+    if (smear && part != whole)
         repeatSmearEdges(e, size, part);
     addChanged(e, image::offsetRect(part, x0, y0));
 }

@@ -1,5 +1,7 @@
 #include "brush/scatter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace brush {
@@ -12,18 +14,92 @@ ScatterState& scatterState()
 
 void resetScatter() { scatterState().reg = kScatterSeed; }
 
+namespace {
+
+// Twelve draws at once: the feedback enters at bits 0..5 and needs twelve shifts to
+// reach bit 17, so the next twelve draws are bits 17..6 of the register as it stands,
+// and the register after them is (r << 12) xor the feedback of every set draw.
+constexpr int kBatch = 12;
+
+constexpr std::array<std::uint32_t, 1 << kBatch> makeBatchFeedback()
+{
+    std::array<std::uint32_t, 1 << kBatch> table{};
+    for (std::uint32_t bits = 0; bits < table.size(); ++bits)
+        for (int j = 0; j < kBatch; ++j)
+            if (bits & (1u << (kBatch - 1 - j)))
+                table[bits] ^= 0x27u << (kBatch - 1 - j);
+    return table;
+}
+constexpr auto kBatchFeedback = makeBatchFeedback();
+
+// The draws of the register one at a time, taken twelve at a time from it.
+struct DrawStream {
+    std::uint32_t reg;        // after the batch in hand
+    std::uint32_t batchStart; // before it
+    std::uint32_t batch = 0;
+    int left = 0;             // draws of the batch not taken yet
+
+    explicit DrawStream(std::uint32_t r) : reg(r), batchStart(r) {}
+
+    void refill()
+    {
+        batchStart = reg;
+        batch = (reg >> 6) & ((1u << kBatch) - 1);
+        reg = (reg << kBatch) ^ kBatchFeedback[batch];
+        left = kBatch;
+    }
+    bool next()
+    {
+        if (left == 0)
+            refill();
+        return ((batch >> --left) & 1u) != 0;
+    }
+    void skip(long long n)
+    {
+        for (; n > 0 && left > 0; --n)
+            --left;
+        for (; n >= kBatch; n -= kBatch) {
+            batchStart = reg;
+            reg = (reg << kBatch) ^ kBatchFeedback[(reg >> 6) & ((1u << kBatch) - 1)];
+        }
+        if (n > 0) {
+            refill();
+            left -= static_cast<int>(n);
+        }
+    }
+    // The register after exactly the draws taken.
+    std::uint32_t finish() const
+    {
+        std::uint32_t r = batchStart;
+        for (int i = 0; i < kBatch - left; ++i)
+            (void)scatterDraw(r);
+        return left == 0 ? reg : r;
+    }
+};
+
+} // namespace
+
 void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error)
+{
+    scatterBlockTopLeft(alpha, w, h, stride, density, error, w, h);
+}
+
+void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error,
+                         int usedWidth, int usedHeight)
 {
     if (w <= 0 || h <= 0)
         return;
+    usedWidth = std::clamp(usedWidth, 0, w);
+    usedHeight = std::clamp(usedHeight, 0, h);
     std::memset(error, 0, (static_cast<std::size_t>(w) + 1) * sizeof(std::int16_t));
-    std::uint32_t reg = scatterState().reg;
-    for (int y = 0; y < h; ++y) {
+    DrawStream draws(scatterState().reg);
+    for (int y = 0; y < usedHeight; ++y) {
         std::uint8_t* row = alpha + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int i = 0; i < w; ++i) {
-            // The residual goes either to the next pixel of this row or stays for the
-            // pixel below, as the register decides.
-            int v = density + error[i];
+        // The residual goes either to the next pixel of this row (carry) or stays in
+        // error[i] for the pixel below, as the register decides.
+        int carry = 0;
+        for (int i = 0; i < usedWidth; ++i) {
+            int v = density + error[i] + carry;
             int residual;
             if (v <= 127) {
                 row[i] = 0;
@@ -31,15 +107,19 @@ void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, st
             } else {
                 residual = v - 255;
             }
-            if (scatterDraw(reg)) {
+            if (draws.next()) {
                 error[i] = 0;
-                error[i + 1] = static_cast<std::int16_t>(error[i + 1] + residual);
+                carry = residual;
             } else {
                 error[i] = static_cast<std::int16_t>(residual);
+                carry = 0;
             }
         }
+        // Error to the right of the used part flows on only to the right and below it.
+        draws.skip(w - usedWidth);
     }
-    scatterState().reg = reg;
+    draws.skip(static_cast<long long>(h - usedHeight) * w);
+    scatterState().reg = draws.finish();
 }
 
 } // namespace brush

@@ -35,4 +35,11 @@ inline bool scatterDraw(std::uint32_t& reg)
 // h = 1 for every row, so each row starts with a clear error row.
 void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error);
 
+// scatterBlock when only the bytes of the top-left usedWidth x usedHeight part are
+// read afterwards (a dab clipped by the target's edge): residuals flow only to the
+// right and downwards, so that part comes out exactly as scatterBlock gives it and
+// the other pixels only advance the register. Bytes outside the part are undefined.
+void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error,
+                         int usedWidth, int usedHeight);
+
 } // namespace brush

@@ -185,10 +185,14 @@ const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int 
     }
     const int wgt = e.smearWeight;
     if (wgt != 0) {
-        for (int i = 0; i < w * h; ++i) {
-            std::uint8_t* p = buffer + static_cast<std::ptrdiff_t>(i) * bpp;
-            for (int c = 0; c < bpp; ++c)
-                p[c] = static_cast<std::uint8_t>((wgt * e.paintColor[c] + (256 - wgt) * p[c] + 128) >> 8);
+        image::Rect pull = image::rectOfSize(0, 0, w, h);
+        (void)image::intersect(pull, e.paintPart, &pull);
+        const int n = pull.right - pull.left + 1;
+        for (int r = pull.top; r <= pull.bottom; ++r) {
+            std::uint8_t* p = buffer + (static_cast<std::ptrdiff_t>(r) * w + pull.left) * bpp;
+            for (int i = 0; i < n; ++i, p += bpp)
+                for (int c = 0; c < bpp; ++c)
+                    p[c] = static_cast<std::uint8_t>((wgt * e.paintColor[c] + (256 - wgt) * p[c] + 128) >> 8);
         }
     }
     return buffer;

@@ -156,6 +156,9 @@ struct StrokeEngine {
     bool scattered = false;
     image::Mask* mask = nullptr;
 
+    // Block part of the dab being laid that will be merged: the smear pulls only
+    // there, as the rest of its buffer is refilled from the edges after the merge.
+    image::Rect paintPart{};
     int smearWeight = 0;  // 0..256
     int filterLevel = 0;  // sharpen or smooth kernel level
 };

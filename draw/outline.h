@@ -50,7 +50,8 @@ struct OutlinePlane {
 // engine reduced to coverage, limited to the style's opacity. The plane covers the
 // path's bounds grown by half the size (999 for a fading style), clipped to
 // `allowed`. 0 when the plane or the dab cannot be allocated. The style's size,
-// opacity and scatter density are put back when a fade changed them.
+// opacity and scatter density are put back when a fade changed them. A path that
+// walks 2^27 pixels where no dab can reach the plane ends there.
 [[nodiscard]] int strokePathCoverage(const Path& path, brush::BrushStyle* style, const image::Rect& allowed,
                                      OutlinePlane* out);
 

@@ -1,6 +1,5 @@
-// The outline plane against the stroke engine it reduces, and its walk far outside
-// the plane: exact while a path comes back within reach, bounded when a file makes
-// it jump across the coordinate range.
+// The outline plane against the stroke engine it reduces (also for paths that walk
+// far outside the plane and come back), and the bound on walking out of reach.
 
 #include <gtest/gtest.h>
 
@@ -91,19 +90,6 @@ TEST(OutlineCoverage, EqualsTheStrokeEnginesCoverage)
         }
     }
     brush::releaseStrokeEngine();
-}
-
-TEST(OutlineCoverage, WalkFarOutsideAndBackLaysTheReturn)
-{
-    brush::BrushStylePtr style = hardStyle(3);
-    ASSERT_NE(style, nullptr);
-    // Out 65,000 pixels and back: the walk home still lays its dabs in the picture.
-    draw::Path path = openPath({{5, 5}, {65005, 5}, {5, 25}});
-    draw::OutlinePlane plane;
-    ASSERT_TRUE(draw::strokePathCoverage(path, style.get(), kPicture, &plane));
-    EXPECT_EQ(plane.row(5)[5], 255);
-    EXPECT_EQ(plane.row(25)[5], 255) << "the last point is reached";
-    EXPECT_EQ(plane.row(15)[20], 0);
 }
 
 TEST(OutlineCoverage, EndlessJumpsAcrossTheCoordinateRangeStop)
