@@ -37,12 +37,15 @@ void renumberGroups(const Document* document, image::ObjectList& copies)
 
 // The painting enumeration is copied (the base object alone when nothing is
 // selected) and the copies become the selection, on top. A copy that cannot be
-// made leaves everything as it was; the command still succeeds.
+// made, or copies beyond the document's object limit, leave everything as it was;
+// the command still succeeds.
 int executeDuplicateObjects(Document* document, image::CommandArgs* args)
 {
     ImageObject* base = image::baseObject(document);
     if (base == nullptr || args == nullptr)
         return 0;
+    if (image::countObjects(document) + image::countSelected(document, nullptr) > image::kMaxDocumentObjects)
+        return 1;
     (void)image::beginChange(document, kListChange, base);
     image::ObjectList copies;
     for (ImageObject* o = image::nextSelected(document, nullptr, true); o != nullptr;

@@ -43,7 +43,8 @@ int executeObjectFromMask(Document* document, image::CommandArgs* args)
 {
     ImageObject* base = image::baseObject(document);
     image::Mask* selection = image::documentMask(document);
-    if (base == nullptr || selection == nullptr || args == nullptr)
+    if (base == nullptr || selection == nullptr || args == nullptr ||
+        image::countObjects(document) >= image::kMaxDocumentObjects)
         return 0;
     Rect maskRect = image::kEmptyRect;
     image::maskBounds(document, &maskRect);
