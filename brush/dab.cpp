@@ -48,14 +48,18 @@ void repeatSmearEdges(StrokeEngine& e, int size, const image::Rect& part)
     const int bpp = e.bpp;
     std::uint8_t* buffer = e.smearBuffer.get();
     auto pixel = [&](int c, int r) { return buffer + (static_cast<std::size_t>(r) * size + c) * bpp; };
+    // count copies of the pixel at `from`, doubling what is already filled.
     auto repeat = [&](std::uint8_t* to, const std::uint8_t* from, int count) {
+        if (count <= 0)
+            return;
         if (bpp == 1) {
             std::memset(to, *from, static_cast<std::size_t>(count));
             return;
         }
-        for (int i = 0; i < count; ++i)
-            for (int b = 0; b < bpp; ++b)
-                to[i * bpp + b] = from[b];
+        const std::size_t total = static_cast<std::size_t>(count) * bpp;
+        std::memcpy(to, from, static_cast<std::size_t>(bpp));
+        for (std::size_t filled = static_cast<std::size_t>(bpp); filled < total; filled *= 2)
+            std::memcpy(to + filled, to, std::min(filled, total - filled));
     };
     for (int r = part.top; r <= part.bottom; ++r) {
         repeat(pixel(0, r), pixel(part.left, r), part.left);
@@ -174,6 +178,7 @@ void recomputeRegion(StrokeEngine& e, const image::Rect& region)
     if (e.hasSource && !e.fetch(e, region.left + e.dx, region.top + e.dy, w, h, e.sourceBlock.get(), &valid))
         return;
     const int flags = e.dabFlags ? e.dabFlags : kDabLater;
+    e.paintPart = image::rectOfSize(0, 0, w, h);
     const std::uint8_t* paint = e.function->paint(e, region.left, region.top, w, h, flags, source);
     e.dabFlags = 0;
 

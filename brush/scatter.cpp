@@ -32,7 +32,8 @@ constexpr std::array<std::uint32_t, 1 << kBatch> makeBatchFeedback()
 }
 constexpr auto kBatchFeedback = makeBatchFeedback();
 
-// The draws of the register one at a time, taken twelve at a time from it.
+// The draws of the register, taken from it twelve at a time: the scatter loop reads
+// `batch` from bit left - 1 down.
 struct DrawStream {
     std::uint32_t reg;        // after the batch in hand
     std::uint32_t batchStart; // before it
@@ -48,20 +49,17 @@ struct DrawStream {
         reg = (reg << kBatch) ^ kBatchFeedback[batch];
         left = kBatch;
     }
-    bool next()
-    {
-        if (left == 0)
-            refill();
-        return ((batch >> --left) & 1u) != 0;
-    }
     void skip(long long n)
     {
         for (; n > 0 && left > 0; --n)
             --left;
+        const std::uint32_t* feedback = kBatchFeedback.data();
+        std::uint32_t r = reg;
         for (; n >= kBatch; n -= kBatch) {
-            batchStart = reg;
-            reg = (reg << kBatch) ^ kBatchFeedback[(reg >> 6) & ((1u << kBatch) - 1)];
+            batchStart = r;
+            r = (r << kBatch) ^ feedback[(r >> 6) & ((1u << kBatch) - 1)];
         }
+        reg = r;
         if (n > 0) {
             refill();
             left -= static_cast<int>(n);
@@ -97,23 +95,24 @@ void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int dens
         std::uint8_t* row = alpha + static_cast<std::ptrdiff_t>(y) * stride;
         // The residual goes either to the next pixel of this row (carry) or stays in
         // error[i] for the pixel below, as the register decides.
+        // Both decisions are random, so they are taken with masks rather than branches.
         int carry = 0;
-        for (int i = 0; i < usedWidth; ++i) {
-            int v = density + error[i] + carry;
-            int residual;
-            if (v <= 127) {
-                row[i] = 0;
-                residual = v;
-            } else {
-                residual = v - 255;
+        for (int i = 0; i < usedWidth;) {
+            if (draws.left == 0)
+                draws.refill();
+            const int end = std::min(usedWidth, i + draws.left);
+            const std::uint32_t batch = draws.batch;
+            int left = draws.left;
+            for (; i < end; ++i) {
+                const int v = density + error[i] + carry;
+                const int kept = -static_cast<int>(v > 127); // all ones: alpha kept
+                const int residual = v - (255 & kept);
+                row[i] = static_cast<std::uint8_t>(row[i] & kept);
+                const int drawn = -static_cast<int>((batch >> --left) & 1u); // all ones: bit 17 set
+                error[i] = static_cast<std::int16_t>(residual & ~drawn);
+                carry = residual & drawn;
             }
-            if (draws.next()) {
-                error[i] = 0;
-                carry = residual;
-            } else {
-                error[i] = static_cast<std::int16_t>(residual);
-                carry = 0;
-            }
+            draws.left = left;
         }
         // Error to the right of the used part flows on only to the right and below it.
         draws.skip(w - usedWidth);

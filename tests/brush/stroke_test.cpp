@@ -227,6 +227,54 @@ TEST_F(Stroke, ScatterKeepsTheDensitysShare)
     EXPECT_NEAR(kept, 10000 * 64 / 255, 300);
 }
 
+// The scatter as the rules state it, one draw and one counter at a time.
+void plainScatter(std::uint8_t* alpha, int w, int h, int density, std::uint32_t& reg)
+{
+    std::vector<int> error(static_cast<std::size_t>(w) + 1, 0);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < w; ++i) {
+            int v = density + error[static_cast<std::size_t>(i)];
+            int residual = v <= 127 ? v : v - 255;
+            if (v <= 127)
+                alpha[y * w + i] = 0;
+            if (reg & (1u << 17)) {
+                reg = (reg << 1) ^ 0x27u;
+                error[static_cast<std::size_t>(i)] = 0;
+                error[static_cast<std::size_t>(i) + 1] += residual;
+            } else {
+                reg <<= 1;
+                error[static_cast<std::size_t>(i)] = residual;
+            }
+        }
+}
+
+TEST_F(Stroke, ScatterMatchesThePlainRuleAndItsUsedPart)
+{
+    struct Case { int w, h, density, usedWidth, usedHeight; };
+    const Case cases[] = {{1, 1, 128, 1, 1},    {13, 7, 200, 13, 7}, {40, 40, 64, 40, 40}, {40, 40, 64, 17, 40},
+                          {40, 40, 100, 40, 9}, {37, 29, 180, 5, 3}, {25, 25, 0, 0, 0},    {999, 3, 90, 500, 2}};
+    std::uint32_t seed = 0x1234567u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " used " << c.usedWidth << "x" << c.usedHeight);
+        for (std::uint32_t start : {kScatterSeed, 0x80000001u, seed}) {
+            seed = seed * 1103515245u + 12345u;
+            std::vector<std::uint8_t> want(static_cast<std::size_t>(c.w * c.h), 77);
+            std::vector<std::uint8_t> got = want;
+            std::uint32_t reg = start;
+            plainScatter(want.data(), c.w, c.h, c.density, reg);
+            std::vector<std::int16_t> error(static_cast<std::size_t>(c.w) + 1);
+            scatterState().reg = start;
+            scatterBlockTopLeft(got.data(), c.w, c.h, c.w, c.density, error.data(), c.usedWidth, c.usedHeight);
+            EXPECT_EQ(scatterState().reg, reg);
+            for (int y = 0; y < c.usedHeight; ++y)
+                for (int x = 0; x < c.usedWidth; ++x)
+                    ASSERT_EQ(got[static_cast<std::size_t>(y * c.w + x)], want[static_cast<std::size_t>(y * c.w + x)])
+                        << x << "," << y;
+        }
+    }
+    resetScatter();
+}
+
 TEST_F(Stroke, SmoothAndSharpenKernels)
 {
     GrayCanvas smooth(11, 11, 100);
@@ -300,6 +348,25 @@ TEST_F(Stroke, SmearRepeatsTheEdgeIntoTheClippedPart)
     EXPECT_EQ(canvas.at(0, 5), 100);
     EXPECT_EQ(canvas.at(1, 5), 100);
     EXPECT_EQ(canvas.at(2, 5), 255);
+}
+
+TEST_F(Stroke, SmearPullsTowardTheColourAndCarriesTheEdge)
+{
+    GrayCanvas canvas(10, 10, 255);
+    for (int y = 0; y < 10; ++y)
+        canvas.set(0, y, 100);
+    BrushStylePtr s = loadBrushStyle("Solid", kSmearStyleList); // black paint
+    s->size = 6;
+    s->tipShape = kTipSquare;
+    s->feather = 0;
+    s->weight = 128; // w = 129: v becomes (127 v + 128) >> 8
+    // First dab (columns -2..3): 100 -> 50 and 255 -> 127 at columns 0..3; the buffer
+    // repeats 50 into its two outside columns. Second dab (columns -1..4) pulls again:
+    // 50 -> 25 at columns 0 and 1, 127 -> 63 at columns 2..4.
+    play(canvas, *s, {{1, 5}, {2, 5}});
+    const int want[] = {25, 25, 63, 63, 63, 255};
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(canvas.at(x, 5), want[x]) << x;
 }
 
 TEST_F(Stroke, SmearCarriesColoursAlongAndAtTheEdge)

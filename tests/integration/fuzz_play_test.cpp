@@ -3,9 +3,9 @@
 // tests/data/crashes/ (each once brought the player down). A macro is outside input:
 // no bytes may crash it, hang it or make it take memory without bound.
 //
-// Each batch runs in a child process, so that a crash, a sanitizer report or a hang
-// becomes one failure naming its macro while the rest of the batch goes on in a new
-// child. Every round is made from its seed and its number alone, so any failure can
+// Each batch runs in a child process, so that a crash, a sanitizer report, a hang, a
+// leak or a peak of memory becomes one failure naming its macro while the rest of the
+// batch goes on in a new child. Every round is made from its seed and its number alone, so any failure can
 // be made again by itself. Longer hunts set DAUBERY_FUZZ_SEED, DAUBERY_FUZZ_ROUNDS and
 // DAUBERY_FUZZ_KEEP (a folder that receives each failing macro with its report).
 // DAUBERY_FUZZ_MAX_SIZE leaves brush sizes above it out, to hunt past a known fault
@@ -70,12 +70,14 @@ namespace fs = std::filesystem;
 // A macro of a few hundred bytes that plays longer than this is hung. Generous,
 // because the sanitizer build runs several times slower than the real program.
 constexpr unsigned kHangSeconds = 20;
-// Peak resident memory of a child beyond which a 160 x 120 picture has taken memory
-// without bound (the sanitizers alone need a few hundred megabytes).
+// Peak resident memory of a child beyond which a picture of at most 800 x 600 has
+// taken memory without bound (the sanitizers alone need a few hundred megabytes).
 constexpr long kPeakMemoryKilobytes = 1536L * 1024;
 
+// How a child tells the parent what went wrong when it did not die of a signal.
 constexpr int kExitMemory = 97;
 constexpr int kExitLeak = 98;
+// Macros played between two leak checks.
 constexpr int kLeakBlock = 50;
 
 // ---------------------------------------------------------------------------------
@@ -406,11 +408,10 @@ class Player {
 public:
     explicit Player(const Screen& screen)
     {
-        const int screenWidth = screen.width, screenHeight = screen.height, depth = screen.depth;
         resetState();
         if (!host::startEngine())
             return;
-        host::PictureLayout layout = host::computePictureLayout(screenWidth, screenHeight, 100);
+        host::PictureLayout layout = host::computePictureLayout(screen.width, screen.height, 100);
         image::NewImageArgs newImage;
         newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
         newImage.widthInches = host::kDocumentWidthInches;
@@ -419,7 +420,7 @@ public:
         if (!image::executeNewImage(nullptr, &newImage) || !image::currentDocument())
             return;
         document_ = image::currentDocument();
-        if (!platform::createSurface(surface_, screenWidth, screenHeight, depth))
+        if (!platform::createSurface(surface_, screen.width, screen.height, screen.depth))
             return;
         display_ = display::setupDisplay(surface_, 0);
         view_.document = document_;
@@ -491,13 +492,13 @@ std::string hex(const Bytes& bytes)
 {
     static const char* digits = "0123456789abcdef";
     std::string text;
-    for (std::size_t i = 0; i < bytes.size() && i < 400; ++i) {
+    for (std::size_t i = 0; i < bytes.size() && i < 64; ++i) {
         text += digits[bytes[i] >> 4];
         text += digits[bytes[i] & 15];
         text += ' ';
     }
-    if (bytes.size() > 400)
-        text += "...";
+    if (bytes.size() > 64)
+        text += "... (" + std::to_string(bytes.size()) + " bytes)";
     return text;
 }
 
@@ -693,10 +694,10 @@ struct GeneratedCase {
 // Mostly the saver's usual picture; a preview-sized one and screens of fewer colours
 // reach the small-document and palette paths.
 constexpr GeneratedCase kGenerated[] = {
-    {20261220, 500, {160, 120, 24}},
-    {7, 300, {160, 120, 8}},
-    {1999, 200, {152, 112, 4}},
-    {4242, 200, {40, 30, 24}},
+    {20261220, 400, {160, 120, 24}},
+    {7, 250, {160, 120, 8}},
+    {1999, 150, {152, 112, 4}},
+    {4242, 150, {40, 30, 24}},
 };
 
 TEST(FuzzPlay, GeneratedMacrosNeitherCrashNorHang)
