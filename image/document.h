@@ -136,7 +136,7 @@ int countObjects(const Document* document);
 // composed on every repaint and may be as large as the picture, so a few hundred
 // bytes of repeated DuplicateObjects would otherwise take minutes to play and
 // gigabytes to hold; commands that add objects do nothing beyond this.
-constexpr int kMaxDocumentObjects = 64;
+constexpr int kMaxDocumentObjects = 32;
 // How many objects the painting enumeration yields after `from` (from null: at least 1).
 int countSelected(const Document* document, const ImageObject* from);
 // Whether the painting enumeration yields `object`.

@@ -1,6 +1,8 @@
 #include "image/merge.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 
@@ -69,6 +71,18 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
     std::uint16_t weights[kRun * Channels];
     for (int i0 = 0; i0 < count; i0 += kRun) {
         const int n = count - i0 < kRun ? count - i0 : kRun;
+        if constexpr (M == MergeMode::Normal) {
+            // Weight 256 gives the paint byte and weight 0 the old one exactly, so
+            // opaque and clear runs (most of every composed row) need no arithmetic.
+            const std::uint8_t* a = alpha + i0;
+            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 255; })) {
+                std::memcpy(dest + static_cast<std::ptrdiff_t>(i0) * Channels,
+                            paint + static_cast<std::ptrdiff_t>(i0) * Channels, static_cast<std::size_t>(n) * Channels);
+                continue;
+            }
+            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 0; }))
+                continue;
+        }
         for (int p = 0; p < n; ++p)
             for (int c = 0; c < Channels; ++c)
                 weights[p * Channels + c] = static_cast<std::uint16_t>(alphaWeight(alpha[i0 + p]));
