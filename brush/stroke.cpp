@@ -28,6 +28,23 @@ constexpr int kMaxStrokeSize = 999;
 // points jump between the ends of the coordinate range would otherwise walk for
 // hours, so the stroke stops there as if it had ended.
 constexpr long long kWalkBudget = 1LL << 27;
+// A stroke lays at most this many of its target's areas in dab pixels (and never
+// less than the floor), so that a huge tip at the closest spacing, each dab of which
+// costs its whole area, cannot keep one command busy for minutes. Strokes a person
+// paints stay far below it.
+constexpr long long kDabAreasPerStroke = 1024;
+constexpr long long kDabBudgetFloor = 1LL << 28;
+
+// Charges one dab of the given size; false once the stroke's budget is spent, which
+// ends the stroke's walk as the walk budget does.
+bool chargeDab(StrokeEngine& e, int size)
+{
+    e.dabBudget -= static_cast<long long>(size) * size;
+    if (e.dabBudget >= 0)
+        return true;
+    e.walkBudget = 0;
+    return false;
+}
 
 // Work blocks above this size (tips of several hundred pixels) are not kept between
 // strokes.
@@ -184,6 +201,8 @@ void step(StrokeEngine& e, int x, int y)
         fadeStep(e);
         return;
     }
+    if (!chargeDab(e, size))
+        return;
     const int x0 = x - size / 2;
     const int y0 = y - size / 2;
     image::Rect clipped = image::kEmptyRect;
@@ -271,6 +290,8 @@ void unconnectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)
         return;
     e.dx = sx - x;
     e.dy = sy - y;
+    if (e.walkBudget <= 0 || !chargeDab(e, size))
+        return;
     if (e.subStrokeStart) {
         e.subStrokeStart = false;
         e.dabFlags = kDabFirst;
@@ -511,6 +532,7 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.subStrokeStart = true;
     e.lastDabNone = true;
     e.walkBudget = kWalkBudget;
+    e.dabBudget = std::max(kDabBudgetFloor, kDabAreasPerStroke * e.width * e.height);
     e.dabFlags = 0;
     e.moveDx = e.moveDy = 1;
     e.slots = {};

@@ -135,6 +135,7 @@ struct StrokeEngine {
     int lastDabY = 0;
     int spacing = 1;
     long long walkBudget = 0; // steps left before the stroke stops walking
+    long long dabBudget = 0;  // dab pixels left before the stroke stops laying dabs
     int moveDx = 1;
     int moveDy = 1;
 

@@ -393,6 +393,19 @@ TEST_F(Stroke, HalfOutsideDabPaintsTheInsidePart)
     EXPECT_EQ(canvas.at(3, 3), 255);
 }
 
+TEST_F(Stroke, HugeTipsStopOnceTheStrokesDabBudgetIsSpent)
+{
+    // 2^28 dab pixels buy 268 dabs of 999 x 999: at spacing 0 the dabs centred on
+    // columns 0 to 267 are laid, reaching column 267 + 499, and the walk stops.
+    GrayCanvas canvas(2048, 1, 255);
+    BrushStylePtr s = hardStyle(999, kTipSquare);
+    s->spacing = 0;
+    play(canvas, *s, {{0, 0}, {2047, 0}});
+    EXPECT_EQ(canvas.at(766, 0), 0);
+    EXPECT_EQ(canvas.at(767, 0), 255);
+    EXPECT_FALSE(strokeIsOpen());
+}
+
 TEST_F(Stroke, RefusedWithoutEngineOrForHugeTips)
 {
     GrayCanvas canvas(4, 4, 255);
