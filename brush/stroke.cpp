@@ -32,7 +32,7 @@ constexpr long long kWalkBudget = 1LL << 27;
 // less than the floor), so that a huge tip at the closest spacing, each dab of which
 // costs its whole area, cannot keep one command busy for minutes. Strokes a person
 // paints stay far below it.
-constexpr long long kDabAreasPerStroke = 1024;
+constexpr long long kDabAreasPerStroke = 256;
 constexpr long long kDabBudgetFloor = 1LL << 28;
 
 // Charges one dab of the given size; false once the stroke's budget is spent, which
