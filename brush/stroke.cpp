@@ -216,42 +216,12 @@ void step(StrokeEngine& e, int x, int y)
     fadeStep(e);
 }
 
-// Line walk: one pixel at a time from (x0, y0) to (x1, y1), both ends included.
 void walkLine(StrokeEngine& e, int x0, int y0, int x1, int y1)
 {
-    const long long ex = std::llabs(static_cast<long long>(x1) - x0);
-    const long long fy = std::llabs(static_cast<long long>(y1) - y0);
-    double gx = 1;
-    double gy = 1;
-    if (ex < fy)
-        gx = static_cast<double>(ex) / static_cast<double>(fy);
-    else
-        gy = static_cast<double>(fy) / static_cast<double>(ex);
-    const int sx = x1 > x0 ? 1 : -1;
-    const int sy = y1 > y0 ? 1 : -1;
-    double ax = 0.5;
-    double ay = 0.5;
-    int x = x0;
-    int y = y0;
-    // The accumulators reach the end in max(e, f) moves; the bound only guards
-    // against rounding.
-    for (long long guard = ex + fy + 2; guard > 0; --guard) {
+    walkLinePixels(x0, y0, x1, y1, [&e](int x, int y) {
         step(e, x, y);
-        if (e.walkBudget <= 0 || (x == x1 && y == y1))
-            return;
-        ax += gx;
-        if (ax > 1) {
-            if (x != x1)
-                x += sx;
-            ax -= 1;
-        }
-        ay += gy;
-        if (ay > 1) {
-            if (y != y1)
-                y += sy;
-            ay -= 1;
-        }
-    }
+        return e.walkBudget > 0;
+    });
 }
 
 void connectedPoint(StrokeEngine& e, int sx, int sy, int x, int y)

@@ -3,10 +3,51 @@
 // coverage planes) must apply exactly as the engine does.
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "brush/style.h"
 
 namespace brush {
+
+// The line walk: one pixel at a time from (x0, y0) to (x1, y1), both ends included.
+// The longer axis steps every pixel, the shorter one when its accumulator (starting
+// at 0.5) passes 1. `visit(x, y)` is called for each pixel and returns false to stop.
+template <typename Visit>
+void walkLinePixels(int x0, int y0, int x1, int y1, Visit visit)
+{
+    const long long ex = std::llabs(static_cast<long long>(x1) - x0);
+    const long long fy = std::llabs(static_cast<long long>(y1) - y0);
+    double gx = 1;
+    double gy = 1;
+    if (ex < fy)
+        gx = static_cast<double>(ex) / static_cast<double>(fy);
+    else
+        gy = static_cast<double>(fy) / static_cast<double>(ex);
+    const int sx = x1 > x0 ? 1 : -1;
+    const int sy = y1 > y0 ? 1 : -1;
+    double ax = 0.5;
+    double ay = 0.5;
+    int x = x0;
+    int y = y0;
+    // The accumulators reach the end in max(e, f) moves; the bound only guards
+    // against rounding.
+    for (long long guard = ex + fy + 2; guard > 0; --guard) {
+        if (!visit(x, y) || (x == x1 && y == y1))
+            return;
+        ax += gx;
+        if (ax > 1) {
+            if (x != x1)
+                x += sx;
+            ax -= 1;
+        }
+        ay += gy;
+        if (ay > 1) {
+            if (y != y1)
+                y += sy;
+            ay -= 1;
+        }
+    }
+}
 
 // Dab spacing in pixels: max(1, (size x spacing + 50) / 100) in 16-bit unsigned
 // arithmetic.

@@ -128,32 +128,15 @@ struct CoverageStroke {
     // From the last point to (x, y), stepping at every pixel, both ends included.
     void walkTo(int x1, int y1)
     {
-        int x = last.x, y = last.y;
-        long long e = std::llabs(static_cast<long long>(x1) - x), f = std::llabs(static_cast<long long>(y1) - y);
-        double gx = e < f ? static_cast<double>(e) / f : 1.0;
-        double gy = e < f ? 1.0 : static_cast<double>(f) / e;
-        double ax = 0.5, ay = 0.5;
-        int sx = x1 > x ? 1 : -1, sy = y1 > y ? 1 : -1;
-        for (long long guard = e + f + 2; guard > 0 && !stopped; --guard) {
+        if (stopped)
+            return;
+        brush::walkLinePixels(last.x, last.y, x1, y1, [this](int x, int y) {
             if (sizeSettled() && outOfReach(x, y))
                 farStep(x, y);
             else
                 step(x, y);
-            if (x == x1 && y == y1)
-                break;
-            ax += gx;
-            if (ax > 1) {
-                if (x != x1)
-                    x += sx;
-                ax -= 1;
-            }
-            ay += gy;
-            if (ay > 1) {
-                if (y != y1)
-                    y += sy;
-                ay -= 1;
-            }
-        }
+            return !stopped;
+        });
     }
 
     void connectedPoint(Point p, bool first)
