@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "image/shift_register.h"
+
 namespace brush {
 
-constexpr std::uint32_t kScatterSeed = 0xDEADBABAu;
+constexpr std::uint32_t kScatterSeed = image::kShiftRegisterStart;
 
 // The register; it starts at kScatterSeed and runs on across every stroke and fill.
 struct ScatterState {
@@ -21,12 +23,7 @@ ScatterState& scatterState();
 void resetScatter();
 
 // One draw: true when bit 17 was set (the register then shifts and takes 0x27).
-inline bool scatterDraw(std::uint32_t& reg)
-{
-    bool bit = (reg & (1u << 17)) != 0;
-    reg = bit ? (reg << 1) ^ 0x27u : reg << 1;
-    return bit;
-}
+inline bool scatterDraw(std::uint32_t& reg) { return image::stepShiftRegister(reg); }
 
 // Runs the scatter over a block of w x h alpha bytes (rows `stride` bytes apart)
 // with density 0..255: roughly density / 255 of the pixels keep their alpha, the

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "image/shift_register.h"
+
 namespace fill {
 
-constexpr std::uint32_t kNoiseSeed = 0xDEADBABAu;
+constexpr std::uint32_t kNoiseSeed = image::kShiftRegisterStart;
 
 struct GradientNoise {
     std::uint32_t reg = kNoiseSeed;
@@ -22,7 +24,7 @@ void resetGradientNoise();
 // Steps the register and gives the noise value -3..4 taken after the step.
 inline int nextNoise(std::uint32_t& reg)
 {
-    reg = (reg & (1u << 17)) != 0 ? (reg << 1) ^ 0x27u : reg << 1;
+    image::stepShiftRegister(reg);
     return static_cast<int>(reg & 7u) - 3;
 }
 

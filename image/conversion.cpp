@@ -14,8 +14,6 @@ namespace {
 
 ConversionState gConversion;
 
-constexpr std::uint32_t kRegisterTap = 1u << 17;
-constexpr std::uint32_t kRegisterFeedback = 0x27;
 
 bool bitAt(const std::uint8_t* row, int i) { return (row[i >> 3] & (0x80 >> (i & 7))) != 0; }
 
@@ -119,12 +117,10 @@ void toBilevelDiffuse(ConversionContext& context, const std::uint8_t* source, st
         if (set)
             v -= 255;
         bits.put(set);
-        if (shift & kRegisterTap) {
-            shift = (shift << 1) ^ kRegisterFeedback;
+        if (stepShiftRegister(shift)) {
             error[i] = 0;
             error[i + 1] = static_cast<std::int16_t>(error[i + 1] + v);
         } else {
-            shift <<= 1;
             error[i] = static_cast<std::int16_t>(v);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "image/pixel_buffer.h"
+#include "image/shift_register.h"
 
 namespace image {
 
@@ -72,7 +73,7 @@ void buildPartnerTable(const PaletteEntry* entries, const std::uint8_t* inverseT
 
 // The bilevel diffusion's shift registers, one per source kind (GRAY, PALETTE,
 // RGB, CMYK); they start at 0xDEADBABA and only a reset sets them back.
-constexpr std::uint32_t kBilevelRegisterStart = 0xDEADBABAu;
+constexpr std::uint32_t kBilevelRegisterStart = kShiftRegisterStart;
 struct ConversionState {
     std::array<std::uint32_t, 4> bilevelRegisters{kBilevelRegisterStart, kBilevelRegisterStart,
                                                   kBilevelRegisterStart, kBilevelRegisterStart};
