@@ -73,6 +73,16 @@ std::vector<CommandCase> commandCases()
                  "    transparency=0 mergeMode=0 fillColor=rgb(0,128,0) outlineColor=rgb(0,0,0) resolution=100\n"
                  "    points=[(100,400) (300,100) (500,400)]\n",
          {{300, 300, 0x008000, 0}, {120, 120, 0xffffff, 0}}},
+        // The floated square is the only selected object, so the fill paints it alone;
+        // combining lays it into the picture for good.
+        {"float a selection, paint it and combine it",
+         white + "ShapeMask figure=0 maskMode=2 resolution=100 x0=100 y0=100 x1=199 y1=199\nObjectFromMask\n"
+                 "TintFill transparency=0 mergeMode=0 color=rgb(0,0,255)\nCombineObjects\n",
+         {{150, 150, 0x0000ff, 0}, {50, 50, 0xffffff, 0}, {250, 250, 0xffffff, 0}}},
+        {"deleting a floated copy leaves the picture",
+         redLeftHalf + "ShapeMask figure=0 maskMode=2 resolution=100 x0=0 y0=0 x1=639 y1=479\nObjectFromMask\n"
+                       "TintFill transparency=0 mergeMode=0 color=rgb(0,0,0)\nDeleteObjects\n",
+         {{10, 10, 0xff0000, 0}, {630, 10, 0xffffff, 0}}},
         {"smart mask selects the connected colour",
          redLeftHalf + "SmartMask resolution=100 seedX=100 seedY=100 color=rgb(0,0,0) mode=2 tolerance=10\n"
                        "    softness=0 colorModel=0\nTintFill transparency=0 mergeMode=0 color=rgb(0,0,255)\n",
