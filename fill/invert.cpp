@@ -31,14 +31,10 @@ void invertRow(int, int firstX, int lastX, const std::uint8_t* dest, std::uint8_
     }
 }
 
-struct PaletteDeleter {
-    void operator()(image::Palette* palette) const { image::releasePalette(palette); }
-};
-
 // A palette document changes its look by a complemented palette on every object.
 int invertPalette(image::Document* document, image::CommandArgs* args)
 {
-    std::unique_ptr<image::Palette, PaletteDeleter> copy(image::copyPalette(image::baseBuffer(document)->palette));
+    image::PalettePtr copy(image::copyPalette(image::baseBuffer(document)->palette));
     if (!copy) {
         args->work2 = brush::kPaintOutOfMemory;
         return 0;

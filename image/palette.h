@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace image {
 
@@ -31,6 +32,11 @@ Palette* copyPalette(const Palette* palette);
 Palette* uniformPalette();
 // Frees a palette made by the functions above; nullptr is ignored.
 void releasePalette(Palette* palette);
+
+struct PaletteDeleter {
+    void operator()(Palette* palette) const { releasePalette(palette); }
+};
+using PalettePtr = std::unique_ptr<Palette, PaletteDeleter>;
 
 // Copies count and entries of `from` into `to` and leaves the cache holding entry 0
 // with index 0.

@@ -8,24 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/image/palette_fixture.h"
+
 #include "image/color.h"
 #include "image/memory.h"
 
 namespace image {
 namespace {
 
-struct PaletteDeleter {
-    void operator()(Palette* p) const { releasePalette(p); }
-};
-using PalettePtr = std::unique_ptr<Palette, PaletteDeleter>;
-
-PalettePtr paletteOf(std::initializer_list<PaletteEntry> entries)
-{
-    PalettePtr palette(newPalette());
-    for (const PaletteEntry& e : entries)
-        palette->entries[static_cast<std::size_t>(palette->count++)] = e;
-    return palette;
-}
 
 using Bytes = std::vector<std::uint8_t>;
 
