@@ -1,5 +1,6 @@
 // The daubery program: the saver modes and the headless tools.
 
+#include "app/paint_command.h"
 #include "app/tools.h"
 
 #include <cstdio>
@@ -14,11 +15,14 @@ void printUsage(std::FILE* out)
                "                      [--frames DIR [--frame-every N]]\n"
                "       daubery dump MACRO.bcm\n"
                "       daubery asm TEXT -o MACRO.bcm\n"
+               "       daubery paint PICTURE -o OUT.bcm [--style oil|pastel|watercolor|chalk|marker]\n"
+               "                     [--strokes N] [--title T] [--seed S] [--report]\n"
                "       daubery --help | --version\n"
                "\n"
                "render  plays a macro headless and writes the picture (.png, .ppm)\n"
                "dump    prints a macro in its text form\n"
-               "asm     writes a macro from its text form\n",
+               "asm     writes a macro from its text form\n"
+               "paint   writes a macro that paints a PNG or JPEG picture\n",
                out);
 }
 
@@ -46,6 +50,8 @@ int main(int argc, char** argv)
         return app::dumpCommand(args);
     if (command == "asm")
         return app::asmCommand(args);
+    if (command == "paint")
+        return app::paintCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }
