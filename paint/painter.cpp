@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 // that a larger screen plays the curves with finer steps than the document has.
 constexpr int kRecordScale = 4;
 
+// The gain asked of the ground: it is laid whatever it does to the error, since a
+// light paper for the media that darken starts further from a dark picture than
+// the black document does.
+constexpr long long kAlways = -1;
+
 float meanDifference(const float* a, const std::uint8_t* b)
 {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
@@ -53,6 +58,7 @@ private:
     void paintSmears(int budget);
     void paintSky();
     bool tryBrush(BrushCommand& command, long long minGain);
+    bool tryBest(const std::vector<BrushCommand>& variants);
     bool tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain);
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
     Color8 strokeColor(const Brush& brush, const FloatPicture& reference, const std::vector<PathPoint>& path) const;
@@ -107,7 +113,7 @@ bool Painter::tryCommands(const std::vector<std::uint8_t>& bytes, long long minG
     bool played = false;
     const image::Rect changed = canvas_.play(bytes, &played);
     const long long change = canvas_.errorChange(changed);
-    if (!played || -change <= minGain) {
+    if (!played || (minGain != kAlways && -change <= minGain)) {
         canvas_.takeBack(changed);
         return false;
     }
@@ -123,6 +129,38 @@ bool Painter::tryBrush(BrushCommand& command, long long minGain)
     appendBrush(bytes, command);
     ++step_.tried;
     if (!tryCommands(bytes, minGain))
+        return false;
+    ++strokes_;
+    ++step_.strokes;
+    return true;
+}
+
+// Plays every variant, keeps the one that brings the painting closest (if any
+// brings it closer at all) and plays it again for good: taking a variant back
+// restores the registers, so the replay paints exactly what was measured.
+bool Painter::tryBest(const std::vector<BrushCommand>& variants)
+{
+    std::vector<std::vector<std::uint8_t>> bytes(variants.size());
+    long long bestGain = 0;
+    std::size_t best = variants.size();
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        if (variants[i].points.empty())
+            continue;
+        appendBrush(bytes[i], variants[i]);
+        ++step_.tried;
+        bool played = false;
+        const image::Rect changed = canvas_.play(bytes[i], &played);
+        // The style's own brush is first; the others have to do clearly better.
+        const long long gain = -canvas_.errorChange(changed) * (i == 1 ? 4 : 5) / 5;
+        canvas_.takeBack(changed);
+        if (played && gain > bestGain) {
+            bestGain = gain;
+            best = i;
+        }
+    }
+    if (best == variants.size())
+        return false;
+    if (!tryCommands(bytes[best], kAlways))
         return false;
     ++strokes_;
     ++step_.strokes;
@@ -215,7 +253,7 @@ void Painter::paintGround()
     const auto start = Clock::now();
     std::vector<std::uint8_t> bytes = groundCommands(targetFloat_, canvas_.resolution() * kRecordScale,
                                                      kRecordScale, plan_.lightGround);
-    (void)tryCommands(bytes, 0);
+    (void)tryCommands(bytes, kAlways);
     finishStep("ground", start);
 }
 
@@ -224,14 +262,12 @@ void Painter::paintLayer(const LayerPlan& layer, int budget)
     const auto start = Clock::now();
     const int size = std::max(3, static_cast<int>(std::lround(layer.size * static_cast<float>(canvas_.width()))));
     const float radius = static_cast<float>(size) * 0.5f;
-    FloatPicture reference = plan_.lightGround
-                                 ? blurred(lightest(targetFloat_, static_cast<int>(radius)), radius * 0.5f)
-                                 : blurred(targetFloat_, radius * 0.6f);
+    FloatPicture reference = blurred(targetFloat_, radius * 0.6f);
     PathRules rules;
     rules.radius = radius;
     rules.maxSteps = std::max(2, static_cast<int>(layer.length * 2.0f));
     const int cell = std::max(2, static_cast<int>(radius));
-    const int maxTries = budget * 3 + 20;
+    const int maxTries = budget * 8 + 20;
     int kept = 0;
     for (int pass = 0; pass < 3 && kept < budget && step_.tried < maxTries; ++pass) {
         std::vector<Candidate> list = candidates(reference, cell, layer.threshold);
@@ -248,10 +284,21 @@ void Painter::paintLayer(const LayerPlan& layer, int budget)
             std::vector<PathPoint> control =
                 tracePath(reference, canvas_.committed(), static_cast<float>(c.x), static_cast<float>(c.y), start3,
                           rules, random_.angle());
-            std::vector<PathPoint> path = smoothPath(control, std::max(1.5f, radius * 0.4f));
-            BrushCommand command = brushCommand(layer.brush, size, path);
-            command.color = strokeColor(layer.brush, reference, path);
-            if (tryBrush(command, 0)) {
+            // The whole path with either brush, and its first half with the first.
+            std::vector<BrushCommand> variants;
+            const float spacing = std::max(1.5f, radius * 0.4f);
+            std::vector<PathPoint> path = smoothPath(control, spacing);
+            for (const Brush* brush : {&layer.brush, &layer.other}) {
+                variants.push_back(brushCommand(*brush, size, path));
+                variants.back().color = strokeColor(*brush, reference, path);
+            }
+            if (control.size() > 3) {
+                control.resize((control.size() + 1) / 2);
+                std::vector<PathPoint> shorter = smoothPath(control, spacing);
+                variants.push_back(brushCommand(layer.brush, size, shorter));
+                variants.back().color = strokeColor(layer.brush, reference, shorter);
+            }
+            if (tryBest(variants)) {
                 ++kept;
                 progress();
             }

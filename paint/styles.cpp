@@ -37,40 +37,48 @@ constexpr Brush kPastelSmear{kPaintBrushByte, kOilPastels, kCircle, 50, 0, Lay::
 constexpr Brush kDrySmear{kSmearBrushByte, kSmearDryLight, kCircle, 50, 0, Lay::Smear, 0.0f};
 constexpr Brush kSoftSmear{kSmearBrushByte, kSmearSolid, kCircle, 60, 0, Lay::Smear, 0.0f};
 
+// Oil Paint and Oil Pastels pick up the paint below and pull it toward their
+// colour as they go: a stroke ends near its colour only after a long way.
+constexpr Brush kOilWet{kPaintBrushByte, kOilPaint, kCircle, 40, 0, Lay::Cover, 0.6f};
+constexpr Brush kPastelWet{kPaintBrushByte, kOilPastels, kCircle, 40, 0, Lay::Cover, 0.5f};
+// The opaque brushes beside the media that darken, for the lights they cannot make.
+constexpr Brush kWashLight{kPaintBrushByte, kSolid, kCircle, 80, 40, Lay::Cover, 0.6f};
+constexpr Brush kMarkerLight{kPaintBrushByte, kSolid, kSquare, 10, 0, Lay::Cover, 1.0f};
+
 constexpr LayerPlan kOil[] = {
-    {"blocking in", 0.080f, 0.05f, kOilBody, 6.0f, 30.0f},
-    {"large strokes", 0.045f, 0.11f, kOilBody, 7.0f, 27.0f},
-    {"middle strokes", 0.026f, 0.20f, kOilBody, 8.0f, 24.0f},
-    {"small strokes", 0.015f, 0.29f, kOilBody, 8.0f, 21.0f},
-    {"fine strokes", 0.009f, 0.30f, kOilDetail, 8.0f, 18.0f},
+    {"blocking in", 0.080f, 0.05f, kOilBody, kOilWet, 6.0f, 30.0f},
+    {"large strokes", 0.045f, 0.11f, kOilBody, kOilWet, 7.0f, 27.0f},
+    {"middle strokes", 0.026f, 0.20f, kOilBody, kOilWet, 8.0f, 24.0f},
+    {"small strokes", 0.015f, 0.29f, kOilBody, kOilWet, 8.0f, 21.0f},
+    {"fine strokes", 0.009f, 0.30f, kOilDetail, kOilWet, 8.0f, 18.0f},
 };
 constexpr LayerPlan kPastel[] = {
-    {"blocking in", 0.080f, 0.05f, kPastelBody, 6.0f, 30.0f},
-    {"large strokes", 0.045f, 0.11f, kPastelBody, 7.0f, 27.0f},
-    {"middle strokes", 0.026f, 0.20f, kPastelBody, 8.0f, 24.0f},
-    {"small strokes", 0.015f, 0.29f, kPastelChalk, 8.0f, 21.0f},
-    {"fine strokes", 0.009f, 0.30f, kPastelChalk, 8.0f, 18.0f},
+    {"blocking in", 0.080f, 0.05f, kPastelBody, kPastelWet, 6.0f, 30.0f},
+    {"large strokes", 0.045f, 0.11f, kPastelBody, kPastelWet, 7.0f, 27.0f},
+    {"middle strokes", 0.026f, 0.20f, kPastelBody, kPastelWet, 8.0f, 24.0f},
+    {"small strokes", 0.015f, 0.29f, kPastelChalk, kPastelBody, 8.0f, 21.0f},
+    {"fine strokes", 0.009f, 0.30f, kPastelChalk, kPastelBody, 8.0f, 18.0f},
 };
 constexpr LayerPlan kWatercolor[] = {
-    {"washes", 0.080f, 0.05f, kWash, 6.0f, 30.0f},
-    {"large washes", 0.045f, 0.11f, kWash, 7.0f, 27.0f},
-    {"middle glazes", 0.026f, 0.20f, kWash, 8.0f, 24.0f},
-    {"small glazes", 0.015f, 0.29f, kGlaze, 8.0f, 21.0f},
-    {"fine glazes", 0.009f, 0.30f, kGlaze, 8.0f, 18.0f},
+    {"washes", 0.080f, 0.05f, kWash, kWashLight, 6.0f, 30.0f},
+    {"large washes", 0.045f, 0.11f, kWash, kWashLight, 7.0f, 27.0f},
+    {"middle glazes", 0.026f, 0.20f, kWash, kWashLight, 8.0f, 24.0f},
+    {"small glazes", 0.015f, 0.29f, kGlaze, kWashLight, 8.0f, 21.0f},
+    {"fine glazes", 0.009f, 0.30f, kGlaze, kWashLight, 8.0f, 18.0f},
 };
 constexpr LayerPlan kChalkLayers[] = {
-    {"blocking in", 0.070f, 0.05f, kChalkBody, 5.0f, 30.0f},
-    {"large strokes", 0.040f, 0.11f, kChalkBody, 6.0f, 27.0f},
-    {"middle strokes", 0.024f, 0.20f, kChalkBody, 7.0f, 24.0f},
-    {"small strokes", 0.014f, 0.29f, kChalkFine, 7.0f, 21.0f},
-    {"fine strokes", 0.009f, 0.30f, kChalkFine, 7.0f, 18.0f},
+    {"blocking in", 0.070f, 0.05f, kChalkBody, kChalkFine, 5.0f, 30.0f},
+    {"large strokes", 0.040f, 0.11f, kChalkBody, kChalkFine, 6.0f, 27.0f},
+    {"middle strokes", 0.024f, 0.20f, kChalkBody, kChalkFine, 7.0f, 24.0f},
+    {"small strokes", 0.014f, 0.29f, kChalkFine, kChalkBody, 7.0f, 21.0f},
+    {"fine strokes", 0.009f, 0.30f, kChalkFine, kChalkBody, 7.0f, 18.0f},
 };
 constexpr LayerPlan kMarkerLayers[] = {
-    {"broad nibs", 0.060f, 0.05f, kMarkerBody, 6.0f, 30.0f},
-    {"large nibs", 0.036f, 0.11f, kMarkerBody, 7.0f, 27.0f},
-    {"middle nibs", 0.022f, 0.20f, kMarkerBody, 8.0f, 24.0f},
-    {"small nibs", 0.014f, 0.29f, kMarkerFine, 8.0f, 21.0f},
-    {"fine nibs", 0.009f, 0.30f, kMarkerFine, 8.0f, 18.0f},
+    {"broad nibs", 0.060f, 0.05f, kMarkerBody, kMarkerLight, 6.0f, 30.0f},
+    {"large nibs", 0.036f, 0.11f, kMarkerBody, kMarkerLight, 7.0f, 27.0f},
+    {"middle nibs", 0.022f, 0.20f, kMarkerBody, kMarkerLight, 8.0f, 24.0f},
+    {"small nibs", 0.014f, 0.29f, kMarkerFine, kMarkerLight, 8.0f, 21.0f},
+    {"fine nibs", 0.009f, 0.30f, kMarkerFine, kMarkerLight, 8.0f, 18.0f},
 };
 
 constexpr std::array<StylePlan, kStyleCount> kStyles{{

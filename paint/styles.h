@@ -41,6 +41,7 @@ struct LayerPlan {
     float size;        // tip diameter as a share of the document's width
     float share;       // share of the stroke budget
     Brush brush;
+    Brush other;       // tried beside `brush` on every path; the better one is kept
     float length;      // longest stroke, in tip diameters
     float threshold;   // mean difference (channels summed) that calls for a stroke
 };
