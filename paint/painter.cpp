@@ -57,7 +57,6 @@ private:
     void paintLayer(const LayerPlan& layer, int budget);
     void paintSmears(int budget);
     void paintSky();
-    bool tryBrush(BrushCommand& command, long long minGain);
     bool tryBest(const std::vector<BrushCommand>& variants);
     bool tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain);
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
@@ -123,18 +122,6 @@ bool Painter::tryCommands(const std::vector<std::uint8_t>& bytes, long long minG
     return true;
 }
 
-bool Painter::tryBrush(BrushCommand& command, long long minGain)
-{
-    std::vector<std::uint8_t> bytes;
-    appendBrush(bytes, command);
-    ++step_.tried;
-    if (!tryCommands(bytes, minGain))
-        return false;
-    ++strokes_;
-    ++step_.strokes;
-    return true;
-}
-
 // Plays every variant, keeps the one that brings the painting closest (if any
 // brings it closer at all) and plays it again for good: taking a variant back
 // restores the registers, so the replay paints exactly what was measured.
@@ -144,7 +131,8 @@ bool Painter::tryBest(const std::vector<BrushCommand>& variants)
     long long bestGain = 0;
     std::size_t best = variants.size();
     for (std::size_t i = 0; i < variants.size(); ++i) {
-        if (variants[i].points.empty())
+        // A single dab is a blot, not a stroke.
+        if (variants[i].points.size() < 2)
             continue;
         appendBrush(bytes[i], variants[i]);
         ++step_.tried;
@@ -334,7 +322,7 @@ void Painter::paintSmears(int budget)
         std::vector<PathPoint> path = smoothPath(control, std::max(1.5f, radius * 0.4f));
         BrushCommand command = brushCommand(brush, size, path);
         command.color = strokeColor(brush, reference, path);
-        if (tryBrush(command, 0)) {
+        if (tryBest({command})) {
             ++kept;
             progress();
         }
@@ -345,9 +333,29 @@ void Painter::paintSmears(int budget)
 void Painter::paintSky()
 {
     const auto start = Clock::now();
-    std::vector<std::uint8_t> bytes;
-    if (skyCommands(targetFloat_, canvas_, canvas_.resolution() * kRecordScale, kRecordScale, &bytes))
-        (void)tryCommands(bytes, 0);
+    SkyPlan plan;
+    if (planSky(targetFloat_, canvas_, canvas_.resolution() * kRecordScale, kRecordScale, &plan)) {
+        // Laid over the first strokes at a few strengths: a gradient half see-through
+        // keeps what the strokes got right and evens out the rest.
+        std::vector<std::uint8_t> best;
+        long long bestGain = 0;
+        for (int transparency : {0, 25, 50, 70}) {
+            plan.gradient.transparency = transparency;
+            std::vector<std::uint8_t> bytes = plan.select;
+            appendGradient(bytes, plan.gradient);
+            appendRemoveMask(bytes);
+            bool played = false;
+            const image::Rect changed = canvas_.play(bytes, &played);
+            const long long gain = -canvas_.errorChange(changed);
+            canvas_.takeBack(changed);
+            if (played && gain > bestGain) {
+                bestGain = gain;
+                best = std::move(bytes);
+            }
+        }
+        if (!best.empty())
+            (void)tryCommands(best, kAlways);
+    }
     finishStep("sky", start);
 }
 

@@ -7,16 +7,21 @@
 #include <vector>
 
 #include "paint/filters.h"
+#include "paint/macro_bytes.h"
 
 namespace paint {
 
 class Canvas;
 
-// The commands for the region (SmartMask, Gradient, RemoveMask), chosen by playing
-// SmartMask on `canvas` and keeping the tolerance whose selection matches the
-// region best; the canvas is left as it was. False when the picture has no such
-// region or the canvas cannot select it.
-bool skyCommands(const FloatPicture& picture, Canvas& canvas, int recordResolution, int scale,
-                 std::vector<std::uint8_t>* out);
+struct SkyPlan {
+    std::vector<std::uint8_t> select; // the SmartMask command
+    GradientCommand gradient;         // fitted to the picture under the selection
+};
+
+// The selection of the region, chosen by playing SmartMask on `canvas` and keeping
+// the tolerance whose selection matches the region best, and the gradient for it;
+// the canvas is left as it was. False when the picture has no such region or the
+// canvas cannot select it.
+bool planSky(const FloatPicture& picture, Canvas& canvas, int recordResolution, int scale, SkyPlan* out);
 
 } // namespace paint

@@ -69,8 +69,15 @@ std::vector<PathPoint> tracePath(const FloatPicture& reference, const Picture& c
                 dy /= l;
             }
         }
-        const float nx = x + rules.radius * dx;
-        const float ny = y + rules.radius * dy;
+        float nx = x + rules.radius * dx;
+        float ny = y + rules.radius * dy;
+        if ((nx < 0 || ny < 0 || nx > w || ny > h) && points.size() == 1) {
+            // A stroke that would leave the picture at once goes the other way.
+            dx = -dx;
+            dy = -dy;
+            nx = x + rules.radius * dx;
+            ny = y + rules.radius * dy;
+        }
         if (nx < 0 || ny < 0 || nx > w || ny > h)
             break;
         x = nx;

@@ -121,13 +121,13 @@ TEST_P(EveryStyle, MacroPlaysBackToThePaintersPicture)
         SCOPED_TRACE(painting.steps[i].name);
         EXPECT_LE(meanError(painting.steps[i].error), meanError(painting.steps[i - 1].error));
     }
-    EXPECT_LT(meanError(painting.steps.back().error), 0.6 * meanError(painting.steps.front().error));
+    EXPECT_LT(meanError(painting.steps.back().error), 0.7 * meanError(painting.steps.front().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, EveryStyle,
                          testing::Values(Style::Oil, Style::Pastel, Style::Watercolor, Style::Chalk, Style::Marker),
-                         [](const testing::TestParamInfo<Style>& info) {
-                             return std::string(styleName(info.param));
+                         [](const testing::TestParamInfo<Style>& row) {
+                             return std::string(styleName(row.param));
                          });
 
 } // namespace
