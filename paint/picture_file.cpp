@@ -259,7 +259,8 @@ Picture fitPicture(const Picture& in, int width, int height)
         cropW = cropH * width / height;
     }
     const double x0 = (in.width - cropW) * 0.5;
-    const double y0 = (in.height - cropH) * 0.5;
+    // A tall picture keeps more of its top, where faces and horizons tend to be.
+    const double y0 = (in.height - cropH) / 3.0;
     const double scale = cropW / width; // source pixels per output pixel
     if (scale > 1.0) {
         // Area averages: each output pixel is the mean of the source area it covers.

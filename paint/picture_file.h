@@ -1,7 +1,7 @@
 #pragma once
 // Reading the user's picture (PNG or JPEG, any size) and scaling it to the
-// document: the picture is cut to the document's 4:3 shape around its centre and
-// resampled, by area averages when it shrinks and bilinearly when it grows.
+// document: the picture is cut to the document's 4:3 shape and resampled, by area
+// averages when it shrinks and bilinearly when it grows.
 
 #include <string>
 
@@ -19,8 +19,8 @@ constexpr long long kMaxPicturePixels = 400LL * 1000 * 1000;
 [[nodiscard]] bool readPicture(const std::string& path, Picture* out, std::string* error, int atLeastWidth = 0,
                                int atLeastHeight = 0);
 
-// The largest centred part of `picture` with the shape width : height, resampled
-// to width x height.
+// The largest part of `picture` with the shape width : height, centred across and
+// a third of the way down, resampled to width x height.
 Picture fitPicture(const Picture& picture, int width, int height);
 
 // Writes a PNG (for the tests and the tools); an empty string or the error.

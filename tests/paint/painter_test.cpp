@@ -130,5 +130,54 @@ INSTANTIATE_TEST_SUITE_P(Styles, EveryStyle,
                              return std::string(styleName(row.param));
                          });
 
+TEST(Painter, StaysWithinItsStrokeBudget)
+{
+    for (int budget : {1, 7, 40}) {
+        SCOPED_TRACE(budget);
+        const Painting painting = paintScene(Style::Oil, budget);
+        const Played played = replay(painting.macro);
+        EXPECT_TRUE(played.toTheEnd);
+        EXPECT_EQ(played.strokes, painting.strokes);
+        EXPECT_LE(painting.strokes, budget);
+        EXPECT_GE(painting.strokes, 1);
+    }
+}
+
+TEST(Painter, TheSameSeedGivesTheSameMacro)
+{
+    const Painting first = paintScene(Style::Chalk, 60, 7);
+    const Painting again = paintScene(Style::Chalk, 60, 7);
+    const Painting other = paintScene(Style::Chalk, 60, 8);
+    EXPECT_EQ(first.macro, again.macro);
+    EXPECT_NE(first.macro, other.macro);
+}
+
+TEST(Painter, WritesTheTitleHeader)
+{
+    PaintOptions options;
+    options.resolution = kResolution;
+    options.strokes = 5;
+    options.title = "Sun over the field";
+    Painting painting;
+    std::string error;
+    ASSERT_TRUE(paintPicture(scene(), options, &painting, &error)) << error;
+    ASSERT_GT(painting.macro.size(), 21u);
+    EXPECT_EQ(painting.macro[0], 0xFF);
+    EXPECT_EQ(painting.macro[1], 0xFF);
+    EXPECT_EQ(painting.macro[2], options.title.size());
+    EXPECT_EQ(std::string(painting.macro.begin() + 3, painting.macro.begin() + 21), options.title);
+    EXPECT_TRUE(replay(painting.macro).toTheEnd);
+}
+
+TEST(Painter, RefusesAPictureOfTheWrongSize)
+{
+    PaintOptions options;
+    options.resolution = kResolution;
+    Painting painting;
+    std::string error;
+    EXPECT_FALSE(paintPicture(makePicture(100, 100), options, &painting, &error));
+    EXPECT_FALSE(error.empty());
+}
+
 } // namespace
 } // namespace paint
