@@ -16,7 +16,10 @@ if ! dpkg-query -W -f='${Status}' python3-skimage 2>/dev/null | grep -q "install
     $sudo apt-get update -q
     $sudo apt-get install -y -q --no-install-recommends python3-skimage
 fi
-export DAUBERY_PHOTOS="${DAUBERY_PHOTOS:-$(python3 -c 'import os, skimage; print(os.path.join(os.path.dirname(skimage.__file__), "data"))' 2>/dev/null || echo /usr/lib/python3/dist-packages/skimage/data)}"
+if [ -z "${DAUBERY_PHOTOS:-}" ]; then
+    astronaut="$(dpkg -L python3-skimage | grep '/skimage/data/astronaut.png$' | head -n 1)"
+    export DAUBERY_PHOTOS="$(dirname "$astronaut")"
+fi
 
 scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON -DDAUBERY_TESTS=OFF >/dev/null
