@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 
 namespace app {
@@ -81,7 +82,9 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
 
 } // namespace
 
-int paintCommand(const std::vector<std::string_view>& args)
+namespace {
+
+int paintCommandChecked(const std::vector<std::string_view>& args)
 {
     paint::PaintOptions options;
     std::string input;
@@ -179,6 +182,18 @@ int paintCommand(const std::vector<std::string_view>& args)
                     paintSeconds, writeSeconds, readSeconds + paintSeconds + writeSeconds);
     }
     return 0;
+}
+
+} // namespace
+
+int paintCommand(const std::vector<std::string_view>& args)
+{
+    // A picture of hundreds of millions of pixels may not fit; say so rather than abort.
+    try {
+        return paintCommandChecked(args);
+    } catch (const std::bad_alloc&) {
+        return failure("not enough memory for the picture");
+    }
 }
 
 } // namespace app
