@@ -2,7 +2,8 @@
 # Builds and runs bench/paint_bench on the photographs python3-skimage ships
 # (astronaut.png: public domain; coffee.png, chelsea.png: CC0), installing the
 # package when it is missing. The photographs are read where Debian puts them and
-# never copied into the tree. Extra arguments go to the benchmark program.
+# never copied into the tree. Extra arguments go to the benchmark program; JOBS
+# sets the build's parallel jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,6 @@ fi
 
 scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON -DDAUBERY_TESTS=OFF >/dev/null
-cmake --build build/bench --target paint_bench
+cmake --build build/bench --target paint_bench -j "${JOBS:-4}"
 # One core, as the painter is measured.
 exec taskset -c 0 build/bench/paint_bench "$@"
