@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
 
 #include "brush/scatter.h"
 #include "brush/stroke.h"
@@ -55,8 +54,12 @@ Color8 solveColor(const Brush& brush, const double want[3], const double have[3]
 
 struct Variant {
     BrushCommand command;
-    const Brush* brush;
+    const Brush* brush = nullptr;
 };
+
+// Places looked at together in a layer; the stroke that gains most among them is
+// kept, the others wait for the next round.
+constexpr int kChoices = 3;
 
 struct Candidate {
     int x = 0;
@@ -84,7 +87,15 @@ private:
         double want[3] = {}; // the picture under the stroke
         double have[3] = {}; // the canvas before it
     };
-    bool tryBest(std::vector<Variant> variants);
+    struct Choice {
+        Variant variant{};
+        long long gain = 0;
+        bool found = false;
+    };
+    Choice bestOf(std::vector<Variant> variants);
+    bool keep(const Variant& variant);
+    std::vector<Variant> layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
+                                       const PathRules& rules, const Candidate& c);
     Footprint footprintOf(const image::Rect& rect) const;
     bool tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain);
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
@@ -150,14 +161,14 @@ bool Painter::tryCommands(const std::vector<std::uint8_t>& bytes, long long minG
     return true;
 }
 
-// Plays every variant, keeps the one that brings the painting closest (if any
-// brings it closer at all), tries it once more with the colour that suits the
-// pixels it actually covered, and plays the better of the two again for good:
-// taking a variant back restores the registers, so the replay paints exactly what
-// was measured.
-bool Painter::tryBest(std::vector<Variant> variants)
+// Plays every variant and gives the one that brings the painting closest (none
+// when no variant brings it closer at all), after trying it once more with the
+// colour that suits the pixels it actually covered. The canvas is left as it was:
+// taking a variant back restores the registers, so keeping the choice later
+// paints exactly what was measured.
+Painter::Choice Painter::bestOf(std::vector<Variant> variants)
 {
-    long long bestGain = 0;
+    Choice choice;
     std::size_t best = variants.size();
     Footprint footprint;
     auto measure = [&](std::size_t i, bool refining) {
@@ -169,9 +180,10 @@ bool Painter::tryBest(std::vector<Variant> variants)
         bool played = false;
         const image::Rect changed = canvas_.play(bytes, &played);
         // The style's own brush is first; the others have to do clearly better.
-        const long long gain = -canvas_.errorChange(changed) * (variants[i].brush == variants[0].brush ? 5 : 4) / 5;
-        if (played && gain > bestGain) {
-            bestGain = gain;
+        const long long gain =
+            -canvas_.errorChange(changed) * (variants[i].brush == variants[0].brush ? 5 : 4) / 5;
+        if (played && gain > choice.gain) {
+            choice.gain = gain;
             best = i;
             if (!refining)
                 footprint = footprintOf(changed);
@@ -181,7 +193,7 @@ bool Painter::tryBest(std::vector<Variant> variants)
     for (std::size_t i = 0; i < variants.size(); ++i)
         measure(i, false);
     if (best == variants.size())
-        return false;
+        return choice;
     const Brush& brush = *variants[best].brush;
     if (brush.lay != Lay::Smear && footprint.weight > 0) {
         Variant refined = variants[best];
@@ -191,12 +203,20 @@ bool Painter::tryBest(std::vector<Variant> variants)
             measure(variants.size() - 1, true);
         }
     }
+    choice.variant = std::move(variants[best]);
+    choice.found = true;
+    return choice;
+}
+
+bool Painter::keep(const Variant& variant)
+{
     std::vector<std::uint8_t> bytes;
-    appendBrush(bytes, variants[best].command);
+    appendBrush(bytes, variant.command);
     if (!tryCommands(bytes, kAlways))
         return false;
     ++strokes_;
     ++step_.strokes;
+    progress();
     return true;
 }
 
@@ -312,6 +332,30 @@ void Painter::paintGround()
     finishStep("ground", start);
 }
 
+std::vector<Variant> Painter::layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
+                                            const PathRules& rules, const Candidate& c)
+{
+    float start3[3];
+    reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
+    std::vector<PathPoint> control = tracePath(reference, canvas_.committed(), static_cast<float>(c.x),
+                                               static_cast<float>(c.y), start3, rules, random_.angle());
+    // The whole path with either brush, and its first half with the first.
+    std::vector<Variant> variants;
+    const float spacing = std::max(1.5f, rules.radius * 0.4f);
+    std::vector<PathPoint> path = smoothPath(control, spacing);
+    for (const Brush* brush : {&layer.brush, &layer.other}) {
+        variants.push_back({brushCommand(*brush, size, path), brush});
+        variants.back().command.color = strokeColor(*brush, reference, path);
+    }
+    if (control.size() > 3) {
+        control.resize((control.size() + 1) / 2);
+        std::vector<PathPoint> shorter = smoothPath(control, spacing);
+        variants.push_back({brushCommand(layer.brush, size, shorter), &layer.brush});
+        variants.back().command.color = strokeColor(layer.brush, reference, shorter);
+    }
+    return variants;
+}
+
 void Painter::paintLayer(const LayerPlan& layer, int budget)
 {
     const auto start = Clock::now();
@@ -322,41 +366,41 @@ void Painter::paintLayer(const LayerPlan& layer, int budget)
     rules.radius = radius;
     rules.maxSteps = std::max(2, static_cast<int>(layer.length * 2.0f));
     const int cell = std::max(2, static_cast<int>(radius));
-    const int maxTries = budget * 8 + 20;
+    const int maxTries = budget * 8 * kChoices + 20;
     int kept = 0;
+    auto stale = [&](const Candidate& c) {
+        // Strokes kept since the list was made may have mended this place.
+        return meanDifference(reference.at(c.x, c.y), canvas_.committed().at(c.x, c.y)) < layer.threshold;
+    };
     for (int pass = 0; pass < 3 && kept < budget && step_.tried < maxTries; ++pass) {
         std::vector<Candidate> list = candidates(reference, cell, layer.threshold);
-        if (list.empty())
-            break;
-        for (const Candidate& c : list) {
-            if (kept >= budget || step_.tried >= maxTries)
-                break;
-            // Strokes kept since the list was made may have mended this place.
-            if (meanDifference(reference.at(c.x, c.y), canvas_.committed().at(c.x, c.y)) < layer.threshold)
+        std::vector<Candidate> waiting;
+        std::size_t next = 0;
+        while (kept < budget && step_.tried < maxTries) {
+            while (waiting.size() < static_cast<std::size_t>(kChoices) && next < list.size())
+                waiting.push_back(list[next++]);
+            std::erase_if(waiting, stale);
+            if (waiting.empty()) {
+                if (next >= list.size())
+                    break;
                 continue;
-            float start3[3];
-            reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
-            std::vector<PathPoint> control =
-                tracePath(reference, canvas_.committed(), static_cast<float>(c.x), static_cast<float>(c.y), start3,
-                          rules, random_.angle());
-            // The whole path with either brush, and its first half with the first.
-            std::vector<Variant> variants;
-            const float spacing = std::max(1.5f, radius * 0.4f);
-            std::vector<PathPoint> path = smoothPath(control, spacing);
-            for (const Brush* brush : {&layer.brush, &layer.other}) {
-                variants.push_back({brushCommand(*brush, size, path), brush});
-                variants.back().command.color = strokeColor(*brush, reference, path);
             }
-            if (control.size() > 3) {
-                control.resize((control.size() + 1) / 2);
-                std::vector<PathPoint> shorter = smoothPath(control, spacing);
-                variants.push_back({brushCommand(layer.brush, size, shorter), &layer.brush});
-                variants.back().command.color = strokeColor(layer.brush, reference, shorter);
+            Choice best;
+            std::size_t from = waiting.size();
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                Choice c = bestOf(layerVariants(layer, size, reference, rules, waiting[i]));
+                if (c.found && c.gain > best.gain) {
+                    best = std::move(c);
+                    from = i;
+                }
             }
-            if (tryBest(variants)) {
+            if (from == waiting.size()) {
+                waiting.clear(); // nothing here brings the painting closer
+                continue;
+            }
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(from));
+            if (keep(best.variant))
                 ++kept;
-                progress();
-            }
         }
     }
     finishStep(std::string(layer.name), start);
@@ -389,10 +433,9 @@ void Painter::paintSmears(int budget)
         std::vector<PathPoint> path = smoothPath(control, std::max(1.5f, radius * 0.4f));
         BrushCommand command = brushCommand(brush, size, path);
         command.color = strokeColor(brush, reference, path);
-        if (tryBest({{std::move(command), &brush}})) {
+        Choice choice = bestOf({{std::move(command), &brush}});
+        if (choice.found && keep(choice.variant))
             ++kept;
-            progress();
-        }
     }
     finishStep("smears", start);
 }
