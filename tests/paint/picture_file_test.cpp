@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 
 namespace paint {
 namespace {
