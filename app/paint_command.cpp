@@ -7,11 +7,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <cstring>
 #include <string>
 
 namespace app {
@@ -69,7 +71,7 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        *error = "cannot write '" + path + "'";
+        *error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -9,7 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
     libjpeg62-turbo-dev
 )
-[ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev libjpeg62-turbo-dev)
+[ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
+[ "${1:-}" = "--runtime-only" ] && packages+=(libjpeg62-turbo-dev) # daubery paint reads JPEG pictures
 
 missing=()
 for p in "${packages[@]}"; do
