@@ -158,6 +158,125 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
     return m
 
 
+def pine(m, rng, x, y, h, dark=(30, 60, 40), light=(70, 110, 60)):
+    """A fir tree from its foot: a trunk and tiers of short strokes."""
+    m.pencil([(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
+    tiers = int(6 + h / 8)
+    for i in range(tiers):
+        t = i / float(tiers)
+        ty = y - h * 0.12 - t * h * 0.88
+        w = h * 0.32 * (1 - t) + 1.5
+        for side in (-1, 1):
+            c = rng.vary(light if side > 0 and rng.random() < 0.5 else dark, 10)
+            m.paint("Solid (Overlap)", [(x, ty - 2), (x + side * w * 0.6, ty + 1), (x + side * w, ty + 3)],
+                    max(2, h / 16), c, feather=30)
+
+
+@piece("alpine-noon")
+def alpine_noon():
+    rng = Rng(202)
+    m = Macro("Alpine Noon", """Alpine Noon: snow peaks under a high summer sky, a dark fir forest and a still
+lake that holds their reflection. The reflection is the scene floated as an object and
+flipped; the water is then painted over it.""")
+    water = 330
+    m.note("A deep blue sky, lighter toward the horizon, with broad strokes.")
+    m.gradient((320, 0), (320, water), (40, 95, 180), (170, 205, 235), mid=120)
+    sky = vertical_band(0, water, [(0, (45, 100, 185)), (0.6, (120, 170, 225)), (1, (180, 210, 235))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 250), (-5, 250)], rng, sky, style="Solid (Overlap)", size=22,
+           angle=-3, spacing=12, length=120, transparency=55, vary=8)
+    m.note("Summer clouds: a lit top, a grey belly, smeared at the edges.")
+    for cx, cy, w in [(120, 70, 150), (470, 45, 190), (330, 120, 90)]:
+        for k in range(14):
+            a = rng.uniform(180, 360)
+            x = cx + math.cos(math.radians(a)) * w * 0.4 * rng.uniform(0.2, 1)
+            y = cy + math.sin(math.radians(a)) * w * 0.16 * rng.uniform(0.2, 1)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-30, 30), w * 0.25, rng, 0.5), w * 0.14,
+                    rng.vary((250, 250, 250), 4), transparency=10)
+        for k in range(6):
+            x = cx + rng.uniform(-w * 0.35, w * 0.35)
+            m.paint("Solid (Overlap)", wavy((x - w * 0.15, cy + 6), (x + w * 0.15, cy + 7), rng, amp=2), w * 0.07,
+                    (185, 195, 215), transparency=50)
+        m.smear("Dry Brush Light", wavy((cx - w / 2, cy), (cx + w / 2, cy + 3), rng, amp=4), w * 0.15)
+
+    m.note("The mountains: rock in strokes down the slopes, snow laid on with chalk.")
+    peaks = [(-10, 250), (60, 170), (120, 200), (210, 95), (290, 175), (350, 150), (430, 70), (520, 160),
+             (580, 135), (650, 200)]
+    line = []
+    for i in range(len(peaks) - 1):
+        line += wavy(peaks[i], peaks[i + 1], rng, amp=4, step=12)[:-1]
+    line.append(peaks[-1])
+    rock = below(line, water + 2)
+    m.poly_mask(rock)
+    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95))
+    slope = vertical_band(70, water, [(0, (125, 125, 135)), (0.6, (95, 100, 110)), (1, (70, 85, 95))])
+    lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=9, angle=60, spacing=7, length=40,
+           transparency=30, vary=18, angle_jitter=0)
+    lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=8, angle=120, spacing=9, length=30,
+           transparency=40, vary=22, angle_jitter=0)
+    for i in range(len(peaks) - 1):
+        (x0, y0), (x1, y1) = peaks[i], peaks[i + 1]
+        top = (x0, y0) if y0 < y1 else (x1, y1)
+        down = 1 if y0 < y1 else -1
+        for k in range(40):
+            t = rng.random()
+            sx = x0 + (x1 - x0) * t
+            sy = y0 + (y1 - y0) * t + rng.uniform(2, 60)
+            sunny = down > 0
+            c = rng.choice([(150, 145, 140), (120, 115, 110)]) if sunny else rng.choice([(85, 95, 120), (60, 65, 85)])
+            ex, ey = sx + down * rng.uniform(10, 26), sy + rng.uniform(14, 34)
+            m.paint("Solid (Overlap)" if k % 3 else "Chalk", [(sx, sy), ((sx + ex) / 2 + 2, (sy + ey) / 2), (ex, ey)],
+                    rng.uniform(5, 10), rng.vary(c, 14), transparency=10)
+        for k in range(24):
+            t = rng.random() * 0.8 + 0.1
+            sx = top[0] + ((x1 if down > 0 else x0) - top[0]) * t * 0.45
+            sy = ridge_y(line, sx) + rng.uniform(1, 18 + 30 * (1 - t))
+            c = (250, 250, 252) if down > 0 else (175, 190, 220)
+            m.paint("Chalk", [(sx, sy), (sx + down * rng.uniform(6, 14), sy + rng.uniform(8, 18))],
+                    rng.uniform(4, 8), rng.vary(c, 6))
+    m.note("Haze gathers at the mountains' feet.")
+    m.air("Solid", wavy((-20, 290), (660, 295), rng, amp=6), 50, (160, 185, 205), transparency=70)
+    m.op("RemoveMask")
+
+    m.note("The fir forest along the shore.")
+    shore = ridge(-10, 650, water - 18, rng, amp=10, step=20)
+    m.poly_mask(below(shore, water + 1))
+    m.tint((35, 60, 40), transparency=10)
+    m.op("RemoveMask")
+    for k in range(110):
+        x = rng.uniform(-10, 650)
+        h = rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2)
+        pine(m, rng, x, water + 1, h)
+
+    m.note("The reflection: the scene floated, turned over on the shore line, and kept below it.")
+    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
+    m.op("ObjectFromMask")
+    m.op("MirrorVertically")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.op("MergeMask")
+    m.op("RemoveMask")
+    m.feather_object(6)
+    m.op("CombineObjects")
+
+    m.note("The water over the reflection: a blue glaze, ripples dragged sideways, light lines.")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.gradient((320, water), (320, HEIGHT), (90, 130, 170), (30, 60, 100), transparency=55)
+    for k in range(60):
+        y = rng.uniform(water + 2, HEIGHT)
+        x = rng.uniform(-40, 640)
+        m.smear("Dry Brush Heavy" if k % 2 else "Dry Brush Medium", [(x, y), (x + 60, y + 1), (x + 120, y)],
+                rng.uniform(4, 10), transparency=10)
+    for k in range(45):
+        y = rng.uniform(water + 4, HEIGHT)
+        x = rng.uniform(0, 620)
+        ln = 10 + (y - water) * 0.3
+        c = (200, 220, 235) if rng.random() < 0.6 else (30, 50, 70)
+        m.paint("Oil Paint", wavy((x, y), (x + ln, y), rng, amp=1, step=6), 1 + (y - water) / 50, rng.vary(c, 8),
+                transparency=30)
+    m.op("RemoveMask")
+    m.pencil([(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
+    return m
+
+
 def main(argv):
     wanted = argv[1:]
     for name, fn in PIECES:

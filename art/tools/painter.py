@@ -75,7 +75,8 @@ class Rng(random.Random):
     def vary(self, c, amount=12, hue=0):
         """A colour varied in each channel by up to amount, and optionally toward warm or cool."""
         w = self.uniform(-hue, hue)
-        return tuple(clamp(c[i] + self.uniform(-amount, amount) + (w if i == 0 else -w if i == 2 else 0))
+        b = self.uniform(-amount, amount)
+        return tuple(clamp(c[i] + b + self.uniform(-amount, amount) * 0.35 + (w if i == 0 else -w if i == 2 else 0))
                      for i in range(3))
 
     def jitter(self, pts, amount):
