@@ -277,6 +277,273 @@ flipped; the water is then painted over it.""")
     return m
 
 
+@piece("harvest-sunset")
+def harvest_sunset():
+    rng = Rng(303)
+    m = Macro("Harvest Sunset", """Harvest Sunset: a burning evening sky over cut fields, furrows running to the
+horizon, sheaves and a lone oak against the light.""")
+    horizon = 285
+    m.note("The sky, laid in bands from violet to gold.")
+    sky = vertical_band(0, horizon, [(0, (70, 50, 110)), (0.35, (180, 80, 90)), (0.7, (245, 150, 60)),
+                                     (1, (255, 215, 120))])
+    m.gradient((320, 0), (320, horizon), (70, 50, 110), (255, 210, 110), mid=150)
+    m.rect_mask(0, 0, 639, horizon)
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Solid (Overlap)", size=14,
+           angle=0, spacing=8, length=140, transparency=35, vary=12, angle_jitter=2)
+    m.note("Long clouds lit from below.")
+    for k in range(26):
+        y = rng.uniform(40, 220)
+        x = rng.uniform(-60, 560)
+        c = mix((90, 50, 90), (250, 120, 70), y / 220.0)
+        pts = wavy((x, y), (x + rng.uniform(80, 220), y + rng.uniform(-4, 4)), rng, amp=2)
+        m.paint("Oil Pastels", pts, rng.uniform(5, 11), rng.vary(c, 10))
+        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 200, 120), transparency=40)
+    m.smear("Scatter", wavy((0, 150), (640, 140), rng, amp=8), 40, transparency=30)
+    m.op("RemoveMask")
+    m.note("The setting sun and its glow.")
+    m.ellipse_mask(290, 230, 350, 290)
+    m.op("RemoveHoles")
+    m.gradient((320, 260), (345, 260), (255, 250, 220), (255, 200, 90), kind="radial")
+    m.op("RemoveMask")
+    m.air("Solid", [(320, 262), (321, 262)], 200, (255, 170, 80), transparency=60, merge="filter")
+    m.op("RemoveMask")
+
+    m.note("The fields: furrows that meet at the sun.")
+    field = [(-5, horizon), (645, horizon), (645, 485), (-5, 485)]
+    m.poly_mask(field)
+    m.gradient((320, horizon), (320, 480), (150, 90, 50), (60, 35, 25))
+    for k in range(60):
+        xb = -400 + k * 24 + rng.uniform(-6, 6)
+        t0 = rng.uniform(0.0, 0.3)
+        pts = [(320 + (xb - 320) * t, horizon + (490 - horizon) * t) for t in [t0 + (1 - t0) * i / 6 for i in range(7)]]
+        c = rng.choice([(200, 140, 60), (160, 100, 50), (110, 60, 35), (220, 170, 80)])
+        m.paint("Brushed Oils" if k % 2 else "Crayon", pts, 3 + 6 * (1 - t0), rng.vary(c, 12), transparency=10)
+    m.note("Stubble catching the last light.")
+    for k in range(400):
+        x = rng.uniform(0, 640)
+        y = rng.uniform(horizon + 4, 480)
+        t = (y - horizon) / (480 - horizon)
+        h = 2 + 10 * t
+        c = rng.vary((240, 180, 90) if rng.random() < 0.5 else (120, 70, 40), 14)
+        m.paint("Pencil" if k % 3 == 0 else "Solid (Overlap)", [(x, y), (x + rng.uniform(-2, 2), y - h)],
+                1 + 2 * t, c, feather=30)
+    m.air("Solid", wavy((-10, horizon + 3), (650, horizon + 3), rng, amp=1), 14, (250, 190, 110), transparency=50)
+    m.op("RemoveMask")
+
+    m.note("Sheaves in a row, each a bundle of strokes with a long shadow.")
+    for i, (x, y, h) in enumerate([(90, 400, 70), (210, 350, 44), (300, 320, 28), (470, 340, 36), (560, 390, 60)]):
+        m.air("Wet Solid", [(x, y), (x - (320 - x) * 0.3 - 30, y + 8)], h * 0.35, (90, 50, 60), transparency=20)
+        for k in range(int(h * 0.8)):
+            a = rng.uniform(-0.5, 0.5)
+            bx = x + a * h * 0.5
+            m.paint("Solid (Overlap)", [(bx, y), (x + a * h * 0.15, y - h * 0.5), (x + a * h * 0.4, y - h)],
+                    1.5 + h / 40, rng.vary((200, 140, 60) if a > 0 else (140, 80, 40), 16), feather=30)
+        m.paint("Solid (Overlap)", [(x - h * 0.22, y - h * 0.45), (x + h * 0.22, y - h * 0.47)], 2, (90, 55, 30))
+        m.paint("Chalk", [(x + h * 0.05, y - h * 0.9), (x + h * 0.2, y - h * 0.6)], 2 + h / 30, (255, 210, 130))
+
+    m.note("The oak: trunk and branches in pencil, the crown dabbed dark against the sky.")
+    ox, oy = 520, horizon + 6
+    m.pencil([(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
+    for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
+        m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
+                 size=3)
+    for p in scatter_in(ellipse(ox, oy - 100, 75, 38, n=16), 120, rng):
+        m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 9, rng), rng.uniform(6, 10),
+                rng.vary((45, 30, 40), 8))
+    for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
+        m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
+                transparency=50)
+    m.pencil([(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
+    m.note("Birds going home.")
+    for k in range(7):
+        x, y = rng.uniform(120, 300), rng.uniform(80, 170)
+        w = rng.uniform(4, 8)
+        m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+    return m
+
+
+@piece("winter-moon")
+def winter_moon():
+    rng = Rng(404)
+    m = Macro("Winter Moon", """Winter Moon: a full moon over a snowfield at night, a cottage with lit windows,
+bare trees and blue shadows on the snow.""")
+    horizon = 300
+    m.note("Night sky: deep blue, worked with dark strokes, then the moon's halo.")
+    m.gradient((320, 0), (320, horizon), (8, 12, 40), (40, 55, 100), mid=140)
+    night = vertical_band(0, horizon, [(0, (10, 14, 45)), (1, (45, 60, 105))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 5), (-5, horizon + 5)], rng, night, style="Oil Paint",
+           size=20, angle=-5, spacing=12, length=100, transparency=10, vary=6, bow=8)
+    m.note("Stars, fine and few.")
+    for k in range(70):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 230)
+        s = rng.choice([1, 1, 2, 2, 3])
+        m.paint("Dots", [(x, y)], s, rng.vary((235, 235, 255), 15), transparency=rng.choice([0, 30, 50]))
+    m.air("Solid", [(470, 95), (471, 95)], 190, (120, 140, 200), transparency=75, merge="filter")
+    m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
+    m.ellipse_mask(430, 55, 510, 135)
+    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
+    for k in range(9):
+        p = (rng.uniform(445, 495), rng.uniform(70, 120))
+        m.air("Solid", [p, (p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4))], rng.uniform(8, 18),
+              (190, 188, 180), transparency=50)
+    m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
+    m.op("RemoveMask")
+    m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
+
+    m.note("Far woods on the horizon.")
+    woods = ridge(-10, 650, horizon - 10, rng, amp=8, step=8, rough=2)
+    m.poly_mask(below(woods, horizon + 4))
+    m.tint((20, 25, 45))
+    for x in range(-5, 645, 5):
+        h = rng.uniform(5, 22)
+        m.paint("Solid (Overlap)", [(x, horizon + 2), (x + rng.uniform(-1, 1), horizon - h)], rng.uniform(2, 5),
+                rng.vary((25, 30, 55), 6))
+    m.op("RemoveMask")
+
+    m.note("The snowfield: blue in shadow, pale where the moon reaches, strokes across the drifts.")
+    snow = [(-5, horizon), (645, horizon), (645, 485), (-5, 485)]
+    m.poly_mask(snow)
+    m.gradient((470, horizon), (320, 480), (170, 185, 220), (70, 85, 140))
+    snowc = vertical_band(horizon, 480, [(0, (160, 175, 215)), (0.5, (120, 135, 190)), (1, (80, 95, 150))])
+    lay_in(m, snow, rng, snowc, style="Solid (Overlap)", size=16, angle=4, spacing=10, length=120,
+           transparency=40, vary=12, bow=10)
+    for k in range(8):
+        y = horizon + 15 + k * 22
+        drift = wavy((-10, y), (650, y + rng.uniform(-10, 10)), rng, amp=7, step=30)
+        m.paint("Oil Paint", drift, 10, (210, 220, 245), transparency=20)
+        m.paint("Scatter", [(p[0], p[1] + 7) for p in drift], 7, (70, 80, 130), transparency=40)
+    m.note("The moon's path across the snow.")
+    m.air("Scatter", wavy((470, horizon + 5), (380, 470), rng, amp=10), 60, (230, 235, 255), transparency=55)
+    m.op("RemoveMask")
+
+    m.note("The cottage: walls, a snowy roof, lit windows glowing.")
+    cx, cy = 170, 360
+    wall = [(cx - 55, cy), (cx + 55, cy), (cx + 55, cy - 45), (cx - 55, cy - 45)]
+    m.freehand(wall, (60, 50, 65), (30, 25, 40), mode=2, size=3, feather=40)
+    m.poly_mask(wall)
+    lay_in(m, wall, rng, lambda x, y: (75, 60, 75), style="Solid (Overlap)", size=6, angle=0, spacing=5,
+           length=20, transparency=40, vary=14)
+    m.op("RemoveMask")
+    roof = [(cx - 68, cy - 42), (cx + 68, cy - 42), (cx + 35, cy - 85), (cx - 35, cy - 85)]
+    m.freehand(roof, (200, 210, 240), (120, 130, 180), mode=2, style="Scatter", size=6, feather=60)
+    m.poly_mask(roof)
+    lay_in(m, roof, rng, lambda x, y: (225, 230, 250) if y < cy - 60 else (150, 160, 205), style="Chalk",
+           size=6, angle=-10, spacing=4, length=30, vary=10)
+    m.op("RemoveMask")
+    m.pencil([(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
+    m.air("Scatter", smooth_open([(cx + 25, cy - 110), (cx + 35, cy - 130), (cx + 20, cy - 150), (cx + 40, cy - 175)], 4),
+          14, (150, 160, 190), transparency=60)
+    for wx in (cx - 32, cx + 2, cx + 30):
+        m.rect_mask(wx - 8, cy - 32, wx + 8, cy - 14)
+        m.gradient((wx, cy - 23), (wx + 12, cy - 23), (255, 230, 140), (230, 140, 50), kind="radial")
+        m.op("RemoveMask")
+        m.pencil([(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
+        m.pencil([(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
+        m.air("Solid", [(wx, cy - 23), (wx + 1, cy - 23)], 45, (255, 190, 90), transparency=55, merge="filter")
+        m.air("Solid", [(wx, cy + 12), (wx + 10, cy + 30)], 26, (240, 190, 110), transparency=70)
+    m.paint("Oil Paint", [(cx - 70, cy + 2), (cx, cy + 6), (cx + 70, cy + 3)], 9, (230, 235, 250), transparency=10)
+
+    m.note("Bare trees with their shadows laid long on the snow.")
+    for tx, ty, h in [(340, 392, 120), (395, 372, 80), (600, 420, 150), (60, 440, 100)]:
+        m.air("Wet Solid", [(tx, ty), (tx - (470 - tx) * 0.4, ty + 40)], 8, (90, 100, 160), transparency=30)
+        m.pencil([(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
+
+        def branch(x, y, a, ln, depth):
+            if depth == 0 or ln < 4:
+                return
+            ex, ey = x + math.cos(math.radians(a)) * ln, y - math.sin(math.radians(a)) * ln
+            m.pencil([(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
+                     size=max(1, depth - 1))
+            for da in (-30, 25):
+                branch(ex, ey, a + da + rng.uniform(-12, 12), ln * rng.uniform(0.55, 0.75), depth - 1)
+        for k in range(4):
+            y = ty - h * (0.4 + 0.15 * k)
+            branch(tx, y, rng.choice([40, 140]) + rng.uniform(-20, 20), h * 0.3, 4)
+    m.note("Snow catching the moonlight, last.")
+    for k in range(50):
+        x, y = rng.uniform(0, 640), rng.uniform(horizon + 5, 478)
+        m.paint("Chalk", dab_stroke(x, y, 0, rng.uniform(6, 16), rng), 2, (240, 245, 255), transparency=30)
+    return m
+
+
+@piece("the-wave")
+def the_wave():
+    rng = Rng(505)
+    m = Macro("The Wave", """The Wave: a green sea rising under a grey sky, one breaker curling over, foam
+torn off its crest and spray in the wind.""")
+    horizon = 190
+    m.note("Storm sky, dragged and smeared.")
+    m.gradient((320, 0), (320, horizon), (85, 95, 110), (185, 190, 185))
+    sky = vertical_band(0, horizon, [(0, (80, 90, 105)), (0.5, (140, 145, 150)), (1, (200, 200, 190))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 3), (-5, horizon + 3)], rng, sky, style="Solid (Overlap)",
+           size=20, angle=-8, spacing=10, length=90, transparency=40, vary=14, bow=10)
+    for k in range(10):
+        y = rng.uniform(10, 170)
+        m.smear("Dry Brush Heavy", wavy((-20, y), (660, y - 30), rng, amp=10, step=30), 24, transparency=20)
+    m.note("The far sea, dark under the horizon.")
+    m.rect_mask(0, horizon, 639, 479)
+    m.gradient((320, horizon), (320, 480), (40, 80, 85), (20, 60, 70))
+    sea = vertical_band(horizon, 480, [(0, (45, 85, 95)), (0.5, (30, 90, 90)), (1, (20, 70, 75))])
+    for k in range(90):
+        y = rng.uniform(horizon, 480)
+        x = rng.uniform(-40, 640)
+        ln = 30 + (y - horizon) * 0.5
+        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2), 3 + (y - horizon) / 25,
+                rng.vary(sea(x, y), 14), transparency=30)
+    m.op("RemoveMask")
+
+    m.note("The wave's body: a wall of green water, lit through at the top.")
+    crest = [(-10, 300), (60, 270), (140, 230), (230, 200), (310, 185), (380, 190), (430, 210), (455, 240),
+             (450, 265), (425, 280)]
+    face = crest + [(400, 290), (440, 330), (520, 360), (650, 380), (650, 485), (-10, 485)]
+    m.poly_mask(face)
+    m.gradient((250, 200), (250, 420), (90, 170, 150), (15, 55, 65), mid=100)
+    body = vertical_band(190, 440, [(0, (120, 190, 165)), (0.35, (50, 130, 120)), (1, (15, 50, 60))])
+    for k in range(260):
+        x = rng.uniform(-10, 650)
+        y = rng.uniform(190, 480)
+        if not inside(face, x, y):
+            continue
+        a = math.degrees(math.atan2(-(300 - y) * 0.2 - 20, 100)) + rng.uniform(-8, 8)
+        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", dab_stroke(x, y, a - 25, rng.uniform(20, 50), rng, 0.4),
+                rng.uniform(4, 9), rng.vary(body(x, y), 16), transparency=20)
+    m.note("The curl: dark hollow under the lip.")
+    m.air("Wet Solid", smooth_open([(300, 215), (370, 225), (420, 260), (420, 290)], 4), 26, (40, 90, 90),
+          transparency=45)
+    m.op("RemoveMask")
+
+    m.note("Foam on the crest, torn off in the wind; lines of foam on the face.")
+    foam_line = smooth_open(crest, 5)
+    for i in range(len(foam_line) - 1):
+        x, y = foam_line[i]
+        for k in range(3):
+            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-4, 8), rng.uniform(-20, 40), 16, rng),
+                    rng.uniform(4, 9), rng.vary((240, 245, 240), 8))
+    m.paint("Scatter (Overlap)", foam_line, 10, (250, 250, 245), transparency=20)
+    for k in range(14):
+        y0 = 300 + k * 13
+        x0 = rng.uniform(-30, 300)
+        pts = wavy((x0, y0 + (x0) * 0.05), (x0 + rng.uniform(120, 300), y0 + rng.uniform(5, 25)), rng, amp=5, step=10)
+        m.paint("Scatter" if k % 2 else "Chalk", pts, rng.uniform(2, 5), (190, 225, 215), transparency=55)
+    m.note("Spray in the wind.")
+    for k in range(8):
+        x, y = rng.uniform(300, 470), rng.uniform(170, 240)
+        m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
+              transparency=40)
+    m.smear("Solid", smooth_open([(300, 190), (380, 185), (440, 205)], 4), 14, transparency=30)
+    m.note("The breaking lip: white thrown forward and down.")
+    lip = smooth_open([(360, 188), (420, 200), (455, 235), (450, 265), (425, 285)], 5)
+    m.paint("Solid (Overlap)", lip, 9, (245, 250, 245))
+    for x, y in lip[::2]:
+        m.paint("Chalk", [(x, y), (x + rng.uniform(-4, 10), y + rng.uniform(10, 30))], 4, (230, 240, 235),
+                transparency=20)
+    m.sharpen(lip, 20, pressure=70)
+    m.note("Gulls.")
+    for x, y in [(150, 90), (190, 70), (520, 120)]:
+        m.pencil([(x - 9, y - 3), (x - 4, y - 5), (x, y), (x + 4, y - 5), (x + 9, y - 4)], (40, 40, 45), size=2)
+    return m
+
+
 def main(argv):
     wanted = argv[1:]
     for name, fn in PIECES:
