@@ -544,6 +544,304 @@ torn off its crest and spray in the wind.""")
     return m
 
 
+def round_form(m, rng, cx, cy, rx, ry, light, base, dark, strokes=40, size=None, light_from=(-0.45, -0.5),
+               style="Solid (Overlap)"):
+    """A rounded body painted inside its own mask: a radial ground lit from one side, strokes that
+    wrap around the form, a soft blend, then the reflected light at the rim. The mask stays set."""
+    lx, ly = cx + light_from[0] * rx, cy + light_from[1] * ry
+    m.ellipse_mask(cx - rx, cy - ry, cx + rx, cy + ry)
+    m.gradient((lx, ly), (cx + rx * 0.9, cy + ry * 0.9), light, dark, kind="radial", mid=110)
+    size = size or max(3, min(rx, ry) * 0.22)
+    for k in range(strokes):
+        f = rng.uniform(0.2, 1.0)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy, rx * f, ry * f, a0, a0 + rng.uniform(40, 90), n=6)
+        mx, my = pts[3]
+        d = math.hypot((mx - lx) / rx, (my - ly) / ry) / 1.6
+        c = mix(light, base, min(1, d * 1.6)) if d < 0.6 else mix(base, dark, min(1, (d - 0.6) * 2.5))
+        m.paint(style, pts, size * rng.uniform(0.7, 1.2), rng.vary(c, 10), transparency=35)
+    m.smear("Solid", arc(cx, cy, rx * 0.6, ry * 0.6, 200, 340, n=8), size * 1.5, transparency=40)
+    m.air("Solid", arc(cx, cy, rx * 0.95, ry * 0.95, 20, 110, n=8), size, mix(dark, light, 0.45), transparency=65)
+
+
+@piece("fruit-on-a-table")
+def fruit_on_a_table():
+    rng = Rng(606)
+    m = Macro("Fruit on a Table", """Fruit on a Table: apples, a pear, a lemon and grapes by a blue bowl on a
+white cloth, lit from the upper left; shadows glazed in before the fruit, highlights last.""")
+    table = 300
+    m.note("A dark warm wall, worked in crossing strokes.")
+    m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
+    wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
+    m.rect_mask(0, 0, 639, table)
+    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Brushed Oils", size=24,
+           angle=60, spacing=16, length=80, transparency=20, vary=12)
+    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Solid (Overlap)",
+           size=14, angle=-50, spacing=22, length=40, transparency=60, vary=16)
+    m.air("Solid", [(140, 90), (141, 90)], 260, (150, 125, 85), transparency=75)
+    m.op("RemoveMask")
+    m.note("The table top and its edge.")
+    m.rect_mask(0, table, 639, 479)
+    m.gradient((320, table), (320, 480), (120, 75, 45), (60, 35, 25))
+    lay_in(m, [(-5, table), (645, table), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((130, 82, 48), (70, 42, 28), (y - table) / 180.0), style="Oil Paint", size=10,
+           angle=0, spacing=6, length=200, transparency=10, vary=14)
+    m.op("RemoveMask")
+    m.note("The cloth: a white ground, folds in blue-grey, a lit top.")
+    cloth = smooth_closed([(60, 330), (250, 310), (470, 322), (560, 350), (600, 470), (540, 485), (120, 485),
+                           (40, 440)], 5)
+    m.freehand(cloth, (225, 222, 210), (160, 160, 170), mode=2, size=4, feather=80)
+    m.poly_mask(cloth)
+    for k in range(30):
+        x = rng.uniform(60, 600)
+        y = rng.uniform(330, 480)
+        dx = rng.uniform(-40, 40)
+        m.paint("Solid (Overlap)", wavy((x, y), (x + dx, y + rng.uniform(30, 70)), rng, amp=5),
+                rng.uniform(10, 18), rng.vary((175, 178, 195), 8), transparency=70, feather=90)
+        m.paint("Solid (Overlap)", wavy((x + 10, y), (x + dx + 10, y + rng.uniform(20, 60)), rng, amp=4),
+                rng.uniform(6, 10), (250, 248, 240), transparency=50, feather=90)
+    m.smear("Dry Brush Light", wavy((80, 400), (580, 410), rng, amp=10), 30, transparency=30)
+    m.op("RemoveMask")
+
+    m.note("Shadows on the cloth, glazed before the fruit is painted.")
+    for x, y, w in [(330, 395, 90), (200, 425, 60), (455, 420, 55), (115, 440, 45), (540, 405, 40)]:
+        m.air("Wet Solid", [(x, y), (x + w * 0.8, y + 6)], w * 0.6, (150, 140, 160), transparency=25)
+
+    m.note("Fruit in the bowl and beside it, each a rounded form in its own mask.")
+    round_form(m, rng, 290, 300, 48, 45, (255, 120, 90), (190, 30, 30), (80, 10, 20))
+    m.paint("Sponge", arc(290, 300, 30, 28, 180, 300, n=6), 14, (255, 0, 0), transparency=30)
+    m.op("RemoveMask")
+    round_form(m, rng, 375, 296, 42, 40, (250, 230, 120), (210, 150, 40), (120, 70, 20))
+    m.paint("Colorizer", arc(375, 296, 30, 28, 300, 420, n=6), 12, (220, 60, 30), transparency=50)
+    m.op("RemoveMask")
+    m.note("The blue bowl.")
+    bx, by = 330, 330
+    m.ellipse_mask(bx - 120, by - 60, bx + 120, by + 75)
+    m.rect_mask(bx - 125, by - 80, bx + 125, by - 5, mode=3)
+    m.gradient((bx - 60, by), (bx + 120, by), (90, 130, 200), (20, 35, 80))
+    for k in range(30):
+        f = rng.uniform(0.5, 1)
+        pts = arc(bx, by - 5, 118 * f, 78 * f, rng.uniform(10, 60), rng.uniform(120, 170), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(4, 8), rng.vary((50, 80, 160) if k % 2 else (120, 160, 220), 12),
+                transparency=45)
+    m.paint("Chalk", arc(bx, by - 5, 110, 70, 120, 150, n=6), 5, (230, 240, 255))
+    m.op("RemoveMask")
+    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 360, n=24), 4, (60, 80, 140))
+
+    m.note("A pear leaning against the bowl.")
+    pear = smooth_closed([(475, 245), (490, 250), (500, 290), (525, 330), (515, 375), (475, 385), (440, 370),
+                          (435, 330), (460, 290)], 5)
+    m.poly_mask(pear)
+    m.gradient((460, 290), (520, 380), (220, 220, 110), (100, 110, 30))
+    for k in range(50):
+        f = rng.uniform(-1, 1)
+        pts = [(478 + f * 12 + (y - 250) * 0.02 * 0 + f * 30 * math.sin(min(1, (y - 245) / 140.0) * 2.2) * 0.8, y)
+               for y in range(int(rng.uniform(248, 280)), int(rng.uniform(340, 384)), 12)]
+        c = (215, 210, 105) if f < 0.1 else (120, 130, 40)
+        m.paint("Crayon" if k % 4 == 0 else "Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12),
+                transparency=40)
+    m.op("RemoveMask")
+    m.pencil([(480, 248), (483, 235), (490, 226)], (70, 50, 25), size=3)
+    m.note("A lemon and grapes.")
+    round_form(m, rng, 160, 410, 46, 30, (255, 245, 150), (230, 200, 40), (140, 100, 20), strokes=30)
+    m.op("RemoveMask")
+    for k in range(16):
+        gx = 560 + (k % 4) * 16 + rng.uniform(-3, 3) - (k // 4) * 6
+        gy = 370 + (k // 4) * 15 + rng.uniform(-2, 2)
+        round_form(m, rng, gx, gy, 9, 9, (170, 120, 170), (90, 40, 90), (40, 15, 45), strokes=5, size=3)
+        m.op("RemoveMask")
+    m.pencil([(570, 368), (580, 350), (590, 340)], (70, 60, 30), size=2)
+    m.note("Stems, and the highlights last.")
+    m.pencil([(295, 257), (300, 245), (307, 239)], (60, 40, 20), size=3)
+    m.paint("Smudgy Marker", [(290, 259), (296, 261)], 8, (120, 90, 40), transparency=40)
+    for x, y, s in [(272, 277, 7), (360, 274, 6), (145, 398, 6), (465, 290, 5), (552, 364, 3), (568, 364, 3),
+                    (584, 366, 3), (548, 380, 3), (564, 379, 3)]:
+        m.paint("Solid", [(x, y), (x + s * 0.6, y - s * 0.3)], s, (255, 252, 240), feather=70)
+    return m
+
+
+def fur(m, rng, poly, centre, colour_at, n=300, length=12, size=3, style="Solid (Overlap)", transparency=20,
+        outward=1.0):
+    """Short strokes inside a shape pointing away from a centre, like fur or petals."""
+    for x, y in scatter_in(poly, n, rng):
+        a = math.degrees(math.atan2(y - centre[1], x - centre[0])) if outward else rng.uniform(0, 360)
+        ln = length * rng.uniform(0.6, 1.3)
+        dx, dy = math.cos(math.radians(a)) * ln, math.sin(math.radians(a)) * ln
+        m.paint(style, [(x, y), (x + dx * 0.5 + rng.uniform(-1, 1), y + dy * 0.5), (x + dx, y + dy)],
+                size * rng.uniform(0.7, 1.3), rng.vary(colour_at(x, y), 12), transparency=transparency, feather=40)
+
+
+@piece("sunflowers")
+def sunflowers():
+    rng = Rng(707)
+    m = Macro("Sunflowers", """Sunflowers: a bunch of sunflowers in an earthenware jug against a blue-green
+wall, petals laid from each heart outward, leaves along their veins.""")
+    m.note("The wall and the table, broad and loose.")
+    m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
+    wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=80,
+           spacing=16, length=70, transparency=10, vary=12, angle_jitter=10)
+    m.rect_mask(0, 380, 639, 479)
+    m.gradient((320, 380), (320, 480), (190, 140, 70), (120, 80, 40))
+    lay_in(m, [(-5, 380), (645, 380), (645, 485), (-5, 485)], rng, lambda x, y: (175, 125, 65), style="Oil Pastels",
+           size=12, angle=0, spacing=8, length=150, vary=14)
+    m.op("RemoveMask")
+    m.air("Wet Solid", [(330, 455), (430, 460)], 50, (120, 100, 110), transparency=30)
+
+    m.note("Stems and leaves first, behind the flowers.")
+    mouth = (320, 300)
+    heads = [(200, 150, 52), (330, 105, 60), (455, 160, 50), (250, 250, 44), (420, 255, 40), (120, 260, 34),
+             (540, 250, 36)]
+    for hx, hy, r in heads:
+        m.pencil(smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
+                              ((hx + mouth[0]) / 2 + rng.uniform(-15, 15), (hy + mouth[1]) / 2), (hx, hy)], 5),
+                 (70, 100, 40), size=5)
+    for lx, ly, a in [(240, 290, 200), (400, 285, -20), (180, 220, 210), (470, 215, -30), (300, 200, 240)]:
+        tip = (lx + 60 * math.cos(math.radians(a)), ly + 60 * math.sin(math.radians(a)))
+        nx, ny = -(tip[1] - ly) * 0.35, (tip[0] - lx) * 0.35
+        leaf = smooth_open([(lx, ly), ((lx + tip[0]) / 2 + nx, (ly + tip[1]) / 2 + ny), tip], 5) + \
+            smooth_open([tip, ((lx + tip[0]) / 2 - nx, (ly + tip[1]) / 2 - ny), (lx, ly)], 5)
+        m.freehand(leaf, (60, 110, 45), (35, 70, 30), mode=2, size=2)
+        m.poly_mask(leaf)
+        for k in range(10):
+            t = rng.uniform(0.1, 0.9)
+            px, py = lx + (tip[0] - lx) * t, ly + (tip[1] - ly) * t
+            side = rng.choice([-1, 1])
+            m.paint("Solid (Overlap)", [(px, py), (px + side * nx * 0.8 + (tip[0] - lx) * 0.1,
+                                                    py + side * ny * 0.8 + (tip[1] - ly) * 0.1)],
+                    3, rng.vary((90, 140, 60) if side > 0 else (45, 85, 35), 10), transparency=30)
+        m.op("RemoveMask")
+        m.pencil([(lx, ly), tip], (110, 150, 70), size=1)
+
+    m.note("The jug: a rounded body, strokes around its belly, a glint.")
+    jug = smooth_closed([(275, 300), (365, 300), (372, 320), (400, 370), (395, 430), (370, 460), (270, 460),
+                         (245, 430), (240, 370), (268, 320)], 5)
+    m.poly_mask(jug)
+    m.gradient((280, 360), (400, 420), (215, 150, 90), (110, 60, 35), kind="radial")
+    for k in range(50):
+        y = rng.uniform(305, 458)
+        w = 50 + 70 * math.sin(max(0, min(1, (y - 300) / 160.0)) * 3.0) * 0.55
+        pts = curve((320 - w, y - 4), (320, y + 8), (320 + w, y - 4), n=6)
+        c = (200, 135, 80) if rng.random() < 0.5 else (130, 70, 40)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12), transparency=45)
+    m.paint("WaterColor", [(250, 360), (258, 420), (275, 450)], 18, (150, 80, 50))
+    m.op("RemoveMask")
+    m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
+    m.paint("Chalk", [(282, 345), (286, 380)], 6, (250, 225, 180))
+
+    m.note("The flowers: petals from each heart outward, then the hearts.")
+    for hx, hy, r in heads:
+        ring = ellipse(hx, hy, r, r * 0.9, n=20)
+        for k in range(int(r * 1.2)):
+            a = rng.uniform(0, 360)
+            c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
+            x0, y0 = hx + c * r * 0.35, hy + sn * r * 0.32
+            x1, y1 = hx + c * r * rng.uniform(0.85, 1.05), hy + sn * r * rng.uniform(0.75, 0.95)
+            col = rng.choice([(250, 200, 40), (245, 175, 30), (255, 220, 80), (220, 140, 20)])
+            m.paint("Solid (Overlap)", [(x0, y0), ((x0 + x1) / 2 + sn * 2, (y0 + y1) / 2 - c * 2), (x1, y1)],
+                    r * 0.12, rng.vary(col, 10), feather=40)
+        m.ellipse_mask(hx - r * 0.4, hy - r * 0.37, hx + r * 0.4, hy + r * 0.37)
+        m.gradient((hx - r * 0.1, hy - r * 0.1), (hx + r * 0.4, hy), (120, 80, 30), (50, 30, 15), kind="radial")
+        m.paint("Dots", arc(hx, hy, r * 0.25, r * 0.22, 0, 720, n=20), max(2, r * 0.06), (150, 100, 40))
+        m.paint("Scatter", arc(hx, hy, r * 0.15, r * 0.13, 0, 360, n=12), r * 0.1, (40, 25, 10))
+        m.op("RemoveMask")
+        m.paint("Chalk", arc(hx, hy, r * 0.7, r * 0.62, 200, 260, n=4), 3, (255, 240, 150))
+    return m
+
+
+@piece("harbour-morning")
+def harbour_morning():
+    rng = Rng(808)
+    m = Macro("Harbour Morning", """Harbour Morning: a row of coloured houses on a quay, fishing boats at their
+moorings and the whole harbour mirrored in the rippled water of early morning.""")
+    quay = 300
+    m.note("A clear morning sky.")
+    m.gradient((320, 0), (320, 220), (130, 170, 215), (240, 225, 210))
+    sky = vertical_band(0, 220, [(0, (130, 170, 215)), (1, (240, 225, 205))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 230), (-5, 230)], rng, sky, style="Solid (Overlap)", size=18,
+           angle=-4, spacing=10, length=120, transparency=50, vary=8)
+    m.note("The houses along the quay: each a block of colour, worked over, with roofs and windows.")
+    x = -5
+    colours = [(200, 80, 60), (230, 190, 90), (90, 140, 170), (220, 210, 190), (160, 90, 120), (110, 160, 110),
+               (235, 150, 80), (200, 200, 210)]
+    i = 0
+    while x < 640:
+        w = rng.uniform(55, 85)
+        h = rng.uniform(90, 150)
+        top = quay - h
+        col = colours[i % len(colours)]
+        front = [(x, quay), (x + w, quay), (x + w, top), (x, top)]
+        m.poly_mask(front, smooth=0)
+        m.gradient((x, top), (x + w, quay), shade(col, 1.1), shade(col, 0.75))
+        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=7, angle=90, spacing=5, length=40,
+               transparency=50, vary=14)
+        m.op("RemoveMask")
+        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, top - rng.uniform(20, 40))]
+        m.freehand(roof, rng.vary((120, 60, 50), 15), (60, 30, 30), mode=2, style="Scatter", size=2)
+        for wy in range(int(top + 18), int(quay - 25), 28):
+            for wx in (x + w * 0.25, x + w * 0.62):
+                m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
+                m.tint((40, 45, 60))
+                m.op("RemoveMask")
+                m.paint("Solid", [(wx - 4, wy - 7), (wx + 4, wy - 7)], 2, (240, 240, 235))
+        x += w
+        i += 1
+    m.note("Morning light across the fronts and the shadow of the quay.")
+    m.air("Solid", [(0, 200), (640, 230)], 80, (255, 220, 160), transparency=75, merge="filter")
+    m.rect_mask(0, quay, 639, quay + 16)
+    m.gradient((320, quay), (320, quay + 16), (120, 110, 100), (70, 60, 60))
+    lay_in(m, [(-5, quay), (645, quay), (645, quay + 16), (-5, quay + 16)], rng, lambda px, py: (110, 100, 95),
+           style="Chalk", size=4, angle=0, spacing=3, length=60, vary=14)
+    m.op("RemoveMask")
+
+    water = quay + 16
+    m.note("The reflection: the harbour floated and turned over on the water line.")
+    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
+    m.op("ObjectFromMask")
+    m.op("MirrorVertically")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.op("MergeMask")
+    m.op("RemoveMask")
+    m.op("CombineObjects")
+    m.note("The water: a green-blue glaze, the reflection broken into ripples.")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.gradient((320, water), (320, HEIGHT), (60, 110, 120), (30, 70, 90), transparency=50)
+    for k in range(200):
+        y = rng.uniform(water, HEIGHT)
+        x = rng.uniform(-30, 640)
+        m.smear("Dry Brush Heavy" if k % 3 else "Scatter", [(x, y), (x + 25, y + 1), (x + 50, y)],
+                rng.uniform(3, 8) + (y - water) / 30, transparency=0)
+    for k in range(90):
+        y = rng.uniform(water + 2, HEIGHT)
+        x = rng.uniform(0, 630)
+        ln = 6 + (y - water) * 0.15
+        c = rng.choice([(220, 230, 230), (30, 60, 75), (240, 210, 160)])
+        m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 80,
+                rng.vary(c, 8), transparency=40, shape="hbar")
+    m.op("RemoveMask")
+    m.note("Boats: hulls, cabins and masts.")
+    for bx, bw, col in [(70, 120, (200, 60, 50)), (250, 90, (40, 90, 160)), (430, 140, (240, 240, 230)),
+                        (580, 70, (60, 140, 100))]:
+        by = water + 18
+        hull = [(bx - bw / 2, by - 22), (bx + bw / 2 + 8, by - 24), (bx + bw / 2 - 10, by), (bx - bw / 2 + 10, by)]
+        m.freehand(hull, col, shade(col, 0.5), mode=2, size=3)
+        m.paint("Solid (Overlap)", [(bx - bw / 2 + 4, by - 18), (bx + bw / 2, by - 20)], 3, shade(col, 1.3))
+        cab = [(bx - bw * 0.15, by - 22), (bx + bw * 0.2, by - 22), (bx + bw * 0.18, by - 40), (bx - bw * 0.13, by - 40)]
+        m.freehand(cab, (235, 230, 215), (120, 110, 100), mode=2, size=2, style="Dotted")
+        m.pencil([(bx, by - 40), (bx, by - 40 - bw * 0.9)], (70, 55, 45), size=3)
+        m.pencil([(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], (90, 80, 70), size=1)
+        m.pencil([(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], (90, 80, 70), size=1, style="Dotted")
+        for k in range(8):
+            yy = by + 3 + k * 5
+            m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 10 + rng.uniform(-6, 6), yy), (bx + bw / 2 - 10, yy), rng,
+                                            amp=2), 3, rng.vary(shade(col, 0.8), 10), transparency=50, shape="hbar")
+
+    m.note("Gulls over the roofs.")
+    for x, y in [(180, 80), (210, 60), (420, 95)]:
+        m.pencil([(x - 8, y - 3), (x - 3, y - 5), (x, y), (x + 3, y - 5), (x + 8, y - 4)], (60, 60, 70), size=2)
+    return m
+
+
 def main(argv):
     wanted = argv[1:]
     for name, fn in PIECES:

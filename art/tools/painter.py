@@ -325,6 +325,8 @@ class Macro:
 
     def gradient(self, p0, p1, c0, c1, kind="linear", reps=1, mirror=0, mid=128, hsl=0,
                  transparency=0, merge="normal"):
+        p0 = (max(0, p0[0]), max(0, p0[1]))
+        p1 = (max(0, p1[0]), max(0, p1[1]))
         self._emit("Gradient", [("transparency", transparency), ("mergeMode", MERGE[merge]),
                                 ("resolution", RESOLUTION), ("startX", round(p0[0])), ("startY", round(p0[1])),
                                 ("endX", round(p1[0])), ("endY", round(p1[1])), ("startColor", colour_text(c0)),
@@ -336,10 +338,12 @@ class Macro:
                                 ("color", colour_text(c))])
 
     def rect_mask(self, x0, y0, x1, y1, mode=2):
+        x0, y0, x1, y1 = (max(0, v) for v in (x0, y0, x1, y1))
         self._emit("ShapeMask", [("figure", 0), ("maskMode", mode), ("resolution", RESOLUTION),
                                  ("x0", round(x0)), ("y0", round(y0)), ("x1", round(x1)), ("y1", round(y1))])
 
     def ellipse_mask(self, x0, y0, x1, y1, mode=2):
+        x0, y0, x1, y1 = (max(0, v) for v in (x0, y0, x1, y1))
         self._emit("ShapeMask", [("figure", 1), ("maskMode", mode), ("resolution", RESOLUTION),
                                  ("x0", round(x0)), ("y0", round(y0)), ("x1", round(x1)), ("y1", round(y1))])
 
