@@ -842,6 +842,215 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
     return m
 
 
+@piece("girl-with-a-blue-scarf")
+def girl_with_a_blue_scarf():
+    rng = Rng(909)
+    m = Macro("Girl with a Blue Scarf", """Girl with a Blue Scarf: a head-and-shoulders portrait in three-quarter
+light: a warm ground, the face modelled in strokes around its form, hair in long
+flowing strokes, the features drawn in last with a fine brush.""")
+    cx, cy = 320, 200
+    m.note("A warm ground, brushed loosely.")
+    m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
+           style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
+           angle_jitter=25)
+    m.note("Shoulders and the scarf.")
+    body = smooth_closed([(140, 485), (170, 400), (250, 350), (320, 340), (390, 350), (470, 400), (500, 485)], 5)
+    m.poly_mask(body)
+    m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
+    for k in range(60):
+        x = rng.uniform(150, 490)
+        y = rng.uniform(350, 480)
+        a = 30 if x < 320 else 150
+        m.paint("Solid (Overlap)", dab_stroke(x, y, a + rng.uniform(-15, 15), rng.uniform(20, 40), rng), rng.uniform(6, 12),
+                rng.vary((60, 90, 160) if x < 330 else (30, 45, 100), 12), transparency=40)
+    m.op("RemoveMask")
+    m.note("The neck, in shadow under the chin.")
+    neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
+    m.poly_mask(neck, smooth=1)
+    m.gradient((290, 300), (360, 360), (210, 160, 130), (140, 95, 80))
+    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (180, 140, 140), transparency=40)
+    m.op("RemoveMask")
+    scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
+    m.poly_mask(scarf)
+    m.gradient((240, 350), (420, 390), (90, 160, 220), (30, 70, 140))
+    for k in range(24):
+        x = rng.uniform(235, 415)
+        m.paint("Solid (Overlap)", [(x, 345), (x + 10, 365), (x + 4, 390)], rng.uniform(4, 7),
+                rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10), transparency=35)
+    m.op("RemoveMask")
+
+    m.note("The mass of the hair behind the face.")
+    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
+                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
+                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
+    m.poly_mask(mass)
+    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
+    m.op("RemoveMask")
+    m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
+    face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
+                          (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
+                          (cx - 58, cy - 72)], 6)
+    m.poly_mask(face)
+    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
+    skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
+    for k in range(120):
+        f = rng.uniform(0.3, 1.0)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy + 5, 66 * f, 95 * f, a0, a0 + rng.uniform(30, 70), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 8), transparency=55)
+    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
+    m.note("Warmth in the cheeks, the shadow side of the face and nose.")
+    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
+    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=75)
+    m.air("Wet Solid", arc(cx, cy + 5, 62, 92, -60, 80, n=10), 22, (190, 150, 150), transparency=50)
+    m.paint("WaterColor", [(cx + 10, cy - 5), (cx + 14, cy + 25), (cx + 8, cy + 42)], 8, (190, 140, 120))
+    m.op("RemoveMask")
+
+    m.note("The hair: long strokes from the parting, falling past the face.")
+    part = (cx - 15, cy - 100)
+    for k in range(110):
+        side = -1 if k % 2 else 1
+        spread = rng.uniform(0, 1)
+        if side < 0:
+            path = [part, (cx - 70 - spread * 20, cy - 80), (cx - 85 - spread * 25, cy + 20),
+                    (cx - 80 - spread * 40, cy + 140 + spread * 30)]
+        else:
+            path = [part, (cx + 55 + spread * 25, cy - 95), (cx + 85 + spread * 25, cy), (cx + 75 + spread * 45,
+                                                                                        cy + 130 + spread * 40)]
+        path = [(p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4)) for p in path]
+        c = rng.choice([(70, 40, 25), (110, 65, 35), (45, 25, 20), (150, 95, 50)])
+        m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
+                feather=60)
+    for k in range(30):
+        f = rng.uniform(0.85, 1.1)
+        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 72 * f, 82 * f, 190, 340, n=8), rng.uniform(5, 9),
+                rng.vary((60, 35, 22), 10), transparency=30)
+    m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
+            14, transparency=20)
+    m.paint("Chalk", bezier((cx - 10, cy - 98), (cx + 40, cy - 100), (cx + 70, cy - 60), (cx + 85, cy)), 3,
+            (220, 170, 110), transparency=20)
+
+    m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
+    for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
+        ey = cy - 5
+        m.pencil([(ex - 16, ey - 14 + tilt), (ex, ey - 19), (ex + 15, ey - 15 - tilt)], (70, 45, 30), size=3)
+        m.ellipse_mask(ex - 12, ey - 6, ex + 12, ey + 6)
+        m.tint((240, 235, 225))
+        m.op("RemoveMask")
+        m.ellipse_mask(ex - 7, ey - 7, ex + 7, ey + 7)
+        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 150, 170), (40, 60, 80), kind="radial")
+        m.op("RemoveMask")
+        m.paint("Solid", [(ex, ey)], 5, (20, 20, 25))
+        m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
+        m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
+        m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
+    m.pencil([(cx + 4, cy + 10), (cx + 10, cy + 38), (cx + 2, cy + 45)], (150, 95, 80), size=2)
+    m.air("Wet Solid", [(cx - 6, cy + 46), (cx + 10, cy + 46)], 8, (170, 120, 110), transparency=40)
+    lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
+                          (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
+    m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
+    m.pencil([(cx - 20, cy + 64), (cx, cy + 66), (cx + 18, cy + 63)], (110, 50, 50), size=2)
+    m.note("Highlights last: forehead, nose, lip and the light on the hair.")
+    for x, y, sz in [(cx - 25, cy - 55, 10), (cx + 6, cy + 30, 4), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
+        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=50)
+    m.sharpen([(cx - 40, cy - 5), (cx + 40, cy - 5)], 24, pressure=60)
+    return m
+
+
+@piece("tabby-cat")
+def tabby_cat():
+    rng = Rng(1010)
+    m = Macro("Tabby Cat", """Tabby Cat: a ginger tabby sitting on a red cushion, its fur laid in short strokes
+around the body, stripes over them, green eyes and whiskers drawn last.""")
+    m.note("A soft grey-green room behind.")
+    m.gradient((320, 0), (320, 480), (150, 160, 140), (90, 95, 85))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: mix((150, 160, 140), (90, 95, 85), y / 480.0),
+           style="Oil Pastels", size=28, angle=100, spacing=18, length=80, transparency=10, vary=10, angle_jitter=20)
+    m.note("The cushion, with its own shadow.")
+    cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
+    m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
+    m.poly_mask(cushion)
+    m.gradient((250, 380), (350, 480), (200, 60, 50), (100, 20, 25))
+    lay_in(m, cushion, rng, lambda x, y: (180, 45, 40), style="Solid (Overlap)", size=10, angle=-5, spacing=7,
+           length=80, transparency=40, vary=18, bow=6)
+    m.paint("Chalk", smooth_open([(140, 402), (320, 374), (500, 398)], 5), 5, (240, 140, 110), transparency=20)
+    m.op("RemoveMask")
+
+    cx = 320
+    m.note("The tail curled round the front paws.")
+    tail = bezier((390, 410), (500, 420), (520, 340), (470, 300), n=14)
+    m.paint("Solid (Overlap)", tail, 26, (200, 110, 40))
+    for i in range(1, len(tail) - 1, 2):
+        x, y = tail[i]
+        m.paint("Solid (Overlap)", dab_stroke(x, y, 90, 20, rng), 5, (120, 60, 25), transparency=20)
+    m.note("The body: a pear of fur, strokes growing out from the spine.")
+    body = smooth_closed([(cx, 170), (cx + 60, 200), (cx + 95, 290), (cx + 100, 370), (cx + 70, 415), (cx - 70, 415),
+                          (cx - 100, 370), (cx - 95, 290), (cx - 60, 200)], 6)
+    m.poly_mask(body)
+    m.gradient((cx - 40, 240), (cx + 100, 400), (230, 150, 70), (140, 70, 25), kind="radial")
+    fur(m, rng, body, (cx, 230), lambda x, y: mix((235, 160, 80), (150, 75, 30), min(1, (x - cx + 60) / 200.0 + 0.1)),
+        n=500, length=12, size=4)
+    m.note("Stripes over the fur, following the body round.")
+    for k in range(9):
+        y = 240 + k * 20
+        w = 60 + (y - 200) * 0.25
+        m.paint("Solid (Overlap)", curve((cx - w, y + 15), (cx, y - 10), (cx + w, y + 15), n=8), rng.uniform(4, 7),
+                rng.vary((130, 65, 25), 10), transparency=20)
+    m.op("RemoveMask")
+    m.note("The white chest and the front paws.")
+    chest = smooth_closed([(cx - 30, 230), (cx + 30, 230), (cx + 40, 300), (cx + 20, 380), (cx - 20, 380),
+                           (cx - 40, 300)], 5)
+    m.poly_mask(chest)
+    fur(m, rng, chest, (cx, 230), lambda x, y: (245, 235, 220), n=160, length=10, size=3, transparency=10)
+    m.op("RemoveMask")
+    for px in (cx - 32, cx + 32):
+        paw = ellipse(px, 405, 24, 14, n=14)
+        m.freehand(paw, (245, 235, 220), (170, 150, 130), mode=2, size=3, feather=70)
+        for t in (-8, 0, 8):
+            m.pencil([(px + t, 398), (px + t, 412)], (170, 150, 130), size=1)
+
+    m.note("The head: a round mask, fur from the nose outward, ears and stripes.")
+    hx, hy = cx, 150
+    for side in (-1, 1):
+        ear = [(hx + side * 20, hy - 45), (hx + side * 62, hy - 95), (hx + side * 70, hy - 20)]
+        m.freehand(ear, (210, 125, 55), (130, 70, 30), mode=2, size=3)
+        inner = [(hx + side * 32, hy - 45), (hx + side * 58, hy - 80), (hx + side * 60, hy - 35)]
+        m.freehand(inner, (235, 170, 160), (210, 125, 55), mode=2, size=4, feather=90, style="Scatter")
+    head = ellipse(hx, hy, 78, 66, n=30)
+    m.poly_mask(head)
+    m.gradient((hx - 30, hy - 30), (hx + 80, hy + 60), (235, 160, 80), (150, 80, 30), kind="radial")
+    fur(m, rng, head, (hx, hy + 20), lambda x, y: mix((240, 170, 90), (160, 85, 35), min(1, (x - hx + 50) / 160.0)),
+        n=380, length=9, size=3)
+    for k, (a, ln) in enumerate([(-100, 34), (-80, 36), (-120, 26), (-60, 26)]):
+        x0, y0 = hx + (k - 1.5) * 9, hy - 60
+        m.paint("Solid (Overlap)", [(x0, y0), (x0 + math.cos(math.radians(a)) * ln * 0.3, y0 + 14),
+                                    (x0 + (k - 1.5) * 3, y0 + ln)], 4, (125, 60, 25), transparency=15)
+    fur(m, rng, ellipse(hx, hy + 35, 38, 24, n=16), (hx, hy + 30), lambda x, y: (245, 235, 220), n=80, length=7,
+        size=3, transparency=10)
+    m.op("RemoveMask")
+    m.note("Eyes, nose and mouth, then the whiskers.")
+    for side in (-1, 1):
+        ex, ey = hx + side * 30, hy - 2
+        m.ellipse_mask(ex - 15, ey - 11, ex + 15, ey + 11)
+        m.gradient((ex, ey - 4), (ex + 14, ey + 8), (180, 210, 80), (70, 120, 40), kind="radial")
+        m.op("RemoveMask")
+        m.paint("Solid", [(ex, ey - 8), (ex, ey + 8)], 6, (15, 20, 10), feather=40)
+        m.pencil(arc(ex, ey, 16, 12, 0, 360, n=16), (50, 30, 15), size=2)
+        m.paint("Solid", [(ex + side * -5, ey - 5)], 3, (255, 255, 255))
+    nose = [(hx - 10, hy + 22), (hx + 10, hy + 22), (hx, hy + 33)]
+    m.freehand(nose, (220, 130, 130), (150, 80, 80), mode=2, size=2)
+    m.pencil([(hx, hy + 33), (hx, hy + 40), (hx - 9, hy + 46)], (90, 50, 40), size=2)
+    m.pencil([(hx, hy + 40), (hx + 9, hy + 46)], (90, 50, 40), size=2)
+    for side in (-1, 1):
+        for k in range(4):
+            y0 = hy + 34 + k * 4
+            m.pencil(curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2), (hx + side * 105, y0 - 10 + k * 7), n=5),
+                     (250, 250, 245), size=1, style="Scatter" if k == 3 else "Solid")
+    return m
+
+
 def main(argv):
     wanted = argv[1:]
     for name, fn in PIECES:
