@@ -1051,6 +1051,160 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     return m
 
 
+@piece("blue-rhythm")
+def blue_rhythm():
+    rng = Rng(1111)
+    m = Macro("Blue Rhythm", """Blue Rhythm: an abstract of sweeping gestures. Broad blue arcs over a warm
+ground, glazes and crossing lines laid with the merge modes, the picture turned a
+quarter at a time while it is painted, and an inverted disc at its heart.""")
+    m.op("Clear")
+    m.tint((235, 225, 200))
+    m.note("A warm ground of crossing strokes.")
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
+           size=30, angle=35, spacing=26, length=160, transparency=40, vary=16)
+    m.note("Broad arcs in blue, each swept in one movement and dragged wet.")
+    for k in range(9):
+        cx, cy = rng.uniform(100, 540), rng.uniform(100, 380)
+        r = rng.uniform(80, 220)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy, r, r * rng.uniform(0.5, 1), a0, a0 + rng.uniform(90, 200), n=16)
+        c = rng.choice([(30, 60, 150), (60, 110, 190), (20, 35, 90), (90, 150, 210)])
+        m.paint("Solid (Overlap)", pts, rng.uniform(20, 40), rng.vary(c, 12), transparency=20, feather=70)
+        m.paint("Oil Paint", [(p[0] + 6, p[1] + 6) for p in pts], 16, rng.vary(c, 20))
+    m.smear("Dry Brush Heavy", arc(320, 240, 200, 150, 180, 360, n=20), 30)
+    m.note("A quarter turn, and the gestures cross the first ones.")
+    m.op("Rotate270")
+    for k in range(6):
+        x = rng.uniform(40, 440)
+        pts = smooth_open([(x, -10), (x + rng.uniform(-80, 80), 200), (x + rng.uniform(-80, 80), 420),
+                           (x + rng.uniform(-40, 40), 650)], 6)
+        m.paint(rng.choice(["Marker", "WaterColor", "Crayon"]), pts, rng.uniform(14, 30),
+                rng.choice([(240, 120, 40), (200, 40, 60), (250, 200, 50)]))
+    m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
+    m.op("Rotate270")
+    m.note("Upside down: lines in the channel modes, dotted and scattered pencils.")
+    modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
+             "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
+             "color"]
+    for i, mode in enumerate(modes):
+        y = 20 + i * 23
+        pts = wavy((rng.uniform(-20, 200), y), (rng.uniform(440, 660), y + rng.uniform(-60, 60)), rng, amp=12)
+        c = rng.choice([(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)])
+        m.paint("Solid", pts, rng.uniform(6, 14), c, merge=mode, transparency=10)
+    m.pencil(wavy((20, 460), (620, 30), rng, amp=30), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((20, 30), (620, 460), rng, amp=30), (250, 240, 220), size=4, style="Scatter")
+    m.op("Rotate180")
+    m.note("Upright again: a disc inverted, its rim softened.")
+    m.ellipse_mask(230, 150, 410, 330)
+    m.feather_mask(10)
+    m.op("Invert")
+    m.op("RemoveMask")
+    m.soften(arc(320, 240, 90, 90, 0, 360, n=30), 14, pressure=100)
+    m.note("Loose figures: a scattered freehand ring and a dotted one.")
+    m.freehand(ellipse(500, 110, 70, 50, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
+    m.freehand(ellipse(130, 380, 60, 45, n=16), (250, 230, 150), (200, 50, 40), mode=2, style="Dotted", size=6,
+               transparency=40)
+    m.note("Glazes and sprays over everything.")
+    for k in range(6):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 480)
+        m.air(rng.choice(["Wet Scatter", "Wet Solid", "Scatter"]), wavy((x, y), (x + rng.uniform(-200, 200), y + rng.uniform(-100, 100)), rng, amp=10),
+              rng.uniform(30, 60), rng.choice([(80, 140, 220), (240, 160, 80), (250, 250, 240)]), transparency=50)
+    m.paint("Colorizer", arc(320, 240, 260, 200, 200, 330, n=16), 40, (30, 90, 200), transparency=30)
+    m.paint("Sponge", arc(320, 240, 150, 110, 20, 150, n=12), 40, (255, 40, 40), transparency=20)
+    m.paint("Smudgy Marker", wavy((60, 60), (200, 40), rng, amp=4), 12, (200, 180, 160), transparency=30)
+    m.smear("Dry Brush Light", wavy((0, 240), (640, 250), rng, amp=30), 24)
+    m.sharpen(wavy((0, 100), (640, 380), rng, amp=20), 30, pressure=80)
+    return m
+
+
+@piece("colour-fields")
+def colour_fields():
+    rng = Rng(1212)
+    m = Macro("Colour Fields", """Colour Fields: an abstract of glowing rectangles stacked on a dark ground, each
+brushed in layers, then floated, copied, mirrored, regrouped and merged back, the way
+a painter tries a composition out.""")
+    m.note("A deep ground.")
+    m.gradient((320, 0), (320, 480), (60, 30, 45), (25, 20, 35))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (55, 30, 45), style="Brushed Oils",
+           size=30, angle=90, spacing=20, length=120, transparency=20, vary=10)
+
+    def field(x0, y0, x1, y1, base, edge):
+        m.rect_mask(x0, y0, x1, y1)
+        m.feather_mask(8, kind=1, level=100)
+        m.gradient(((x0 + x1) / 2, y0), ((x0 + x1) / 2, y1), shade(base, 1.15), shade(base, 0.8))
+        poly = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+        lay_in(m, poly, rng, lambda x, y: base, style="Solid (Overlap)", size=18, angle=0, spacing=10,
+               length=(x1 - x0) * 0.8, transparency=50, vary=18, bow=4)
+        lay_in(m, poly, rng, lambda x, y: edge, style="Scatter (Overlap)", size=10, angle=90, spacing=18,
+               length=60, transparency=70, vary=12)
+        m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
+                transparency=30)
+        m.op("RemoveMask")
+
+    m.note("Three fields, brushed in layers inside soft-edged masks.")
+    field(70, 40, 570, 170, (220, 90, 40), (250, 170, 70))
+    field(70, 190, 570, 300, (150, 40, 60), (200, 80, 90))
+    field(70, 320, 570, 440, (240, 180, 60), (255, 230, 140))
+
+    m.note("The top field floated, feathered, copied and turned over; copies grouped, locked and ordered.")
+    m.rect_mask(70, 40, 570, 170)
+    m.op("ObjectFromMask")
+    m.feather_object(12)
+    m.op("DuplicateObjects")
+    m.op("MirrorHorizontally")
+    m.op("GroupObjects")
+    m.op("ObjectLock")
+    m.op("OrderObjectsDown")
+    m.op("OrderObjectsToTop")
+    m.op("ObjectUnLock")
+    m.op("UnGroupObjects")
+    m.op("OrderObjectsToBottom")
+    m.op("OrderObjectsUp")
+    m.op("ObjectCombineObjects")
+    m.tint((255, 120, 60), transparency=70, merge="luminance")
+    m.op("CombineSelObjects")
+
+    m.note("A trial float of the middle field, thrown away again.")
+    m.rect_mask(70, 190, 570, 300)
+    m.op("ObjectFromMask")
+    m.tint((0, 0, 0), transparency=50)
+    m.op("DeleteObjects")
+    m.op("EditUndo")
+    m.op("MaskUndo")
+
+    m.note("A band through the lower field, flipped end over end inside its selection.")
+    m.rect_mask(120, 350, 520, 410)
+    m.op("MirrorDiagonally")
+    m.op("RemoveMask")
+    m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
+    m.smart_mask(20, 20, (55, 30, 45), mode=2, tolerance=18, softness=40)
+    m.op("RemoveHoles")
+    m.op("MergeMask")
+    m.op("InvertMask")
+    m.op("InvertMask")
+    m.tint((30, 15, 40), transparency=50, merge="multiply")
+    m.op("RemoveMask")
+    m.note("Thin white seams cut between the fields.")
+    m.rect_mask(70, 178, 570, 181)
+    m.rect_mask(70, 308, 570, 311)
+    m.op("Cut")
+    m.op("RemoveMask")
+    m.paint("Oil Paint", [(70, 180), (570, 180)], 6, (240, 220, 200))
+    m.paint("Oil Paint", [(570, 310), (70, 310)], 6, (240, 220, 200))
+    m.eraser_strokes = None
+    m.erase("Airbrush Undo", [(80, 60), (200, 60)], 20)
+    m.erase("Undo", [(80, 460), (200, 460)], 20)
+    m.erase("White", [(70, 455), (570, 455)], 3, colour=(240, 220, 200), transparency=60)
+    m.erase("Background", [(70, 25), (570, 25)], 3, colour=(240, 220, 200), transparency=60)
+    m.note("Settled: the undo kept so far is let go, the picture kept whole and closed.")
+    m.op("EditApply")
+    m.rect_mask(0, 0, 639, 479)
+    m.op("CropToMask")
+    m.op("RemoveMask")
+    m.op("CloseImage")
+    return m
+
+
 def main(argv):
     wanted = argv[1:]
     for name, fn in PIECES:
