@@ -15,6 +15,8 @@ enum class MessageType : int {
     Destroy,  // sent by destroyWindow
     Quit,     // posted by destroyWindow; ends the message loop
     Input,    // a key press, button or pointer motion: the saver closes on it
+    Resize,   // param: (width << 16) | height, the window's new client size
+    Close,    // a request to end (a signal, the window manager)
 };
 
 // An exclusive rectangle of window pixels (right and bottom one past the last).
