@@ -5,6 +5,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -47,7 +51,7 @@ bool hostOrder(const XImage* image)
 }
 
 // RGB bytes to 0x00RRGGBB, four pixels from three 32-bit words at a time.
-void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
+void rgbToStandard32Plain(const std::uint8_t* src, std::uint32_t* dst, int count)
 {
     int i = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -65,6 +69,40 @@ void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
     }
     for (; i < count; ++i, src += 3)
         *dst++ = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle per four pixels. Each 16-byte load uses 12 bytes,
+// so it runs while at least 16 source bytes are left and leaves the rest to the
+// plain loop.
+__attribute__((target("ssse3"))) void rgbToStandard32Shuffle(const std::uint8_t* src, std::uint32_t* dst, int count)
+{
+    // Output byte k of pixel p (B, G, R, 0 in memory) from input byte 3p + 2 - k; -1 gives 0.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    int i = 0;
+    for (; i + 6 <= count; i += 4, src += 12, dst += 4) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(in, order));
+    }
+    rgbToStandard32Plain(src, dst, count - i);
+}
+#endif
+
+using RowToStandard32 = void (*)(const std::uint8_t*, std::uint32_t*, int);
+
+RowToStandard32 chooseStandard32()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3"))
+        return rgbToStandard32Shuffle;
+#endif
+    return rgbToStandard32Plain;
+}
+
+void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
+{
+    static const RowToStandard32 convert = chooseStandard32();
+    convert(src, dst, count);
 }
 
 // One row in any other format: the pixel value from the tables or the colour cells,

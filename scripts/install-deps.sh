@@ -7,6 +7,9 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libpng-dev libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
+    # The X11 tests: a private X server, window inspection and synthetic input,
+    # the screen saver daemon, and the Debian package build.
+    xvfb x11-utils xdotool xscreensaver dpkg-dev fakeroot
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
 

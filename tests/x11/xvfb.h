@@ -1,6 +1,7 @@
 #pragma once
 // A private Xvfb server for one test: started on a display number the server picks
-// itself, ended with the test. Tests skip when Xvfb is not installed.
+// itself, ended with the test (-noreset: a server that resets when its last client
+// leaves refuses the next one for a moment). Tests skip when Xvfb is not installed.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -56,7 +57,7 @@ public:
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                  "tcp", "-nocursor", static_cast<char*>(nullptr));
+                  "tcp", "-nocursor", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
