@@ -256,8 +256,6 @@ void collectEventsHook()
     Session* s = gActive;
     if (!s)
         return;
-    if (closeSignalled())
-        postClose(*s);
     pushPending(*s);
     while (XPending(s->display)) {
         XEvent event;
@@ -373,8 +371,6 @@ void attachWindow(Session& session, Window* window, Surface* surface)
             pushPending(*s);
     };
     session.pending = {0, 0, surface->width, surface->height};
-    if (closeSignalled())
-        postClose(session);
 }
 
 void installBackend(Session& session)
@@ -384,6 +380,7 @@ void installBackend(Session& session)
     backend.collectEvents = collectEventsHook;
     backend.escapeKeyDown = escapeKeyDownHook;
     backend.windowPainted = windowPaintedHook;
+    backend.waitForEvents = waitForEvents;
     platform::installBackend(backend);
     installSignalHandlers();
 }
@@ -406,7 +403,7 @@ void waitForEvents(std::uint32_t timeoutMs)
         return;
     }
     pushPending(*s);
-    if (closeSignalled() || XEventsQueued(s->display, QueuedAfterFlush) > 0)
+    if (XEventsQueued(s->display, QueuedAfterFlush) > 0)
         return;
     waitForSignal(ConnectionNumber(s->display), timeoutMs);
 }

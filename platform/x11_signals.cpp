@@ -3,7 +3,6 @@
 
 #include "platform/x11_internal.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -20,7 +19,6 @@ namespace {
 constexpr long kWatchdogNs = 90L * 1000 * 1000;
 
 volatile std::sig_atomic_t gSignal = 0;
-int gWakePipe[2] = {-1, -1};
 timer_t gWatchdog{};
 bool gWatchdogArmed = false;
 bool gInstalled = false;
@@ -38,18 +36,9 @@ void onCloseSignal(int signo)
             timer_settime(gWatchdog, 0, &when, nullptr);
         }
     }
-    if (gWakePipe[1] >= 0) {
-        char byte = 1;
-        [[maybe_unused]] ssize_t n = write(gWakePipe[1], &byte, 1);
-    }
+    // The next pump posts Close to the window; a blocked wait wakes up.
+    platform::requestClose();
     errno = saved;
-}
-
-void drainWakePipe()
-{
-    char bytes[64];
-    while (gWakePipe[0] >= 0 && read(gWakePipe[0], bytes, sizeof bytes) > 0) {
-    }
 }
 
 } // namespace
@@ -61,8 +50,6 @@ void installSignalHandlers()
     if (gInstalled)
         return;
     gInstalled = true;
-    if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-        gWakePipe[0] = gWakePipe[1] = -1;
 
     struct sigaction watchdog{};
     watchdog.sa_handler = onWatchdog;
@@ -83,17 +70,17 @@ void installSignalHandlers()
 
 void waitForSignal(int fd, std::uint32_t timeoutMs)
 {
-    if (gSignal)
+    if (platform::closeRequested())
         return;
     pollfd fds[2];
     int count = 0;
-    if (gWakePipe[0] >= 0)
-        fds[count++] = {gWakePipe[0], POLLIN, 0};
+    if (platform::closeWakeFd() >= 0)
+        fds[count++] = {platform::closeWakeFd(), POLLIN, 0};
     if (fd >= 0)
         fds[count++] = {fd, POLLIN, 0};
     int timeout = timeoutMs > 0x7fffffffu ? -1 : static_cast<int>(timeoutMs);
+    // The wake pipe is emptied by the pump that turns the request into Close.
     poll(fds, static_cast<nfds_t>(count), timeout);
-    drainWakePipe();
 }
 
 } // namespace platform::x11
