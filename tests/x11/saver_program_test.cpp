@@ -285,8 +285,11 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     std::string text = "title \"B long stroke\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
                        "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
                        "color=rgb(20,20,160) points=[";
-    for (int i = 0; i < 20000; ++i)
-        text += "(" + std::to_string(i * 37 % 600) + "," + std::to_string(i * 53 % 450) + ") ";
+    for (int i = 0; i < 20000; ++i) {
+        char point[32];
+        std::snprintf(point, sizeof point, "(%d,%d) ", i * 37 % 600, i * 53 % 450);
+        text += point;
+    }
     text += "]\n";
     testing_program::writeText(scratch.file("long.txt"), text);
     auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
