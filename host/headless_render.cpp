@@ -287,11 +287,13 @@ bool pumpWithProgress()
 std::string checkScreenSize(int width, int height, int percent)
 {
     PictureLayout layout = computePictureLayout(width, height, percent);
-    if (width < 1 || height < 1 || layout.resolution < 1 || layout.right - layout.left < 3 ||
-        layout.bottom - layout.top < 3)
-        return "a screen of " + std::to_string(width) + "x" + std::to_string(height) + " at " +
-               std::to_string(layout.percent) + " % is too small for a picture (at least 8x6 is needed)";
-    return {};
+    const int pictureWidth = layout.right - layout.left - 1;
+    const int pictureHeight = layout.bottom - layout.top - 1;
+    if (layout.resolution >= 1 && pictureWidth >= 2 && pictureHeight >= 2)
+        return {};
+    return "a screen of " + std::to_string(width) + "x" + std::to_string(height) + " is too small for a picture: at " +
+           std::to_string(layout.percent) + " % it would be " + std::to_string(std::max(0, pictureWidth)) + " x " +
+           std::to_string(std::max(0, pictureHeight)) + " pixels";
 }
 
 std::string checkMacroBytes(std::span<const std::uint8_t> bytes)
