@@ -1,8 +1,9 @@
 // `daubery render --contact-sheet OUT.png MACRO...`: every piece played for the same
-// screen and laid out in a grid, for the README and the gallery. Each piece is
+// screen and laid out in a grid with its title, for the README and the gallery. Each piece is
 // played by a fresh run of the program, so the engine's process-wide state of one
 // never reaches the next.
 
+#include "app/sheet_lettering.h"
 #include "app/tools.h"
 #include "host/headless_render.h"
 #include "host/image_file.h"
@@ -25,6 +26,24 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kMaxColumns = 4;
 constexpr std::uint8_t kBackground = 40;
+constexpr int kTitleScale = 2;
+constexpr int kTitleGap = 8;  // between a picture and its title
+constexpr int kTitleHeight = kTitleGap + kGlyphHeight * kTitleScale;
+constexpr std::uint8_t kTitleColour[3] = {225, 225, 225};
+
+// The title from the macro's header, else the file name without its folder and
+// extension.
+std::string pieceTitle(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xFF && bytes[2] > 0 &&
+        bytes.size() >= 3u + bytes[2]) {
+        std::string title(bytes.begin() + 3, bytes.begin() + 3 + bytes[2]);
+        return title.substr(0, title.find('\0'));
+    }
+    auto slash = name.find_last_of('/');
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    return base.substr(0, base.find_last_of('.'));
+}
 
 // Runs `daubery render - -o - --format ppm` with the macro on standard input and
 // reads the picture from its standard output.
@@ -110,10 +129,10 @@ void place(host::RgbImage& sheet, const host::RgbImage& piece, int left, int top
 } // namespace
 
 int contactSheetCommand(const std::string& output, const std::vector<std::string>& macros, int screenWidth,
-                        int screenHeight, bool quiet)
+                        int screenHeight)
 {
-    (void)quiet;
     std::vector<host::RgbImage> pieces;
+    std::vector<std::string> titles;
     for (const auto& name : macros) {
         std::vector<std::uint8_t> bytes;
         std::string error = readMacroArgument(name, &bytes);
@@ -133,6 +152,7 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
             return 1;
         }
         pieces.push_back(std::move(piece));
+        titles.push_back(pieceTitle(name, bytes));
     }
     int cellWidth = 0, cellHeight = 0;
     for (const auto& p : pieces) {
@@ -144,13 +164,20 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
     const int rows = (count + columns - 1) / columns;
     host::RgbImage sheet;
     sheet.width = kMargin + columns * (cellWidth + kMargin);
-    sheet.height = kMargin + rows * (cellHeight + kMargin);
+    sheet.height = kMargin + rows * (cellHeight + kTitleHeight + kMargin);
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, kBackground);
     for (int i = 0; i < count; ++i) {
         const auto& p = pieces[static_cast<std::size_t>(i)];
         int left = kMargin + (i % columns) * (cellWidth + kMargin) + (cellWidth - p.width) / 2;
-        int top = kMargin + (i / columns) * (cellHeight + kMargin) + (cellHeight - p.height) / 2;
-        place(sheet, p, left, top);
+        int cellTop = kMargin + (i / columns) * (cellHeight + kTitleHeight + kMargin);
+        place(sheet, p, left, cellTop + (cellHeight - p.height) / 2);
+        // A title too wide for its cell loses letters at its end.
+        std::string title = titles[static_cast<std::size_t>(i)];
+        while (!title.empty() && letteringWidth(title, kTitleScale) > cellWidth)
+            title.pop_back();
+        int cellLeft = kMargin + (i % columns) * (cellWidth + kMargin);
+        drawLettering(sheet, title, cellLeft + (cellWidth - letteringWidth(title, kTitleScale)) / 2,
+                      cellTop + cellHeight + kTitleGap, kTitleScale, kTitleColour);
     }
     std::string error = host::writePng(output, sheet);
     if (!error.empty()) {

@@ -209,7 +209,7 @@ int renderCommand(const std::vector<std::string_view>& args)
         std::vector<std::string> macros{r.macro};
         macros.insert(macros.end(), r.extraMacros.begin(), r.extraMacros.end());
         return contactSheetCommand(r.contactSheet, macros, r.screen ? r.screenWidth : 320,
-                                   r.screen ? r.screenHeight : 240, r.quiet);
+                                   r.screen ? r.screenHeight : 240);
     }
 
     host::RenderOptions options;

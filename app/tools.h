@@ -16,7 +16,7 @@ int asmCommand(const std::vector<std::string_view>& args);
 
 // `render --contact-sheet OUT MACRO...`; `screen` is the screen each is played for.
 int contactSheetCommand(const std::string& output, const std::vector<std::string>& macros, int screenWidth,
-                        int screenHeight, bool quiet);
+                        int screenHeight);
 
 // A macro named on the command line: an existing path, "-" for standard input, or
 // the file name or title of a piece in the art list. Reads its bytes once; on

@@ -13,3 +13,6 @@ for macro in build/app/art/*.bcm; do
     build/app/daubery render "$macro" -o "out/art/$name.png" --view screen --screen 800x600
     echo "rendered art/$name -> out/art/$name.png"
 done
+# All of them on one sheet, with their titles.
+build/app/daubery render --contact-sheet out/art/contact-sheet.png build/app/art/*.bcm
+echo "contact sheet -> out/art/contact-sheet.png"

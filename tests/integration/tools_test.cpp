@@ -241,4 +241,32 @@ TEST(Tools, CutShortTitlesGoThroughDumpAndAsmUnchanged)
     }
 }
 
+std::uint32_t bigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    return std::uint32_t{bytes[at]} << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+}
+
+TEST(Tools, ContactSheetLaysOutEveryPieceWithItsTitle)
+{
+    ScratchFolder dir;
+    const std::string pieces = builtArt("evening-lake") + " " + builtArt("primaries") + " " + builtArt("harbour-lights");
+    auto run = runDaubery("render --contact-sheet " + dir.file("sheet.png") + " " + pieces);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto png = readBytes(dir.file("sheet.png"));
+    ASSERT_GT(png.size(), 24u);
+    // Three 320 x 240 pictures in a row, with margins of 16 and a title band of 22.
+    EXPECT_EQ(bigEndian(png, 16), 16u + 3 * (320 + 16));
+    EXPECT_EQ(bigEndian(png, 20), 16u + 240 + 22 + 16);
+
+    writeBytes(dir.file("empty.bcm"), {});
+    auto bad = runDaubery("render --contact-sheet " + dir.file("bad.png") + " " + builtArt("primaries") + " " +
+                          dir.file("empty.bcm"));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.output.rfind("daubery render: '", 0), 0u) << bad.output;
+    EXPECT_FALSE(fs::exists(dir.file("bad.png")));
+    EXPECT_EQ(runDaubery("render --contact-sheet " + dir.file("s.png") + " " + builtArt("primaries") + " --percent 50")
+                  .exitCode,
+              2);
+}
+
 } // namespace
