@@ -106,6 +106,42 @@ Exit status:
   2  a usage error
 )";
 
+constexpr std::string_view kListPage =
+    R"(usage: daubery list
+
+Prints the art list as the saver builds it, one piece a line: its display name,
+its selected flag (1 or 0) and its path, separated by tabs. The art comes from
+the install folder, the user's art folder ($XDG_DATA_HOME/daubery/art) and the
+folders the settings name. Nothing is written.
+
+Exit status:
+  0  printed (also when there is no art: a line on standard error says so)
+  2  a usage error
+)";
+
+constexpr std::string_view kConfigPage =
+    R"(usage: daubery config [--select NAME...] [--deselect NAME...] [--select-all]
+                      [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]
+
+Changes the settings as the configuration dialog's OK does. NAME is a piece's
+display name or file name (letter case ignored; see daubery list).
+
+Options:
+  --select NAME...    select the pieces to play
+  --deselect NAME...  leave them out
+  --select-all, --deselect-all
+  --percent P         the share of the screen the picture covers, 40 to 100
+                      (default 100)
+  --delay S           seconds a finished picture stays, 0 or more (default 15)
+  --paint-seconds S   seconds a piece is painted over, 0 or more; 0 paints as
+                      fast as it can (default 60)
+
+Exit status:
+  0  saved
+  1  no art, or no art of that name
+  2  a usage error, or a percentage outside 40 to 100
+)";
+
 constexpr std::string_view kHelpPage =
     R"(usage: daubery help [COMMAND]
 
@@ -117,6 +153,8 @@ constexpr CommandHelp kHelp[] = {
     {"render", "play a macro headless; write the picture, a time-lapse or a contact sheet", kRenderPage},
     {"dump", "print a macro in its text form", kDumpPage},
     {"asm", "write a macro from its text form", kAsmPage},
+    {"list", "print the art list: display name, selected flag and path", kListPage},
+    {"config", "change the settings as the configuration dialog does", kConfigPage},
     {"help", "print the help of a command", kHelpPage},
 };
 

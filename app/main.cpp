@@ -1,5 +1,6 @@
 // The daubery program: the saver modes and the headless tools.
 
+#include "app/art_commands.h"
 #include "app/command_help.h"
 #include "app/tools.h"
 
@@ -45,6 +46,10 @@ int run(int argc, char** argv)
         return app::dumpCommand(args);
     if (command == "asm")
         return app::asmCommand(args);
+    if (command == "list")
+        return app::listCommand(args);
+    if (command == "config")
+        return app::configCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }

@@ -1,7 +1,10 @@
 #include "app/tools.h"
+#include "host/art_list.h"
 #include "host/image_file.h"
 
 #include <cstdio>
+#include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 namespace app {
@@ -21,8 +24,12 @@ std::string readMacroArgument(const std::string& name, std::vector<std::uint8_t>
 {
     std::string path = name;
     struct stat st;
-    if (name != "-" && ::stat(name.c_str(), &st) != 0 && errno == ENOENT) {
-        return "cannot open '" + name + "': no such file";
+    if (name != "-" && ::lstat(name.c_str(), &st) != 0 && errno == ENOENT) {
+        // Not a file here: a piece of the art list by its file name or title.
+        std::optional<std::string> art = host::findArtByName(name);
+        if (!art)
+            return "cannot open '" + name + "': no such file, and no art of that name (see daubery list)";
+        path = *art;
     }
     std::string error = host::readInputFile(path, bytes);
     if (!error.empty())
