@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -51,6 +52,9 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
     writeBytes(dir.file("empty.bcm"), {});
     writeText(dir.file("text.txt"), "TintFill transparency=0 mergeMode=0 color=rgb(255,0,0)\n");
     fs::create_directory(dir.file("folder"));
+    // No settings of the user's: the art list is the shipped art beside the program.
+    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
 
     const ToolCase cases[] = {
         // Inputs that are not macros.
@@ -93,8 +97,11 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
         // Outputs that cannot be written leave one line.
         {"render MACRO -o FOLDER --format png", 1, "daubery render: cannot write '"},
         {"render MACRO -o /nonexistent-folder/x.png", 1, "daubery render: cannot write '"},
-        // Shipped art by its file name, from its path.
+        // Shipped art by its path, its file name or its title (letter case ignored).
         {"render LAKE -o OUT.png --screen 320x240", 0, ""},
+        {"render evening-lake -o OUT.png --screen 320x240", 0, ""},
+        {"render \"evening lake\" -o OUT.png --screen 320x240", 0, ""},
+        {"render \"No Such Piece\" -o OUT.png", 1, "daubery render: cannot open 'No Such Piece': no such file, and no art"},
     };
     for (const ToolCase& c : cases) {
         std::string args = expand(c.args, dir);
