@@ -7,8 +7,10 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libpng-dev libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
+    clang libclang-rt-14-dev
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
+packages+=(imagemagick fonts-dejavu-core)  # montage and its label font: the gallery's contact sheet
 
 missing=()
 for p in "${packages[@]}"; do
