@@ -30,6 +30,10 @@ std::vector<std::uint8_t> screen(image::Document* d, int depth, int left, int to
     platform::Surface surface;
     EXPECT_TRUE(platform::createSurface(surface, 331, 173, depth));
     auto info = setupDisplay(surface, 0);
+    // The document's display data points into the description it was set up for.
+    if (d->display.release)
+        d->display.release(&d->display);
+    d->display = {};
     setupDocumentDisplay(*info, d, true);
     View view;
     view.document = d;

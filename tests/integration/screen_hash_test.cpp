@@ -82,6 +82,11 @@ void openScreen(Screen& s, image::Document* document, int depth, int width, int 
     platform::fillRect(s.surface, {0, 0, width, height}, {128, 128, 128});
     s.info = display::setupDisplay(s.surface, 0);
     ASSERT_NE(s.info, nullptr);
+    // The document keeps the display data of the screen it was last shown on; each
+    // screen here has a description of its own, so start the document afresh.
+    if (document->display.release)
+        document->display.release(&document->display);
+    document->display = {};
     display::setupDocumentDisplay(*s.info, document, true);
     s.view.document = document;
     s.view.display = s.info.get();
