@@ -1,5 +1,6 @@
 // The daubery program: the saver modes and the headless tools.
 
+#include "app/config_launch.h"
 #include "app/tools.h"
 
 #include <cstdio>
@@ -26,6 +27,8 @@ void printUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
+    if (app::isConfigCommandLine(argc, argv))
+        return app::launchConfigDialog();
     if (argc < 2) {
         printUsage(stderr);
         return 2;

@@ -7,8 +7,10 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libpng-dev libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
+    xvfb xdotool
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
+packages+=(qt6-base-dev xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do
