@@ -61,6 +61,7 @@ PreviewPane::PreviewPane(const QString& program, QWidget* parent)
     }
     canPreview_ = true;
     surface_ = new PreviewSurface(this);
+    surface_->setObjectName(QStringLiteral("previewSurface"));
     stack_->addWidget(surface_);
     showMessage(tr("Select a piece to see it painted here."));
 }
