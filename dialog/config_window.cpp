@@ -26,7 +26,6 @@ namespace dialog {
 
 namespace {
 
-constexpr int kPercentStep = 5;
 constexpr int kPercentMin = 40;
 constexpr int kPercentMax = 100;
 // The spin boxes offer up to a day; a stored value beyond that is kept as it is.
@@ -51,7 +50,7 @@ PercentSpinBox::PercentSpinBox(QWidget* parent)
     : QSpinBox(parent)
 {
     setAlignment(Qt::AlignCenter);
-    setSingleStep(kPercentStep);
+    setSingleStep(host::kPercentStep);
     lineEdit()->setReadOnly(true);  // changed in steps only, as the arrows offer
     setAccelerated(false);
 }
@@ -125,8 +124,8 @@ ConfigWindow::~ConfigWindow()
 
 void ConfigWindow::buildLayout()
 {
-    host::DialogPicture art = host::dialogPictureRgb();
-    picture_ = new PictureWidget(art.width, art.height, art.rgb.data(), this);
+    host::RgbImage art = host::dialogPictureRgb();
+    picture_ = new PictureWidget(art.width, art.height, art.pixels.data(), this);
     picture_->setObjectName(QStringLiteral("picture"));
 
     auto* artBox = new QGroupBox(QStringLiteral("Available Art"), this);
@@ -266,7 +265,7 @@ void ConfigWindow::deselectAllLines()
 void ConfigWindow::stepPercent(int steps)
 {
     for (int i = 0; i < std::abs(steps); ++i)
-        host::stepPercent(model_, steps > 0 ? kPercentStep : -kPercentStep);
+        host::stepPercent(model_, steps > 0 ? host::kPercentStep : -host::kPercentStep);
     percent_->showPercent(model_.percent);
     previewCurrentLine();
 }
@@ -280,13 +279,13 @@ void ConfigWindow::okPressed()
         return;
     case host::OkOutcome::BelowMinimum:
         QApplication::beep();
-        QMessageBox::warning(this, QStringLiteral("Daubery Configuration Error"),
-                             QStringLiteral("Screen percentage set below minimum value."));
+        QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption),
+                             QString::fromUtf8(host::kBelowMinimumMessage));
         break;
     case host::OkOutcome::AboveMaximum:
         QApplication::beep();
-        QMessageBox::warning(this, QStringLiteral("Daubery Configuration Error"),
-                             QStringLiteral("Screen percentage set above maximum value."));
+        QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption),
+                             QString::fromUtf8(host::kAboveMaximumMessage));
         break;
     }
     percent_->showPercent(model_.percent);
@@ -350,8 +349,8 @@ void ConfigWindow::showEvent(QShowEvent* event)
     if (model_.noArt) {
         // Queued, so the dialog is on screen behind the warning.
         QTimer::singleShot(0, this, [this] {
-            QMessageBox::warning(this, QStringLiteral("Daubery:  Warning"),
-                                 QStringLiteral("Unable to locate macro files."));
+            QMessageBox::warning(this, QString::fromUtf8(host::kNoArtCaption),
+                                 QString::fromUtf8(host::kNoArtMessage));
         });
     }
 }
@@ -359,6 +358,8 @@ void ConfigWindow::showEvent(QShowEvent* event)
 void ConfigWindow::done(int result)
 {
     preview_->stop();
+    if (result != QDialog::Accepted)
+        host::pressCancel(model_);
     QDialog::done(result);
 }
 

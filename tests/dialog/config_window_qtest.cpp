@@ -248,7 +248,7 @@ private slots:
         QTest::newRow("up from 60") << QByteArray("0000003c") << int(Qt::Key_Up) << 3 << "75";
         QTest::newRow("up stops at 100") << QByteArray("0000005a") << int(Qt::Key_Up) << 4 << "100";
         QTest::newRow("down stops at 40") << QByteArray("00000032") << int(Qt::Key_Down) << 5 << "40";
-        QTest::newRow("page up jumps and stops") << QByteArray("00000028") << int(Qt::Key_PageUp) << 1 << "100";
+        QTest::newRow("page up is ten steps") << QByteArray("00000028") << int(Qt::Key_PageUp) << 1 << "90";
         QTest::newRow("stored 30 comes back up") << QByteArray("0000001e") << int(Qt::Key_Up) << 1 << "40";
         QTest::newRow("stored 130 comes back down") << QByteArray("00000082") << int(Qt::Key_Down) << 1 << "100";
     }
