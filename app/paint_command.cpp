@@ -2,10 +2,9 @@
 // with the saver's brushes.
 
 #include "app/paint_command.h"
+#include "app/progress_bar.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -41,31 +40,6 @@ bool parseNumber(std::string_view text, T* out)
 }
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// A bar on stderr, redrawn in place; only on a terminal, so that logs stay clean.
-struct ProgressBar {
-    bool shown = isatty(2) != 0;
-    int last = -1;
-    void update(double done)
-    {
-        if (!shown)
-            return;
-        const int percent = static_cast<int>(done * 100.0 + 0.5);
-        if (percent == last)
-            return;
-        last = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\rpainting [%.*s%*s] %3d%%", filled, "########################################",
-                     kWidth - filled, "", percent);
-        std::fflush(stderr);
-    }
-    void finish()
-    {
-        if (shown && last >= 0)
-            std::fputs("\n", stderr);
-    }
-};
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error)
 {
@@ -155,7 +129,7 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
     picture = {};
     const double readSeconds = secondsSince(startRead);
 
-    ProgressBar bar;
+    ProgressBar bar("paint", true);
     options.progress = [&](double done) { bar.update(done); };
     const auto startPaint = Clock::now();
     paint::Painting painting;
