@@ -17,6 +17,7 @@
 #include "platform/window.h"
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -423,6 +424,53 @@ TEST_F(SaverTest, PacingChangesNoPixelAndInputStillEndsTheWait)
     overrides.paintSeconds = 86'400;
     ASSERT_EQ(runHeadless({}, overrides, [] { return host::hostState().pacing.workDone > 0; }), 0);
     EXPECT_EQ(host::hostState().macrosPlayed, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaverTest, LogoOnPaletteScreensTakesTheNearestShownColours)
+{
+    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    for (int depth : {8, 4}) {
+        SCOPED_TRACE(depth);
+        platform::Surface screen;
+        ASSERT_TRUE(platform::createSurface(screen, 800, 600, depth));
+        auto info = display::setupDisplay(screen, 0);
+        ASSERT_TRUE(info);
+        const platform::Palette* palette = info->colourPalette.entries.empty() ? nullptr : &info->colourPalette;
+        // A grey ground the device shows exactly.
+        platform::Surface probe;
+        ASSERT_TRUE(platform::createSurface(probe, 1, 1, depth));
+        (void)platform::selectPalette(probe, palette);
+        platform::Surface grey = filled(1, 1, 24, {128, 128, 128});
+        platform::bitBlt(probe, 0, 0, 1, 1, grey, 0, 0, platform::RasterOp::Copy);
+        const platform::Rgb ground = platform::pixelAt(probe, 0, 0);
+        platform::fillRect(screen, {0, 0, 800, 600}, ground);
+        host::stampLogoOn(screen, host::computePictureLayout(800, 600, 100), palette);
+        EXPECT_EQ(screen.palette, nullptr); // put back
+        std::set<std::vector<std::uint8_t>> inks;
+        long wrongGround = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                bool ink = false;
+                if (x >= 457 && y >= 554) {
+                    const std::uint8_t* p = &logo.pixels[(static_cast<std::size_t>(y - 554) * 344 + (x - 457)) * 3];
+                    ink = !(p[0] == 0 && p[1] == 255 && p[2] == 0);
+                }
+                platform::Rgb c = platform::pixelAt(screen, x, y);
+                if (ink)
+                    inks.insert({c.r, c.g, c.b});
+                else
+                    wrongGround += !(c == ground);
+            }
+        EXPECT_EQ(wrongGround, 0);
+        // One ink colour, red enough to be the logo's and not the ground.
+        ASSERT_EQ(inks.size(), 1u);
+        auto inkColour = *inks.begin();
+        EXPECT_GT(inkColour[0], inkColour[1] + 60);
+    }
 }
 
 } // namespace
