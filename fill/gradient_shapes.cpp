@@ -35,10 +35,17 @@ bool setupLinear(GradientState& s)
 void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;
+    // Whole numbers far below 2^53, so the column offset is exact as a double sum and
+    // the loop runs on vectors without a branch.
+    const double first = static_cast<double>(x - s.startX);
+    const double low = static_cast<double>(INT_MIN) + 2.0, high = static_cast<double>(INT_MAX);
+    const double b = s.b;
+    const int length = static_cast<int>(s.length);
     for (int i = 0; i < n; ++i) {
-        const double v = along + static_cast<double>(x + i - s.startX) * s.b;
-        num[i] = v >= 0 ? truncToInt(v) : truncToInt(v - 1);
-        den[i] = static_cast<int>(s.length);
+        const double v = along + (first + i) * b;
+        const double t = v >= 0 ? v : v - 1;
+        num[i] = static_cast<int>(std::min(std::max(t, low), high));
+        den[i] = length;
     }
 }
 
