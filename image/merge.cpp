@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/color.h"
 
 namespace image {
@@ -62,6 +66,58 @@ constexpr int byteResult(int s, int d)
         return s;
 }
 
+// weighted() over a run of bytes with their weights. The sum never passes
+// 256 x 255 + 128, so 16 bits hold it and each vector takes twice as many bytes;
+// built for wider vectors as well where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t* d, const std::uint8_t* s,
+                                                                    const std::uint16_t* weights, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const std::uint16_t b = weights[k];
+        const auto sum = static_cast<std::uint16_t>(b * s[k] + (256 - b) * d[k] + 128);
+        d[k] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
+#if defined(__x86_64__)
+// weighted() of NORMAL over RGB pixels, 16 at a time: each pixel's alpha is spread
+// over its three bytes by byte shuffles, so no row of weights is built.
+__attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::uint8_t* s,
+                                                    const std::uint8_t* alpha, int pixels)
+{
+    const __m128i spread[3] = {
+        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
+    };
+    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128);
+    int p = 0;
+    for (; p + 16 <= pixels; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p));
+        for (int part = 0; part < 3; ++part) {
+            std::uint8_t* dp = d + 3 * p + 16 * part;
+            const std::uint8_t* sp = s + 3 * p + 16 * part;
+            __m256i w = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(a, spread[part]));
+            w = _mm256_add_epi16(w, _mm256_srli_epi16(w, 7));
+            const __m256i sv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp)));
+            const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)));
+            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(w, sv),
+                                           _mm256_mullo_epi16(_mm256_sub_epi16(full, w), dv));
+            sum = _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
+            const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), packed);
+        }
+    }
+    return p;
+}
+
+bool hasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Runs of pixels are weighted through a flat row of per-byte weights, so that the
 // byte loop has no stride and the compiler can vectorise it.
 template <MergeMode M, int Channels, bool Light>
@@ -83,11 +139,26 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
             if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 0; }))
                 continue;
         }
+        std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;
+        const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
+#if defined(__x86_64__)
+        if constexpr (M == MergeMode::Normal && Channels == 3 && !Light) {
+            if (hasWideVectors()) {
+                const int done = weightedRgbWide(d, s, alpha + i0, n);
+                for (int p = done; p < n; ++p)
+                    for (int c = 0; c < 3; ++c)
+                        d[3 * p + c] = weighted(alphaWeight(alpha[i0 + p]), s[3 * p + c], d[3 * p + c]);
+                continue;
+            }
+        }
+#endif
         for (int p = 0; p < n; ++p)
             for (int c = 0; c < Channels; ++c)
                 weights[p * Channels + c] = static_cast<std::uint16_t>(alphaWeight(alpha[i0 + p]));
-        std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;
-        const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
+        if constexpr (M == MergeMode::Normal && !Light) {
+            weightedRun(d, s, weights, n * Channels);
+            continue;
+        }
         for (int k = 0; k < n * Channels; ++k) {
             int r = Light ? 255 - byteResult<M>(255 - s[k], 255 - d[k]) : byteResult<M>(s[k], d[k]);
             d[k] = weighted(weights[k], r, d[k]);
