@@ -90,7 +90,7 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
         _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
         _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
     };
-    const __m256i full = _mm256_set1_epi16(256), half = _mm256_set1_epi16(128);
+    const __m256i half = _mm256_set1_epi16(128);
     int p = 0;
     for (; p + 16 <= pixels; p += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p));
@@ -101,9 +101,11 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
             w = _mm256_add_epi16(w, _mm256_srli_epi16(w, 7));
             const __m256i sv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp)));
             const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)));
-            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(w, sv),
-                                           _mm256_mullo_epi16(_mm256_sub_epi16(full, w), dv));
-            sum = _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
+            // b s + (256 - b) d + 128 as (s - d) b + 256 d + 128: taken modulo 2^16 the
+            // sum is still exact, since its true value lies in 0 .. 65408.
+            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sv, dv), w),
+                                           _mm256_add_epi16(_mm256_slli_epi16(dv, 8), half));
+            sum = _mm256_srli_epi16(sum, 8);
             const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), packed);
         }
@@ -145,9 +147,20 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
         if constexpr (M == MergeMode::Normal && Channels == 3 && !Light) {
             if (hasWideVectors()) {
                 const int done = weightedRgbWide(d, s, alpha + i0, n);
-                for (int p = done; p < n; ++p)
-                    for (int c = 0; c < 3; ++c)
-                        d[3 * p + c] = weighted(alphaWeight(alpha[i0 + p]), s[3 * p + c], d[3 * p + c]);
+                if (n - done < 8) {
+                    for (int p = done; p < n; ++p)
+                        for (int c = 0; c < 3; ++c)
+                            d[3 * p + c] = weighted(alphaWeight(alpha[i0 + p]), s[3 * p + c], d[3 * p + c]);
+                } else if (done < n) {
+                    // The last few pixels go through the same vectors from copies.
+                    const int rest = n - done;
+                    std::uint8_t dd[48] = {}, ss[48] = {}, aa[16] = {};
+                    std::memcpy(dd, d + 3 * done, static_cast<std::size_t>(3 * rest));
+                    std::memcpy(ss, s + 3 * done, static_cast<std::size_t>(3 * rest));
+                    std::memcpy(aa, alpha + i0 + done, static_cast<std::size_t>(rest));
+                    (void)weightedRgbWide(dd, ss, aa, 16);
+                    std::memcpy(d + 3 * done, dd, static_cast<std::size_t>(3 * rest));
+                }
                 continue;
             }
         }
