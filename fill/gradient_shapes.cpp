@@ -10,12 +10,6 @@ namespace fill {
 
 namespace {
 
-// trunc(v), held to the int range so that a far-off point cannot overflow.
-int truncToInt(double v)
-{
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN) + 2.0, static_cast<double>(INT_MAX)));
-}
-
 // Linear: the signed distance from the start line along the direction of the points,
 // rounded toward minus infinity.
 bool setupLinear(GradientState& s)
@@ -32,7 +26,10 @@ bool setupLinear(GradientState& s)
     return true;
 }
 
-void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+// No floating-point operation here can trap, so the compiler may work on whole
+// vectors of pixels (the values are those of the plain loop).
+__attribute__((optimize("no-trapping-math"))) void linearRow(const GradientState& s, int y, int x, int n, int* num,
+                                                            int* den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;
     // Whole numbers far below 2^53, so the column offset is exact as a double sum and
@@ -43,8 +40,12 @@ void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
     const int length = static_cast<int>(s.length);
     for (int i = 0; i < n; ++i) {
         const double v = along + (first + i) * b;
-        const double t = v >= 0 ? v : v - 1;
-        num[i] = static_cast<int>(std::min(std::max(t, low), high));
+        // trunc(v), or trunc(v - 1) below 0, held to the int range so that a far-off
+        // point cannot overflow.
+        double t = v - (v >= 0 ? 0.0 : 1.0);
+        t = t < low ? low : t;
+        t = high < t ? high : t;
+        num[i] = static_cast<int>(t);
         den[i] = length;
     }
 }
