@@ -145,6 +145,18 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
         const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
 #if defined(__x86_64__)
         if constexpr (M == MergeMode::Normal && Channels == 3 && !Light) {
+            if (hasWideVectors() && n >= 16) {
+                // The last 16 pixels are weighed again from their first bytes, so a run
+                // of any length takes whole vectors only.
+                std::uint8_t* last = d + 3 * (n - 16);
+                std::uint8_t before[48];
+                std::memcpy(before, last, sizeof before);
+                if (weightedRgbWide(d, s, alpha + i0, n) < n) {
+                    std::memcpy(last, before, sizeof before);
+                    (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
+                }
+                continue;
+            }
             if (hasWideVectors()) {
                 const int done = weightedRgbWide(d, s, alpha + i0, n);
                 if (n - done < 8) {
