@@ -38,12 +38,26 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
 
 // One row of a dab into the coverage plane; the same float steps on every pixel, so
 // it runs on vectors, wider ones where the processor has them.
+// Eight pixels at a time; the last eight of a row are accumulated again from their
+// first values, so that a row of any length takes whole vectors only.
 __attribute__((target_clones("avx2", "default"))) void accumulateRow(const CoverageAccumulator& accumulate,
                                                                      const std::uint8_t* t, std::uint8_t* c, int n)
 {
     const CoverageAccumulator a = accumulate;
-    for (int i = 0; i < n; ++i)
-        c[i] = a(t[i], c[i]);
+    if (n < 8) {
+        for (int i = 0; i < n; ++i)
+            c[i] = a(t[i], c[i]);
+        return;
+    }
+    std::uint8_t before[8];
+    std::memcpy(before, c + n - 8, sizeof before);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            c[i + k] = a(t[i + k], c[i + k]);
+    if (i < n)
+        for (int k = 0; k < 8; ++k)
+            c[n - 8 + k] = a(t[n - 8 + k], before[k]);
 }
 
 void addChanged(StrokeEngine& e, const image::Rect& r)

@@ -133,12 +133,17 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
             // Weight 256 gives the paint byte and weight 0 the old one exactly, so
             // opaque and clear runs (most of every composed row) need no arithmetic.
             const std::uint8_t* a = alpha + i0;
-            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 255; })) {
+            std::uint8_t every = 255, some = 0;
+            for (int p = 0; p < n; ++p) {
+                every &= a[p];
+                some |= a[p];
+            }
+            if (every == 255) {
                 std::memcpy(dest + static_cast<std::ptrdiff_t>(i0) * Channels,
                             paint + static_cast<std::ptrdiff_t>(i0) * Channels, static_cast<std::size_t>(n) * Channels);
                 continue;
             }
-            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 0; }))
+            if (some == 0)
                 continue;
         }
         std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;

@@ -23,10 +23,13 @@ void noisePixel(int x, int y, std::uint8_t* p)
     p[2] = static_cast<std::uint8_t>(h >> 16);
 }
 
-// The screen the band writer leaves: drawing through an excluded rectangle outside
-// the picture keeps it on the bitmap path.
-std::vector<std::uint8_t> screen(image::Document* d, int depth, int left, int top, bool throughBands)
+// The screen of a noise picture; drawn through an excluded rectangle outside the
+// picture it takes the band writer's bitmap path. Each screen gets a document of its
+// own, which keeps the palette of the display it is first shown on.
+std::vector<std::uint8_t> screen(int depth, int left, int top, bool throughBands)
 {
+    auto doc = makeDocument(image::PixelType::Rgb, 317, 160, noisePixel);
+    image::Document* d = doc.get();
     platform::Surface surface;
     EXPECT_TRUE(platform::createSurface(surface, 331, 173, depth));
     auto info = setupDisplay(surface, 0);
@@ -47,13 +50,12 @@ std::vector<std::uint8_t> screen(image::Document* d, int depth, int left, int to
 
 TEST(DeviceRows, DitheredRowsMatchTheBandWriterWithAndWithoutWideVectors)
 {
-    auto doc = makeDocument(image::PixelType::Rgb, 317, 160, noisePixel);
     for (bool wide : {true, false}) {
         allowWideVectors(wide);
         for (int depth : {24, 8, 4})
             for (auto [left, top] : {std::pair{0, 0}, {7, 3}, {-5, 9}, {29, -2}}) {
                 SCOPED_TRACE(::testing::Message() << wide << " " << depth << " " << left << "," << top);
-                EXPECT_EQ(screen(doc.get(), depth, left, top, false), screen(doc.get(), depth, left, top, true));
+                EXPECT_EQ(screen(depth, left, top, false), screen(depth, left, top, true));
             }
     }
     allowWideVectors(true);
