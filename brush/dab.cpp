@@ -41,7 +41,8 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
 // Eight pixels at a time; the last eight of a row are accumulated again from their
 // first values, so that a row of any length takes whole vectors only.
 __attribute__((target_clones("avx2", "default"))) void accumulateRow(const CoverageAccumulator& accumulate,
-                                                                     const std::uint8_t* t, std::uint8_t* c, int n)
+                                                                     const std::uint8_t* __restrict t,
+                                                                     std::uint8_t* __restrict c, int n)
 {
     const CoverageAccumulator a = accumulate;
     if (n < 8) {
