@@ -85,19 +85,24 @@ __attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t*
 __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::uint8_t* s,
                                                     const std::uint8_t* alpha, int pixels)
 {
-    const __m128i spread[3] = {
-        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
-        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
-        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15),
+    // Each pixel's alpha into the low byte of the 16-bit lanes of its three bytes
+    // (an index with the top bit set gives 0).
+    constexpr char z = static_cast<char>(0x80);
+    const __m256i spread[3] = {
+        _mm256_setr_epi8(0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 4, z, 4, z, 4, z, 5, z),
+        _mm256_setr_epi8(5, z, 5, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 8, z, 8, z, 8, z, 9, z, 9, z, 9, z, 10, z, 10,
+                         z),
+        _mm256_setr_epi8(10, z, 11, z, 11, z, 11, z, 12, z, 12, z, 12, z, 13, z, 13, z, 13, z, 14, z, 14, z, 14, z, 15,
+                         z, 15, z, 15, z),
     };
     const __m256i half = _mm256_set1_epi16(128);
     int p = 0;
     for (; p + 16 <= pixels; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p));
+        const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p)));
         for (int part = 0; part < 3; ++part) {
             std::uint8_t* dp = d + 3 * p + 16 * part;
             const std::uint8_t* sp = s + 3 * p + 16 * part;
-            __m256i w = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(a, spread[part]));
+            __m256i w = _mm256_shuffle_epi8(a, spread[part]);
             w = _mm256_add_epi16(w, _mm256_srli_epi16(w, 7));
             const __m256i sv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp)));
             const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)));
