@@ -28,8 +28,8 @@ bool setupLinear(GradientState& s)
 
 // No floating-point operation here can trap, so the compiler may work on whole
 // vectors of pixels (the values are those of the plain loop).
-__attribute__((optimize("no-trapping-math"))) void linearRow(const GradientState& s, int y, int x, int n, int* num,
-                                                            int* den)
+__attribute__((optimize("no-trapping-math"), target_clones("avx2", "default"))) void linearRow(
+    const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;
     // Whole numbers far below 2^53, so the column offset is exact as a double sum and
