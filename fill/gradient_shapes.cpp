@@ -28,7 +28,12 @@ bool setupLinear(GradientState& s)
 
 // No floating-point operation here can trap, so the compiler may work on whole
 // vectors of pixels (the values are those of the plain loop).
-__attribute__((optimize("no-trapping-math"), target_clones("avx2", "default"))) void linearRow(
+#if defined(__clang__)
+#define DAUBERY_NO_TRAPPING_MATH
+#else
+#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#endif
+DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void linearRow(
     const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/device_rows.h"
+#include "display/dithers.h"
 #include "display/view.h"
 #include "document_fixture.h"
 
@@ -59,6 +60,13 @@ std::vector<std::uint8_t> screen(const ScreenCase& c, bool throughBands)
     EXPECT_TRUE(composeAndBlit(view, surface, &r, nullptr));
     releaseRenderState();
     return surface.pixels;
+}
+
+TEST(DeviceRows, TheCubeDitherByComparisonsGivesEveryLevelOfTheDither)
+{
+    for (int t = 0; t < 256; ++t)
+        for (int v = 0; v < 256; ++v)
+            ASSERT_EQ(ditheredChannel6(v, cubeBase6(t)), 51 * ditheredLevel6(v, t)) << "v " << v << " t " << t;
 }
 
 TEST(DeviceRows, DitheredRowsMatchTheBandWriterWithAndWithoutWideVectors)
