@@ -168,20 +168,25 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
                 continue;
             }
             if (hasWideVectors()) {
-                const int done = weightedRgbWide(d, s, alpha + i0, n);
-                if (n - done < 8) {
-                    for (int p = done; p < n; ++p)
+                // Fewer than 16 pixels.
+                if (n < 8) {
+                    for (int p = 0; p < n; ++p)
                         for (int c = 0; c < 3; ++c)
                             d[3 * p + c] = weighted(alphaWeight(alpha[i0 + p]), s[3 * p + c], d[3 * p + c]);
-                } else if (done < n) {
-                    // The last few pixels go through the same vectors from copies.
-                    const int rest = n - done;
+                } else {
+                    // 8 to 15 pixels go through the same vectors from copies, each
+                    // made of two fixed-size pieces that overlap in the middle.
+                    const int bytes = 3 * n;
                     std::uint8_t dd[48] = {}, ss[48] = {}, aa[16] = {};
-                    std::memcpy(dd, d + 3 * done, static_cast<std::size_t>(3 * rest));
-                    std::memcpy(ss, s + 3 * done, static_cast<std::size_t>(3 * rest));
-                    std::memcpy(aa, alpha + i0 + done, static_cast<std::size_t>(rest));
+                    std::memcpy(dd, d, 24);
+                    std::memcpy(dd + bytes - 24, d + bytes - 24, 24);
+                    std::memcpy(ss, s, 24);
+                    std::memcpy(ss + bytes - 24, s + bytes - 24, 24);
+                    std::memcpy(aa, alpha + i0, 8);
+                    std::memcpy(aa + n - 8, alpha + i0 + n - 8, 8);
                     (void)weightedRgbWide(dd, ss, aa, 16);
-                    std::memcpy(d + 3 * done, dd, static_cast<std::size_t>(3 * rest));
+                    std::memcpy(d, dd, 24);
+                    std::memcpy(d + bytes - 24, dd + bytes - 24, 24);
                 }
                 continue;
             }
