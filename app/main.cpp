@@ -1,5 +1,6 @@
 // The daubery program: the saver modes and the headless tools.
 
+#include "app/art_commands.h"
 #include "app/tools.h"
 
 #include <cstdio>
@@ -14,11 +15,16 @@ void printUsage(std::FILE* out)
                "                      [--frames DIR [--frame-every N]]\n"
                "       daubery dump MACRO.bcm\n"
                "       daubery asm TEXT -o MACRO.bcm\n"
+               "       daubery list\n"
+               "       daubery config [--select NAME...] [--deselect NAME...] [--select-all]\n"
+               "                      [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]\n"
                "       daubery --help | --version\n"
                "\n"
                "render  plays a macro headless and writes the picture (.png, .ppm)\n"
                "dump    prints a macro in its text form\n"
-               "asm     writes a macro from its text form\n",
+               "asm     writes a macro from its text form\n"
+               "list    prints the art: display name, selected flag (1 or 0) and path\n"
+               "config  changes the settings as the configuration dialog's OK does\n",
                out);
 }
 
@@ -46,6 +52,10 @@ int main(int argc, char** argv)
         return app::dumpCommand(args);
     if (command == "asm")
         return app::asmCommand(args);
+    if (command == "list")
+        return app::listCommand(args);
+    if (command == "config")
+        return app::configCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }
