@@ -1,6 +1,7 @@
 // The daubery program: the saver modes and the headless tools.
 
 #include "app/art_commands.h"
+#include "app/paint_command.h"
 #include "app/tools.h"
 
 #include <cstdio>
@@ -18,13 +19,16 @@ void printUsage(std::FILE* out)
                "       daubery list\n"
                "       daubery config [--select NAME...] [--deselect NAME...] [--select-all]\n"
                "                      [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]\n"
+               "       daubery paint PICTURE -o OUT.bcm [--style oil|pastel|watercolor|chalk|marker]\n"
+               "                     [--strokes N] [--title T] [--seed S] [--report]\n"
                "       daubery --help | --version\n"
                "\n"
                "render  plays a macro headless and writes the picture (.png, .ppm)\n"
                "dump    prints a macro in its text form\n"
                "asm     writes a macro from its text form\n"
                "list    prints the art: display name, selected flag (1 or 0) and path\n"
-               "config  changes the settings as the configuration dialog's OK does\n",
+               "config  changes the settings as the configuration dialog's OK does\n"
+               "paint   writes a macro that paints a PNG or JPEG picture\n",
                out);
 }
 
@@ -56,6 +60,8 @@ int main(int argc, char** argv)
         return app::listCommand(args);
     if (command == "config")
         return app::configCommand(args);
+    if (command == "paint")
+        return app::paintCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }

@@ -8,8 +8,9 @@ packages=(
     libpng-dev libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
     clang libclang-rt-14-dev
+    libjpeg62-turbo-dev
 )
-[ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
+[ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev libjpeg62-turbo-dev)
 
 missing=()
 for p in "${packages[@]}"; do
