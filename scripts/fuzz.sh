@@ -23,7 +23,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 
 all_targets=()
 while read -r line; do all_targets+=("$line"); done < <(
-    sed -n 's/^daubery_fuzz_target(\([a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
+    sed -n 's/^ *daubery_fuzz_target(\([a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target daubery art "${targets[@]}"
