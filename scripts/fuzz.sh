@@ -92,7 +92,7 @@ wait_one() {
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$name.log" | tail -1)
         # Fork mode prints running totals instead: "#RUNS: cov: ... crash: C ...".
         [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$build/logs/$name.log" | tail -1)
-        found=$(find "$build/findings" -name "$name-*" | wc -l)
+        found=$(find "$build/findings" -name "$name-*" ! -name "$name-slow-unit-*" | wc -l)
         if [ "$found" -gt 0 ]; then
             echo "$name: ${runs:-?} runs, $found inputs kept in build/fuzz/findings/"
             status=1
