@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +156,8 @@ struct Writer {
 
 // Plays `bytes` and times each command; false when the player could not be made.
 struct Timing {
+    std::array<double, 256> rowSeconds{}; // by command byte
+    std::array<int, 256> rowCount{};
     double totalSeconds = 0;
     double slowestSeconds = 0;
     int slowestCommand = -1;
@@ -182,6 +185,8 @@ Timing play(const Bytes& bytes, bool repaint)
         (void)macro::executeCommand(read.node, document->context);
         macro::destroyNode(read.node);
         const double seconds = std::chrono::duration<double>(Clock::now() - before).count();
+        timing.rowSeconds[static_cast<std::size_t>(read.commandByte)] += seconds;
+        ++timing.rowCount[static_cast<std::size_t>(read.commandByte)];
         if (seconds > timing.slowestSeconds) {
             timing.slowestSeconds = seconds;
             timing.slowestCommand = read.commandByte;
@@ -213,6 +218,14 @@ void report(benchmark::State& state, const Bytes& bytes, bool repaint)
     state.counters["slowest_row"] = timing.slowestCommand;
     state.counters["macro_kb"] = static_cast<double>(bytes.size()) / 1024.0;
     state.counters["peak_mb"] = static_cast<double>(peakMegabytes());
+    // Where the time went, by command row, for the rows that took a tenth of a second
+    // or more in all.
+    std::fprintf(stderr, "time by row:");
+    for (std::size_t row = 0; row < timing.rowSeconds.size(); ++row)
+        if (timing.rowSeconds[row] >= 0.1)
+            std::fprintf(stderr, " row %zu: %d x %.2f ms = %.1f s;", row, timing.rowCount[row],
+                         1000.0 * timing.rowSeconds[row] / timing.rowCount[row], timing.rowSeconds[row]);
+    std::fprintf(stderr, "\n");
 }
 
 // A few floating objects and a selection mask, then `count` one-byte commands drawn
