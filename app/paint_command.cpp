@@ -2,15 +2,17 @@
 // with the saver's brushes.
 
 #include "app/paint_command.h"
+#include "app/progress_bar.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <cstring>
 #include <string>
 
 namespace app {
@@ -39,36 +41,11 @@ bool parseNumber(std::string_view text, T* out)
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A bar on stderr, redrawn in place; only on a terminal, so that logs stay clean.
-struct ProgressBar {
-    bool shown = isatty(2) != 0;
-    int last = -1;
-    void update(double done)
-    {
-        if (!shown)
-            return;
-        const int percent = static_cast<int>(done * 100.0 + 0.5);
-        if (percent == last)
-            return;
-        last = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\rpainting [%.*s%*s] %3d%%", filled, "########################################",
-                     kWidth - filled, "", percent);
-        std::fflush(stderr);
-    }
-    void finish()
-    {
-        if (shown && last >= 0)
-            std::fputs("\n", stderr);
-    }
-};
-
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        *error = "cannot write '" + path + "'";
+        *error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -81,7 +58,9 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
 
 } // namespace
 
-int paintCommand(const std::vector<std::string_view>& args)
+namespace {
+
+int paintCommandChecked(const std::vector<std::string_view>& args)
 {
     paint::PaintOptions options;
     std::string input;
@@ -150,7 +129,7 @@ int paintCommand(const std::vector<std::string_view>& args)
     picture = {};
     const double readSeconds = secondsSince(startRead);
 
-    ProgressBar bar;
+    ProgressBar bar("paint", true);
     options.progress = [&](double done) { bar.update(done); };
     const auto startPaint = Clock::now();
     paint::Painting painting;
@@ -179,6 +158,18 @@ int paintCommand(const std::vector<std::string_view>& args)
                     paintSeconds, writeSeconds, readSeconds + paintSeconds + writeSeconds);
     }
     return 0;
+}
+
+} // namespace
+
+int paintCommand(const std::vector<std::string_view>& args)
+{
+    // A picture of hundreds of millions of pixels may not fit; say so rather than abort.
+    try {
+        return paintCommandChecked(args);
+    } catch (const std::bad_alloc&) {
+        return failure("not enough memory for the picture");
+    }
 }
 
 } // namespace app

@@ -2,7 +2,8 @@
 # Builds and runs bench/paint_bench on the photographs python3-skimage ships
 # (astronaut.png: public domain; coffee.png, chelsea.png: CC0), installing the
 # package when it is missing. The photographs are read where Debian puts them and
-# never copied into the tree. Extra arguments go to the benchmark program.
+# never copied into the tree. Extra arguments go to the benchmark program; JOBS
+# sets the build's parallel jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +17,13 @@ if ! dpkg-query -W -f='${Status}' python3-skimage 2>/dev/null | grep -q "install
     $sudo apt-get update -q
     $sudo apt-get install -y -q --no-install-recommends python3-skimage
 fi
-export DAUBERY_PHOTOS="${DAUBERY_PHOTOS:-$(python3 -c 'import os, skimage; print(os.path.join(os.path.dirname(skimage.__file__), "data"))' 2>/dev/null || echo /usr/lib/python3/dist-packages/skimage/data)}"
+if [ -z "${DAUBERY_PHOTOS:-}" ]; then
+    astronaut="$(dpkg -L python3-skimage | grep '/skimage/data/astronaut.png$' | head -n 1)"
+    export DAUBERY_PHOTOS="$(dirname "$astronaut")"
+fi
 
 scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON -DDAUBERY_TESTS=OFF >/dev/null
-cmake --build build/bench --target paint_bench
+cmake --build build/bench --target paint_bench -j "${JOBS:-4}"
 # One core, as the painter is measured.
 exec taskset -c 0 build/bench/paint_bench "$@"

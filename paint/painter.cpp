@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numeric>
 
 #include "brush/scatter.h"
 #include "brush/stroke.h"
@@ -36,6 +35,32 @@ float meanDifference(const float* a, const std::uint8_t* b)
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
+// The colour that takes a canvas of colour `have` to `want` with the brush: a
+// covering brush that goes only `strength` of the way is given a colour beyond
+// the one wanted, a darkening one the ratio of the two.
+Color8 solveColor(const Brush& brush, const double want[3], const double have[3])
+{
+    std::uint8_t out[3];
+    for (int k = 0; k < 3; ++k) {
+        double v = want[k];
+        if (brush.lay == Lay::Cover)
+            v = have[k] + (want[k] - have[k]) / brush.strength;
+        else if (brush.lay == Lay::Darken)
+            v = 255.0 * (1.0 - (1.0 - want[k] / std::max(have[k], 1.0)) / brush.strength);
+        out[k] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+    return {out[0], out[1], out[2]};
+}
+
+struct Variant {
+    BrushCommand command;
+    const Brush* brush = nullptr;
+};
+
+// Places looked at together in a layer; the stroke that gains most among them is
+// kept, the others wait for the next round.
+constexpr int kChoices = 3;
+
 struct Candidate {
     int x = 0;
     int y = 0;
@@ -57,7 +82,21 @@ private:
     void paintLayer(const LayerPlan& layer, int budget);
     void paintSmears(int budget);
     void paintSky();
-    bool tryBest(const std::vector<BrushCommand>& variants);
+    struct Footprint {
+        double weight = 0;
+        double want[3] = {}; // the picture under the stroke
+        double have[3] = {}; // the canvas before it
+    };
+    struct Choice {
+        Variant variant{};
+        long long gain = 0;
+        bool found = false;
+    };
+    Choice bestOf(std::vector<Variant> variants);
+    bool keep(const Variant& variant);
+    std::vector<Variant> layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
+                                       const PathRules& rules, const Candidate& c);
+    Footprint footprintOf(const image::Rect& rect) const;
     bool tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain);
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
     Color8 strokeColor(const Brush& brush, const FloatPicture& reference, const std::vector<PathPoint>& path) const;
@@ -122,37 +161,92 @@ bool Painter::tryCommands(const std::vector<std::uint8_t>& bytes, long long minG
     return true;
 }
 
-// Plays every variant, keeps the one that brings the painting closest (if any
-// brings it closer at all) and plays it again for good: taking a variant back
-// restores the registers, so the replay paints exactly what was measured.
-bool Painter::tryBest(const std::vector<BrushCommand>& variants)
+// Plays every variant and gives the one that brings the painting closest (none
+// when no variant brings it closer at all), after trying it once more with the
+// colour that suits the pixels it actually covered. The canvas is left as it was:
+// taking a variant back restores the registers, so keeping the choice later
+// paints exactly what was measured.
+Painter::Choice Painter::bestOf(std::vector<Variant> variants)
 {
-    std::vector<std::vector<std::uint8_t>> bytes(variants.size());
-    long long bestGain = 0;
+    Choice choice;
     std::size_t best = variants.size();
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-        // A single dab is a blot, not a stroke.
-        if (variants[i].points.size() < 2)
-            continue;
-        appendBrush(bytes[i], variants[i]);
+    Footprint footprint;
+    auto measure = [&](std::size_t i, bool refining) {
+        if (variants[i].command.points.size() < 2) // a single dab is a blot, not a stroke
+            return;
+        std::vector<std::uint8_t> bytes;
+        appendBrush(bytes, variants[i].command);
         ++step_.tried;
         bool played = false;
-        const image::Rect changed = canvas_.play(bytes[i], &played);
+        const image::Rect changed = canvas_.play(bytes, &played);
         // The style's own brush is first; the others have to do clearly better.
-        const long long gain = -canvas_.errorChange(changed) * (i == 1 ? 4 : 5) / 5;
-        canvas_.takeBack(changed);
-        if (played && gain > bestGain) {
-            bestGain = gain;
+        const long long gain =
+            -canvas_.errorChange(changed) * (variants[i].brush == variants[0].brush ? 5 : 4) / 5;
+        if (played && gain > choice.gain) {
+            choice.gain = gain;
             best = i;
+            if (!refining)
+                footprint = footprintOf(changed);
+        }
+        canvas_.takeBack(changed);
+    };
+    for (std::size_t i = 0; i < variants.size(); ++i)
+        measure(i, false);
+    if (best == variants.size())
+        return choice;
+    const Brush& brush = *variants[best].brush;
+    if (brush.lay != Lay::Smear && footprint.weight > 0) {
+        Variant refined = variants[best];
+        refined.command.color = solveColor(brush, footprint.want, footprint.have);
+        if (!(refined.command.color == variants[best].command.color)) {
+            variants.push_back(std::move(refined));
+            measure(variants.size() - 1, true);
         }
     }
-    if (best == variants.size())
-        return false;
-    if (!tryCommands(bytes[best], kAlways))
+    choice.variant = std::move(variants[best]);
+    choice.found = true;
+    return choice;
+}
+
+bool Painter::keep(const Variant& variant)
+{
+    std::vector<std::uint8_t> bytes;
+    appendBrush(bytes, variant.command);
+    if (!tryCommands(bytes, kAlways))
         return false;
     ++strokes_;
     ++step_.strokes;
+    progress();
     return true;
+}
+
+Painter::Footprint Painter::footprintOf(const image::Rect& rect) const
+{
+    // Each pixel counts as much as the stroke changed it.
+    Footprint f;
+    double want[3] = {};
+    double have[3] = {};
+    for (int y = rect.top; y <= rect.bottom; ++y) {
+        const std::uint8_t* now = canvas_.row(y) + static_cast<std::size_t>(rect.left) * 3;
+        const std::uint8_t* before = canvas_.committed().at(rect.left, y);
+        const std::uint8_t* t = target_.at(rect.left, y);
+        for (int x = rect.left; x <= rect.right; ++x, now += 3, before += 3, t += 3) {
+            const int w = std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]) + std::abs(now[2] - before[2]);
+            if (w == 0)
+                continue;
+            f.weight += w;
+            for (int c = 0; c < 3; ++c) {
+                want[c] += static_cast<double>(w) * t[c];
+                have[c] += static_cast<double>(w) * before[c];
+            }
+        }
+    }
+    if (f.weight > 0)
+        for (int c = 0; c < 3; ++c) {
+            f.want[c] = want[c] / f.weight;
+            f.have[c] = have[c] / f.weight;
+        }
+    return f;
 }
 
 BrushCommand Painter::brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const
@@ -197,18 +291,11 @@ Color8 Painter::strokeColor(const Brush& brush, const FloatPicture& reference,
         }
     }
     const double n = static_cast<double>(path.size());
-    std::uint8_t out[3];
     for (int k = 0; k < 3; ++k) {
-        const double w = want[k] / n;
-        const double h = have[k] / n;
-        double v = w;
-        if (brush.lay == Lay::Cover)
-            v = h + (w - h) / brush.strength;
-        else if (brush.lay == Lay::Darken)
-            v = 255.0 * (1.0 - (1.0 - w / std::max(h, 1.0)) / brush.strength);
-        out[k] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        want[k] /= n;
+        have[k] /= n;
     }
-    return {out[0], out[1], out[2]};
+    return solveColor(brush, want, have);
 }
 
 std::vector<Candidate> Painter::candidates(const FloatPicture& reference, int cell, float threshold)
@@ -245,6 +332,30 @@ void Painter::paintGround()
     finishStep("ground", start);
 }
 
+std::vector<Variant> Painter::layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
+                                            const PathRules& rules, const Candidate& c)
+{
+    float start3[3];
+    reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
+    std::vector<PathPoint> control = tracePath(reference, canvas_.committed(), static_cast<float>(c.x),
+                                               static_cast<float>(c.y), start3, rules, random_.angle());
+    // The whole path with either brush, and its first half with the first.
+    std::vector<Variant> variants;
+    const float spacing = std::max(1.5f, rules.radius * 0.4f);
+    std::vector<PathPoint> path = smoothPath(control, spacing);
+    for (const Brush* brush : {&layer.brush, &layer.other}) {
+        variants.push_back({brushCommand(*brush, size, path), brush});
+        variants.back().command.color = strokeColor(*brush, reference, path);
+    }
+    if (control.size() > 3) {
+        control.resize((control.size() + 1) / 2);
+        std::vector<PathPoint> shorter = smoothPath(control, spacing);
+        variants.push_back({brushCommand(layer.brush, size, shorter), &layer.brush});
+        variants.back().command.color = strokeColor(layer.brush, reference, shorter);
+    }
+    return variants;
+}
+
 void Painter::paintLayer(const LayerPlan& layer, int budget)
 {
     const auto start = Clock::now();
@@ -255,41 +366,41 @@ void Painter::paintLayer(const LayerPlan& layer, int budget)
     rules.radius = radius;
     rules.maxSteps = std::max(2, static_cast<int>(layer.length * 2.0f));
     const int cell = std::max(2, static_cast<int>(radius));
-    const int maxTries = budget * 8 + 20;
+    const int maxTries = budget * 8 * kChoices + 20;
     int kept = 0;
+    auto stale = [&](const Candidate& c) {
+        // Strokes kept since the list was made may have mended this place.
+        return meanDifference(reference.at(c.x, c.y), canvas_.committed().at(c.x, c.y)) < layer.threshold;
+    };
     for (int pass = 0; pass < 3 && kept < budget && step_.tried < maxTries; ++pass) {
         std::vector<Candidate> list = candidates(reference, cell, layer.threshold);
-        if (list.empty())
-            break;
-        for (const Candidate& c : list) {
-            if (kept >= budget || step_.tried >= maxTries)
-                break;
-            // Strokes kept since the list was made may have mended this place.
-            if (meanDifference(reference.at(c.x, c.y), canvas_.committed().at(c.x, c.y)) < layer.threshold)
+        std::vector<Candidate> waiting;
+        std::size_t next = 0;
+        while (kept < budget && step_.tried < maxTries) {
+            while (waiting.size() < static_cast<std::size_t>(kChoices) && next < list.size())
+                waiting.push_back(list[next++]);
+            std::erase_if(waiting, stale);
+            if (waiting.empty()) {
+                if (next >= list.size())
+                    break;
                 continue;
-            float start3[3];
-            reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
-            std::vector<PathPoint> control =
-                tracePath(reference, canvas_.committed(), static_cast<float>(c.x), static_cast<float>(c.y), start3,
-                          rules, random_.angle());
-            // The whole path with either brush, and its first half with the first.
-            std::vector<BrushCommand> variants;
-            const float spacing = std::max(1.5f, radius * 0.4f);
-            std::vector<PathPoint> path = smoothPath(control, spacing);
-            for (const Brush* brush : {&layer.brush, &layer.other}) {
-                variants.push_back(brushCommand(*brush, size, path));
-                variants.back().color = strokeColor(*brush, reference, path);
             }
-            if (control.size() > 3) {
-                control.resize((control.size() + 1) / 2);
-                std::vector<PathPoint> shorter = smoothPath(control, spacing);
-                variants.push_back(brushCommand(layer.brush, size, shorter));
-                variants.back().color = strokeColor(layer.brush, reference, shorter);
+            Choice best;
+            std::size_t from = waiting.size();
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                Choice c = bestOf(layerVariants(layer, size, reference, rules, waiting[i]));
+                if (c.found && c.gain > best.gain) {
+                    best = std::move(c);
+                    from = i;
+                }
             }
-            if (tryBest(variants)) {
+            if (from == waiting.size()) {
+                waiting.clear(); // nothing here brings the painting closer
+                continue;
+            }
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(from));
+            if (keep(best.variant))
                 ++kept;
-                progress();
-            }
         }
     }
     finishStep(std::string(layer.name), start);
@@ -322,10 +433,9 @@ void Painter::paintSmears(int budget)
         std::vector<PathPoint> path = smoothPath(control, std::max(1.5f, radius * 0.4f));
         BrushCommand command = brushCommand(brush, size, path);
         command.color = strokeColor(brush, reference, path);
-        if (tryBest({command})) {
+        Choice choice = bestOf({{std::move(command), &brush}});
+        if (choice.found && keep(choice.variant))
             ++kept;
-            progress();
-        }
     }
     finishStep("smears", start);
 }

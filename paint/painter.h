@@ -32,7 +32,7 @@ struct LayerReport {
     std::string name;
     int strokes = 0;     // brush strokes kept in this step
     int tried = 0;       // strokes played and measured
-    int commands = 0;    // commands kept (strokes, fills, masks)
+    int commands = 0;    // kept: strokes, the ground, the sky (its selection, fill and removal as one)
     double error[3] = {}; // mean absolute error per channel, 0..255, after the step
     double seconds = 0.0;
 };

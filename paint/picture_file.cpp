@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -28,7 +29,7 @@ std::string sizeError(long long w, long long h)
            " pixels; at most 400 million pixels can be read";
 }
 
-bool readPng(std::FILE* file, Picture* out, std::string* error)
+bool readWholePng(std::FILE* file, Picture* out, std::string* error)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -51,6 +52,139 @@ bool readPng(std::FILE* file, Picture* out, std::string* error)
         return false;
     }
     return true;
+}
+
+// Averages blocks of k x k pixels as the rows arrive, so that a large picture is
+// never held whole: the result is ceil(width / k) x ceil(height / k).
+struct RowShrinker {
+    int width = 0;
+    int height = 0;
+    int k = 1;
+    Picture out;
+    std::vector<std::uint32_t> sums;
+    int rows = 0; // rows added to the band being summed
+    int y = 0;    // output row of that band
+
+    void start(int w, int h, int factor)
+    {
+        width = w;
+        height = h;
+        k = factor;
+        out = makePicture((w + k - 1) / k, (h + k - 1) / k);
+        sums.assign(static_cast<std::size_t>(out.width) * 3, 0);
+    }
+    void add(const std::uint8_t* rgb)
+    {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sums[static_cast<std::size_t>(x / k) * 3 + c] += rgb[x * 3 + c];
+        if (++rows == k || y * k + rows == height)
+            flush();
+    }
+    void flush()
+    {
+        for (int x = 0; x < out.width; ++x) {
+            const std::uint32_t n = static_cast<std::uint32_t>(std::min(k, width - x * k) * rows);
+            for (int c = 0; c < 3; ++c) {
+                std::uint32_t& sum = sums[static_cast<std::size_t>(x) * 3 + c];
+                out.at(x, y)[c] = static_cast<std::uint8_t>((sum + n / 2) / n);
+                sum = 0;
+            }
+        }
+        rows = 0;
+        ++y;
+    }
+};
+
+struct PngMessage {
+    char text[200];
+};
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp message)
+{
+    auto* m = static_cast<PngMessage*>(png_get_error_ptr(png));
+    std::snprintf(m->text, sizeof m->text, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarn(png_structp, png_const_charp) {}
+
+// Reads a non-interlaced PNG row by row into `shrinker` when it is at least
+// `factor` times the size wanted both ways. Gives 1 when read, 0 when damaged
+// (with *error), -1 when the file is better read whole (interlaced, or not large).
+// Kept apart so that the jump back from libpng crosses no C++ object.
+int readLargePng(std::FILE* file, int atLeastWidth, int atLeastHeight, RowShrinker* shrinker, std::string* error)
+{
+    PngMessage message{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngFail, pngWarn);
+    if (!png)
+        return -1;
+    png_infop info = png_create_info_struct(png);
+    std::uint8_t* volatile row = nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        std::free(row);
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        *error = std::string("damaged PNG: ") + message.text;
+        return 0;
+    }
+    png_set_user_limits(png, 1000000, 1000000);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int factor = atLeastWidth > 0 && atLeastHeight > 0
+                           ? static_cast<int>(std::min(w / static_cast<png_uint_32>(atLeastWidth),
+                                                       h / static_cast<png_uint_32>(atLeastHeight)))
+                           : 1;
+    if (factor < 2 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return -1;
+    }
+    if (tooLarge(w, h)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = sizeError(w, h);
+        return 0;
+    }
+    // Every colour type and depth as 8-bit RGBA.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(w) * 4));
+    if (!row) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        *error = "not enough memory for the picture";
+        return 0;
+    }
+    shrinker->start(static_cast<int>(w), static_cast<int>(h), factor);
+    for (png_uint_32 y = 0; y < h; ++y) {
+        png_read_row(png, row, nullptr);
+        // Laid on white, in place: RGBA becomes RGB.
+        for (png_uint_32 x = 0; x < w; ++x) {
+            const std::uint8_t* p = row + x * 4;
+            const int a = p[3];
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
+        }
+        shrinker->add(row);
+    }
+    png_read_end(png, nullptr);
+    std::free(row);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 1;
+}
+
+bool readPng(std::FILE* file, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
+{
+    RowShrinker shrinker;
+    const int read = readLargePng(file, atLeastWidth, atLeastHeight, &shrinker, error);
+    if (read == 1)
+        *out = std::move(shrinker.out);
+    if (read >= 0)
+        return read == 1;
+    std::rewind(file);
+    return readWholePng(file, out, error);
 }
 
 // libjpeg reports errors by a jump back to the reader.
@@ -230,7 +364,7 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
     std::string why;
     bool ok = false;
     if (n == 8 && png_sig_cmp(magic, 0, 8) == 0) {
-        ok = readPng(file.get(), out, &why);
+        ok = readPng(file.get(), out, &why, atLeastWidth, atLeastHeight);
     } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
         Picture decoded;
         int orientation = 1;

@@ -12,10 +12,11 @@ namespace paint {
 // Pictures above this many pixels are refused rather than read.
 constexpr long long kMaxPicturePixels = 400LL * 1000 * 1000;
 
-// Decodes the file whatever its size, colour type or bit depth (transparent
-// pixels laid on white), turning JPEGs upright by their orientation tag. False
-// with a one-line *error when the file cannot be opened, is neither PNG nor JPEG,
-// or is damaged.
+// Decodes the file whatever its colour type or bit depth (transparent pixels laid
+// on white), turning JPEGs upright by their orientation tag. A picture many times
+// larger than atLeastWidth x atLeastHeight may come out shrunk by a whole factor
+// (never below that size), so that it is never held whole. False with a one-line
+// *error when the file cannot be opened, is neither PNG nor JPEG, or is damaged.
 [[nodiscard]] bool readPicture(const std::string& path, Picture* out, std::string* error, int atLeastWidth = 0,
                                int atLeastHeight = 0);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "image/document.h"
 #include "image/pixel_buffer.h"
 #include "macro/macro_file.h"
+#include "macro/macro_text.h"
 #include "macro/player.h"
 #include "paint/canvas.h"
 
@@ -150,6 +152,23 @@ TEST(Painter, TheSameSeedGivesTheSameMacro)
     const Painting other = paintScene(Style::Chalk, 60, 8);
     EXPECT_EQ(first.macro, again.macro);
     EXPECT_NE(first.macro, other.macro);
+}
+
+// The scene's sky is one smooth run of tone: it is laid in at once, selected with
+// SmartMask on the canvas and filled with a gradient, then the selection removed.
+TEST(Painter, LaysTheSkyInWithSmartMaskAndAGradient)
+{
+    const Painting painting = paintScene(Style::Oil, 200);
+    const auto sky = std::find_if(painting.steps.begin(), painting.steps.end(),
+                                  [](const LayerReport& s) { return s.name == "sky"; });
+    ASSERT_NE(sky, painting.steps.end());
+    EXPECT_EQ(sky->commands, 1);
+    EXPECT_LT(meanError(sky->error), meanError((sky - 1)->error));
+    const std::string text = macro::dumpMacro(painting.macro);
+    const auto select = text.find("\nSmartMask ");
+    ASSERT_NE(select, std::string::npos);
+    EXPECT_EQ(text.find("\nGradient ", select), text.find('\n', select + 1));
+    EXPECT_NE(text.find("\nRemoveMask", select), std::string::npos);
 }
 
 TEST(Painter, WritesTheTitleHeader)

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <unistd.h>
 
 namespace paint {
 namespace {
@@ -124,6 +125,31 @@ TEST(PictureFile, ReadsPngOfEveryKindAsRgbOnWhite)
     ASSERT_TRUE(readPicture(scratch.file("rgba.png"), &read, &error)) << error;
     expectNear(read.at(0, 0), 200, 10, 10, 0);
     expectNear(read.at(1, 0), 255, 255, 255, 0);
+}
+
+TEST(PictureFile, ShrinksALargePngWhileReadingIt)
+{
+    // 100 x 63 read for at least 40 x 30: by a factor of 2, each output pixel the
+    // mean of its 2 x 2 block; the odd last block row averages one row only.
+    Scratch scratch;
+    Picture p = makePicture(100, 63);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.at(x, y)[0] = static_cast<std::uint8_t>((x % 2) * 100 + (y % 2) * 50);
+    ASSERT_EQ(writePicturePng(scratch.file("large.png"), p), "");
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(readPicture(scratch.file("large.png"), &read, &error, 40, 30)) << error;
+    ASSERT_EQ(read.width, 50);
+    ASSERT_EQ(read.height, 32);
+    EXPECT_EQ(read.at(7, 5)[0], 75);  // (0 + 100 + 50 + 150) / 4
+    EXPECT_EQ(read.at(7, 31)[0], 50); // (0 + 100) / 2
+
+    std::vector<std::uint8_t> bytes = readBytes(scratch.file("large.png"));
+    bytes.resize(bytes.size() * 2 / 3);
+    writeBytes(scratch.file("cut.png"), bytes);
+    EXPECT_FALSE(readPicture(scratch.file("cut.png"), &read, &error, 40, 30));
+    EXPECT_NE(error.find("damaged PNG"), std::string::npos) << error;
 }
 
 TEST(PictureFile, ReadsJpegUprightByItsOrientation)
