@@ -660,6 +660,25 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     return m
 
 
+def foliage(m, rng, cx, cy, rx, ry, dark, mid, light, density=1.0, style="Scatter (Overlap)"):
+    """A crown of leaves: a dark body, mid tones, then light clusters toward the upper right."""
+    crown = ellipse(cx, cy, rx, ry, n=16)
+    r = min(rx, ry)
+    for k in range(int(8 * density)):
+        a = rng.uniform(0, 360)
+        f = rng.uniform(0, 0.6)
+        x, y = cx + math.cos(math.radians(a)) * rx * f, cy + math.sin(math.radians(a)) * ry * f
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(0, 180), r * 0.6, rng), r * 0.55, rng.vary(dark, 8),
+                feather=80)
+    for p in scatter_in(crown, int(r * 1.2 * density), rng):
+        m.paint(style, dab_stroke(p[0], p[1], rng.uniform(0, 180), r * 0.3, rng), r * rng.uniform(0.2, 0.32),
+                rng.vary(mid, 12))
+    lit = ellipse(cx + rx * 0.2, cy - ry * 0.25, rx * 0.6, ry * 0.55, n=12)
+    for p in scatter_in(lit, int(r * 0.6 * density), rng):
+        m.paint(style, dab_stroke(p[0], p[1], rng.uniform(0, 180), r * 0.2, rng), r * rng.uniform(0.12, 0.2),
+                rng.vary(light, 12))
+
+
 def fur(m, rng, poly, centre, colour_at, n=300, length=12, size=3, style="Solid (Overlap)", transparency=20,
         outward=1.0):
     """Short strokes inside a shape pointing away from a centre, like fur or petals."""
@@ -1202,6 +1221,277 @@ a painter tries a composition out.""")
     m.op("CropToMask")
     m.op("RemoveMask")
     m.op("CloseImage")
+    return m
+
+
+@piece("evening-lake")
+def evening_lake():
+    rng = Rng(1313)
+    m = Macro("Evening Lake", """Evening Lake: the sun going down behind dark hills, the sky graded from night
+blue to gold, the sun's track broken on the water and reeds black against the light.""")
+    water = 300
+    m.note("A graded sky, worked over in long strokes of its own colours.")
+    m.gradient((320, 0), (320, water), (24, 32, 96), (250, 150, 70), mid=150)
+    sky = vertical_band(0, water, [(0, (30, 36, 100)), (0.45, (120, 70, 120)), (0.75, (230, 120, 80)),
+                                   (1, (250, 170, 90))])
+    m.rect_mask(0, 0, 639, water)
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng, sky, style="Oil Paint", size=16,
+           angle=0, spacing=9, length=150, transparency=10, vary=10, bow=4)
+    m.note("Thin clouds, lit from beneath.")
+    for k in range(18):
+        y = rng.uniform(50, 200)
+        x = rng.uniform(-40, 560)
+        pts = wavy((x, y), (x + rng.uniform(60, 180), y + rng.uniform(-3, 3)), rng, amp=2)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 7), rng.vary(mix((70, 50, 100), (140, 70, 90), y / 200.0), 8),
+                transparency=30)
+        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 170, 110), transparency=55,
+                feather=90)
+    m.air("Scatter", [(40, 60), (120, 50), (200, 70), (260, 55)], 30, (255, 255, 255), transparency=80)
+    m.op("RemoveMask")
+    m.note("The low sun, masked clean, and its haze.")
+    m.ellipse_mask(380, 200, 460, 280)
+    m.gradient((420, 240), (460, 240), (255, 250, 210), (255, 190, 90), kind="radial")
+    m.op("RemoveMask")
+    m.air("Solid", [(420, 240), (421, 240)], 220, (255, 170, 80), transparency=65, merge="filter")
+
+    m.note("Dark hills, their crests caught by the last light.")
+    hills = [(0, 300), (0, 230), (60, 200), (130, 215), (210, 180), (300, 230), (360, 250), (420, 265),
+             (520, 220), (600, 240), (640, 225), (640, 300)]
+    m.freehand(hills, (40, 30, 60), (70, 50, 80), mode=2, size=4, feather=60)
+    m.poly_mask(hills)
+    lay_in(m, hills, rng, lambda x, y: mix((60, 40, 70), (30, 22, 45), (y - 180) / 120.0), style="Solid (Overlap)",
+           size=8, angle=-20, spacing=6, length=40, transparency=40, vary=10)
+    crest = hills[1:-1]
+    for i in range(len(crest) - 1):
+        if crest[i + 1][1] > crest[i][1] and crest[i][0] > 200:
+            m.paint("Chalk", line_pts((crest[i][0], crest[i][1] + 3), (crest[i + 1][0], crest[i + 1][1] + 3), 10), 3,
+                    (200, 110, 80), transparency=30)
+    m.op("RemoveMask")
+
+    m.note("The lake: a darker mirror of the sky, ripples laid across it.")
+    m.rect_mask(0, water, 639, 479)
+    m.gradient((320, water), (320, 479), (200, 120, 80), (20, 24, 70), mid=100)
+    lakec = vertical_band(water, 480, [(0, (190, 110, 90)), (0.4, (90, 60, 100)), (1, (20, 24, 70))])
+    lay_in(m, [(-5, water), (645, water), (645, 485), (-5, 485)], rng, lakec, style="Solid (Overlap)", size=6,
+           angle=0, spacing=5, length=90, transparency=40, vary=12, shape="hbar")
+    m.note("The sun's track: strokes that break up as they come near.")
+    for k in range(70):
+        y = rng.uniform(water + 4, 470)
+        t = (y - water) / 180.0
+        w = 20 + 90 * t
+        x = 420 + rng.uniform(-w, w) * rng.uniform(0.3, 1)
+        ln = rng.uniform(8, 30) * (0.5 + t)
+        c = rng.choice([(255, 210, 120), (255, 180, 90), (250, 230, 170)])
+        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", [(x - ln / 2, y), (x + ln / 2, y + 1)],
+                2 + 4 * t, c, transparency=20 + int(30 * t))
+    m.smear("Dry Brush Light", [(300, water + 20), (540, water + 22)], 16)
+    m.op("RemoveMask")
+    m.note("Reeds in the foreground, last and darkest.")
+    for k in range(60):
+        x = rng.uniform(-10, 230) if k % 3 else rng.uniform(540, 650)
+        y = rng.uniform(440, 485)
+        h = rng.uniform(40, 120)
+        lean = rng.uniform(-12, 18)
+        m.pencil(curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
+        if k % 6 == 0:
+            m.paint("Solid", [(x + lean, y - h), (x + lean * 1.05, y - h - 14)], 5, (20, 15, 25))
+    return m
+
+
+@piece("garden-window")
+def garden_window():
+    rng = Rng(1414)
+    m = Macro("Garden Window", """Garden Window: a summer garden seen through an open window: sky and trees
+beyond, a lawn with flower beds, the sun floated as an object and copied, foliage
+dabbed and smudged, then the painted window frame over it all.""")
+    m.note("The sky beyond, and the far trees.")
+    m.gradient((320, 0), (320, 260), (120, 170, 230), (225, 235, 240))
+    sky = vertical_band(0, 260, [(0, (120, 170, 230)), (1, (220, 232, 240))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 265), (-5, 265)], rng, sky, style="Solid (Overlap)", size=18, angle=-5,
+           spacing=11, length=100, transparency=50, vary=8)
+    m.note("The sun, floated as an object, copied and warmed.")
+    m.ellipse_mask(470, 50, 540, 120)
+    m.gradient((500, 80), (545, 120), (255, 250, 215), (255, 225, 130), kind="radial")
+    m.op("ObjectFromMask")
+    m.op("DuplicateObjects")
+    m.op("RemoveMask")
+    m.tint((255, 200, 120), transparency=60)
+    m.op("CombineObjects")
+    m.air("Solid", [(505, 85), (506, 85)], 120, (255, 240, 190), transparency=70)
+    m.note("A line of trees behind the lawn.")
+    for k in range(12):
+        tx = k * 56 + rng.uniform(-10, 10)
+        ty = 262
+        r = rng.uniform(34, 56)
+        m.pencil([(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
+        foliage(m, rng, tx, ty - r * 1.1, r, r * 0.85, (45, 80, 45), (75, 120, 60), (140, 180, 90), density=0.8)
+    m.note("The lawn, soft-edged, with strokes across it.")
+    m.rect_mask(0, 250, 639, 479)
+    m.feather_mask(24)
+    m.gradient((320, 250), (320, 479), (120, 170, 70), (40, 90, 30), mid=110)
+    lawn = vertical_band(250, 480, [(0, (130, 175, 80)), (1, (45, 95, 35))])
+    lay_in(m, [(-5, 250), (645, 250), (645, 485), (-5, 485)], rng, lawn, style="Solid (Overlap)", size=12,
+           angle=-3, spacing=8, length=60, transparency=45, vary=16)
+    m.op("RemoveMask")
+    m.note("Flower beds: foliage sponged in, then dots and crayon flowers, smudged together.")
+    for bx, by, c in [(150, 330, (235, 80, 110)), (470, 345, (255, 225, 70)), (300, 410, (210, 130, 240))]:
+        for k in range(14):
+            x = bx + rng.uniform(-110, 110)
+            y = by + rng.uniform(-20, 20)
+            m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), 30, rng), 18, rng.vary((40, 85, 35), 12),
+                    transparency=20, feather=80)
+        m.paint("Sponge", [(bx - 100, by), (bx + 100, by)], 40, (60, 140, 40), transparency=30)
+        for k in range(90):
+            x = bx + rng.uniform(-110, 110)
+            y = by + rng.uniform(-24, 18)
+            m.paint("Dots" if k % 3 else "Scatter (Overlap)", [(x, y), (x + rng.uniform(-4, 4), y + rng.uniform(-3, 3))],
+                    rng.uniform(5, 9), rng.vary(shade(c, rng.uniform(0.8, 1.25)), 10))
+        for k in range(10):
+            x = bx + rng.uniform(-100, 100)
+            y = by + rng.uniform(-15, 15)
+            m.paint("Crayon", dab_stroke(x, y, 90, 10, rng), 4, (120, 160, 60))
+        m.smear("Dry Brush Medium", [(bx - 110, by + 5), (bx + 110, by)], 18, transparency=30)
+    m.soften([(380, 260), (620, 262)], 40, pressure=80)
+    m.sharpen([(80, 330), (260, 330)], 40, pressure=60)
+    m.note("The window frame, painted over all: white wood with its shading.")
+    m.rect_mask(0, 0, 639, 479)
+    m.rect_mask(24, 24, 615, 455, mode=3)
+    m.rect_mask(312, 24, 327, 455)
+    m.rect_mask(24, 232, 615, 247)
+    m.tint((250, 248, 240))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (235, 232, 222), style="Solid (Overlap)",
+           size=6, angle=90, spacing=5, length=200, transparency=60, vary=8)
+    m.op("RemoveMask")
+    for x0, y0, x1, y1 in [(24, 26, 615, 26), (26, 24, 26, 455), (312, 249, 327, 249), (24, 249, 312, 249),
+                           (327, 249, 615, 249)]:
+        m.air("Wet Solid", [(x0, y0), (x1, y1)], 6, (190, 185, 180), transparency=40)
+    m.pencil([(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
+    m.pencil([(312, 24), (312, 455)], (180, 175, 170), size=1)
+    m.pencil([(327, 24), (327, 455)], (180, 175, 170), size=1)
+    return m
+
+
+@piece("harbour-lights")
+def harbour_lights():
+    rng = Rng(1515)
+    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats drawn
+with the pencil, lamps laid with the airbrush and their light running in streaks
+across the black water.""")
+    water = 330
+    m.note("The night sky with rings of light around the moon.")
+    m.tint((10, 14, 40))
+    m.rect_mask(0, water, 639, 479)
+    m.op("InvertMask")
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
+           lambda x, y: mix((20, 25, 70), (12, 16, 45), y / float(water)), style="Oil Paint", size=18, angle=-6,
+           spacing=12, length=120, transparency=20, vary=6, bow=6)
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
+           lambda x, y: mix((45, 55, 120), (20, 25, 65), y / float(water)), style="Solid (Overlap)", size=10,
+           angle=-8, spacing=16, length=70, transparency=80, vary=10, bow=8)
+    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=60)
+    m.ellipse_mask(452, 72, 488, 108, mode=3)
+    m.op("InvertMask")
+    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial")
+    m.op("RemoveMask")
+    for k in range(40):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 180)
+        if math.hypot(x - 470, y - 90) > 70:
+            m.paint("Dots", [(x, y)], rng.choice([1, 2, 2, 3]), rng.vary((230, 230, 255), 15), transparency=30)
+
+    m.note("The town behind the quay: dark houses and lit windows.")
+    x = -5
+    while x < 640:
+        w = rng.uniform(40, 70)
+        h = rng.uniform(50, 110)
+        top = water - 20 - h
+        house = [(x, water - 18), (x + w, water - 18), (x + w, top), (x + w / 2, top - rng.uniform(12, 26)), (x, top)]
+        m.freehand(house, rng.vary((30, 30, 55), 8), (20, 20, 40), mode=2, size=2)
+        m.poly_mask(house, smooth=0)
+        lay_in(m, house, rng, lambda px, py: (35, 35, 62), style="Solid (Overlap)", size=5, angle=90, spacing=6,
+               length=30, transparency=50, vary=8)
+        m.op("RemoveMask")
+        for wy in range(int(top + 12), int(water - 30), 20):
+            for wx in (x + w * 0.3, x + w * 0.7):
+                if rng.random() < 0.55:
+                    m.paint("Solid", [(wx, wy), (wx, wy + 6)], 5, rng.choice([(255, 210, 120), (250, 180, 90)]),
+                            feather=30)
+        x += w
+    m.note("The quay wall and its lamps.")
+    m.rect_mask(0, water - 18, 639, water)
+    m.gradient((320, water - 18), (320, water), (50, 45, 60), (20, 18, 30))
+    m.op("RemoveMask")
+    lamps = [60, 200, 350, 500, 600]
+    for lx in lamps:
+        m.pencil([(lx, water - 18), (lx, water - 70)], (20, 20, 25), size=3)
+        m.pencil([(lx - 6, water - 70), (lx + 6, water - 70)], (20, 20, 25), size=2)
+        m.air("Solid", [(lx, water - 74), (lx, water - 73)], 24, (255, 220, 140), transparency=10)
+        m.air("Solid", [(lx, water - 74), (lx + 1, water - 74)], 90, (255, 190, 90), transparency=70, merge="filter")
+
+    m.note("Boats at the quay, drawn with the pencil.")
+    for bx, bw in [(130, 150), (420, 130)]:
+        by = water + 6
+        m.freehand([(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)],
+                   (40, 25, 30), (220, 200, 160), mode=2, size=2, feather=30)
+        m.pencil([(bx, by - 12), (bx, by - 110)], (200, 180, 150), size=2)
+        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=1)
+        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=1, style="Dotted")
+        m.freehand([(bx + 3, by - 100), (bx + bw * 0.4, by - 18), (bx + 3, by - 18)], (225, 215, 185), (0, 0, 0),
+                   mode=1)
+        m.air("Solid", [(bx - bw / 2 + 8, by - 16), (bx - bw / 2 + 9, by - 16)], 14, (255, 120, 80), transparency=20)
+
+    m.note("The water: black, with the lights running down it in broken streaks.")
+    m.rect_mask(0, water, 639, 479)
+    m.gradient((320, water), (320, 480), (22, 28, 65), (8, 10, 30))
+    lay_in(m, [(-5, water), (645, water), (645, 485), (-5, 485)], rng, lambda px, py: (25, 30, 70),
+           style="Solid (Overlap)", size=5, angle=0, spacing=7, length=60, transparency=50, vary=8, shape="hbar")
+    for lx in lamps + [470]:
+        for k in range(22):
+            y = water + 6 + k * 7 + rng.uniform(-2, 2)
+            w = 3 + k * 0.8
+            x = lx + rng.uniform(-w, w)
+            c = (255, 210, 130) if lx != 470 else (220, 225, 240)
+            m.paint("Solid (Overlap)", [(x - w / 2, y), (x + w / 2, y)], 3, rng.vary(c, 10),
+                    transparency=20 + k * 3, shape="hbar")
+    for k in range(2):
+        y = water + 20 + k * 50
+        m.smear("Dry Brush Light", [(20, y), (620, y + 5)], 20)
+    m.op("RemoveMask")
+    return m
+
+
+@piece("primaries")
+def primaries():
+    rng = Rng(1616)
+    m = Macro("Primaries", """Primaries: three overlapping discs of red, blue and yellow brushed over a warm
+ground; the ground is then selected by its colour and washed with a hue blend, a
+chalk line is drawn under them, and the picture is given a half turn at the end.""")
+    m.note("A warm ground, brushed.")
+    m.tint((240, 230, 210))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (238, 228, 206), style="Solid (Overlap)",
+           size=24, angle=25, spacing=18, length=120, transparency=60, vary=6)
+
+    def disc(x0, y0, x1, y1, colour, transparency, angle):
+        cx, cy, r = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2
+        m.ellipse_mask(x0, y0, x1, y1)
+        m.tint(colour, transparency=transparency)
+        poly = ellipse(cx, cy, r, r, n=24)
+        lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.25 * (cy - y) / r), style="Solid (Overlap)",
+               size=14, angle=angle, spacing=12, length=50, transparency=70, vary=16, bow=6)
+        m.smear("Scatter", arc(cx, cy, r * 0.6, r * 0.6, 0, 300, n=12), 20, transparency=40)
+        m.op("RemoveMask")
+
+    m.note("Three discs, each laid flat and then brushed across.")
+    disc(120, 60, 360, 300, (220, 40, 40), 0, 30)
+    disc(280, 60, 520, 300, (40, 80, 220), 20, -30)
+    disc(200, 180, 440, 420, (250, 210, 30), 30, 90)
+    m.note("The ground picked by its colour and washed with a hue blend.")
+    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
+    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
+    m.op("RemoveMask")
+    m.note("A chalk line beneath, then the half turn.")
+    m.paint("Chalk", [(60, 440), (200, 430), (340, 445), (480, 430), (600, 440)], 18, (30, 30, 30), feather=30)
+    m.pencil(wavy((60, 455), (600, 452), rng, amp=3), (60, 50, 40), size=2, style="Scatter")
+    m.op("Rotate180")
     return m
 
 
