@@ -492,51 +492,71 @@ torn off its crest and spray in the wind.""")
                 rng.vary(sea(x, y), 14), transparency=30)
     m.op("RemoveMask")
 
-    m.note("The wave's body: a wall of green water, lit through at the top.")
-    crest = [(-10, 300), (60, 270), (140, 230), (230, 200), (310, 185), (380, 190), (430, 210), (455, 240),
-             (450, 265), (425, 280)]
-    face = crest + [(400, 290), (440, 330), (520, 360), (650, 380), (650, 485), (-10, 485)]
+    m.note("The wave's body: a wall of green water, lit through at the top, strokes along its flow.")
+    crest = [(-10, 320), (80, 285), (170, 245), (260, 212), (340, 192), (400, 188), (445, 200), (470, 225),
+             (478, 255), (468, 282)]
+    crest_line = smooth_open(crest, 5)
+    face = crest_line + [(500, 300), (560, 330), (650, 350), (650, 485), (-10, 485)]
     m.poly_mask(face)
-    m.gradient((250, 200), (250, 420), (90, 170, 150), (15, 55, 65), mid=100)
-    body = vertical_band(190, 440, [(0, (120, 190, 165)), (0.35, (50, 130, 120)), (1, (15, 50, 60))])
-    for k in range(260):
-        x = rng.uniform(-10, 650)
-        y = rng.uniform(190, 480)
-        if not inside(face, x, y):
+    m.feather_mask(10)
+    m.gradient((300, 190), (300, 440), (100, 180, 160), (15, 55, 65), mid=90)
+    body = vertical_band(185, 460, [(0, (130, 200, 175)), (0.3, (60, 145, 130)), (0.7, (25, 80, 85)),
+                                    (1, (15, 50, 60))])
+    for d in range(6, 300, 7):
+        line = [(x, y + d + d * 0.15 * math.sin(x / 60.0)) for x, y in crest_line if x < 470 - d * 0.3]
+        if len(line) < 3:
             continue
-        a = math.degrees(math.atan2(-(300 - y) * 0.2 - 20, 100)) + rng.uniform(-8, 8)
-        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", dab_stroke(x, y, a - 25, rng.uniform(20, 50), rng, 0.4),
-                rng.uniform(4, 9), rng.vary(body(x, y), 16), transparency=20)
-    m.note("The curl: dark hollow under the lip.")
-    m.air("Wet Solid", smooth_open([(300, 215), (370, 225), (420, 260), (420, 290)], 4), 26, (40, 90, 90),
-          transparency=45)
+        start = rng.randint(0, 3)
+        while start < len(line) - 2:
+            ln = rng.randint(3, 7)
+            seg = line[start:start + ln]
+            if len(seg) >= 2:
+                mx, my = seg[len(seg) // 2]
+                m.paint("Solid (Overlap)" if rng.random() < 0.7 else "Oil Paint", rng.jitter(seg, 1.5),
+                        rng.uniform(4, 8) + d / 60.0, rng.vary(body(mx, my), 14), transparency=35)
+            start += ln + rng.randint(0, 2)
+    m.note("Light through the thin water under the crest.")
+    m.air("Solid", [(p[0], p[1] + 22) for p in crest_line[6:-8]], 26, (150, 220, 190), transparency=60)
+    m.note("The hollow under the lip, darkest where the water curls over.")
+    m.air("Wet Solid", smooth_open([(395, 215), (440, 228), (455, 258), (445, 285)], 4), 34, (60, 110, 110),
+          transparency=40)
+    m.air("Wet Solid", smooth_open([(415, 232), (440, 250), (440, 280)], 4), 20, (70, 120, 115), transparency=40)
     m.op("RemoveMask")
 
-    m.note("Foam on the crest, torn off in the wind; lines of foam on the face.")
-    foam_line = smooth_open(crest, 5)
-    for i in range(len(foam_line) - 1):
-        x, y = foam_line[i]
+    m.note("Foam riding the crest, torn off in the wind.")
+    for i in range(len(crest_line) - 1):
+        x, y = crest_line[i]
         for k in range(3):
-            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-4, 8), rng.uniform(-20, 40), 16, rng),
-                    rng.uniform(4, 9), rng.vary((240, 245, 240), 8))
-    m.paint("Scatter (Overlap)", foam_line, 10, (250, 250, 245), transparency=20)
-    for k in range(14):
-        y0 = 300 + k * 13
-        x0 = rng.uniform(-30, 300)
-        pts = wavy((x0, y0 + (x0) * 0.05), (x0 + rng.uniform(120, 300), y0 + rng.uniform(5, 25)), rng, amp=5, step=10)
-        m.paint("Scatter" if k % 2 else "Chalk", pts, rng.uniform(2, 5), (190, 225, 215), transparency=55)
+            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), 16, rng),
+                    rng.uniform(4, 9), rng.vary((238, 245, 240), 6))
+    m.paint("Scatter (Overlap)", crest_line, 10, (250, 250, 245), transparency=20)
+    m.note("Lace of foam across the face, following the water.")
+    for k in range(16):
+        d = rng.uniform(30, 260)
+        line = [(x, y + d + rng.uniform(-2, 2)) for x, y in crest_line if x < 440 - d * 0.4]
+        if len(line) < 4:
+            continue
+        s0 = rng.randint(0, max(0, len(line) - 4))
+        seg = line[s0:s0 + rng.randint(4, 9)]
+        m.paint("Scatter", wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8), rng.uniform(2, 4), (200, 235, 220),
+                transparency=45)
+    m.note("The breaking lip and the foam pouring from it.")
+    lip = smooth_open([(380, 190), (440, 198), (472, 225), (478, 255), (466, 284)], 5)
+    m.paint("Solid (Overlap)", lip, 10, (245, 250, 245))
+    for x, y in lip[4::2]:
+        m.paint("Chalk", [(x, y), (x + rng.uniform(-2, 8), y + rng.uniform(15, 40))], 4, (230, 240, 235),
+                transparency=25)
+    m.air("Scatter", [(450, 300), (520, 310), (580, 330)], 40, (235, 242, 238), transparency=30)
+    for k in range(60):
+        x, y = rng.uniform(440, 580), rng.uniform(288, 338)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), 12, rng), rng.uniform(3, 7),
+                rng.vary((240, 245, 240), 6), transparency=30)
+    m.smear("Dry Brush Heavy", [(430, 320), (500, 310), (580, 330)], 20)
     m.note("Spray in the wind.")
     for k in range(8):
-        x, y = rng.uniform(300, 470), rng.uniform(170, 240)
+        x, y = rng.uniform(300, 470), rng.uniform(175, 230)
         m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
-              transparency=40)
-    m.smear("Solid", smooth_open([(300, 190), (380, 185), (440, 205)], 4), 14, transparency=30)
-    m.note("The breaking lip: white thrown forward and down.")
-    lip = smooth_open([(360, 188), (420, 200), (455, 235), (450, 265), (425, 285)], 5)
-    m.paint("Solid (Overlap)", lip, 9, (245, 250, 245))
-    for x, y in lip[::2]:
-        m.paint("Chalk", [(x, y), (x + rng.uniform(-4, 10), y + rng.uniform(10, 30))], 4, (230, 240, 235),
-                transparency=20)
+              transparency=45)
     m.sharpen(lip, 20, pressure=70)
     m.note("Gulls.")
     for x, y in [(150, 90), (190, 70), (520, 120)]:
@@ -553,9 +573,10 @@ def round_form(m, rng, cx, cy, rx, ry, light, base, dark, strokes=40, size=None,
     m.gradient((lx, ly), (cx + rx * 0.9, cy + ry * 0.9), light, dark, kind="radial", mid=110)
     size = size or max(3, min(rx, ry) * 0.22)
     for k in range(strokes):
-        f = rng.uniform(0.2, 1.0)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy, rx * f, ry * f, a0, a0 + rng.uniform(40, 90), n=6)
+        v = rng.uniform(-0.92, 0.92)
+        w = math.sqrt(1 - v * v)
+        a0 = rng.uniform(10, 120)
+        pts = arc(cx, cy + ry * v, rx * w, ry * 0.3 * w, a0, a0 + rng.uniform(40, 70), n=6)
         mx, my = pts[3]
         d = math.hypot((mx - lx) / rx, (my - ly) / ry) / 1.6
         c = mix(light, base, min(1, d * 1.6)) if d < 0.6 else mix(base, dark, min(1, (d - 0.6) * 2.5))
@@ -577,7 +598,7 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Brushed Oils", size=24,
            angle=60, spacing=16, length=80, transparency=20, vary=12)
     lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Solid (Overlap)",
-           size=14, angle=-50, spacing=22, length=40, transparency=60, vary=16)
+           size=22, angle=-50, spacing=20, length=50, transparency=70, vary=14, feather=90)
     m.air("Solid", [(140, 90), (141, 90)], 260, (150, 125, 85), transparency=75)
     m.op("RemoveMask")
     m.note("The table top and its edge.")
@@ -590,16 +611,19 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     m.note("The cloth: a white ground, folds in blue-grey, a lit top.")
     cloth = smooth_closed([(60, 330), (250, 310), (470, 322), (560, 350), (600, 470), (540, 485), (120, 485),
                            (40, 440)], 5)
-    m.freehand(cloth, (225, 222, 210), (160, 160, 170), mode=2, size=4, feather=80)
+    m.freehand(cloth, (225, 222, 210), (190, 188, 195), mode=2, size=6, feather=95)
     m.poly_mask(cloth)
-    for k in range(30):
-        x = rng.uniform(60, 600)
-        y = rng.uniform(330, 480)
-        dx = rng.uniform(-40, 40)
-        m.paint("Solid (Overlap)", wavy((x, y), (x + dx, y + rng.uniform(30, 70)), rng, amp=5),
-                rng.uniform(10, 18), rng.vary((175, 178, 195), 8), transparency=70, feather=90)
-        m.paint("Solid (Overlap)", wavy((x + 10, y), (x + dx + 10, y + rng.uniform(20, 60)), rng, amp=4),
-                rng.uniform(6, 10), (250, 248, 240), transparency=50, feather=90)
+    for k in range(16):
+        x = rng.uniform(70, 590)
+        y = rng.uniform(325, 380)
+        dx = (x - 320) * 0.25 + rng.uniform(-15, 15)
+        ln = rng.uniform(60, 130)
+        fold = curve((x, y), (x + dx * 0.3 + rng.uniform(-10, 10), y + ln * 0.5), (x + dx, y + ln), n=8)
+        m.paint("Solid (Overlap)", fold, rng.uniform(12, 20), rng.vary((170, 172, 190), 6), transparency=70,
+                feather=95)
+        m.paint("Solid (Overlap)", [(p[0] + 9, p[1]) for p in fold], rng.uniform(6, 10), (252, 250, 244),
+                transparency=55, feather=95)
+        m.paint("Pencil", [(p[0] + 3, p[1]) for p in fold[2:]], 3, (150, 150, 165), transparency=70)
     m.smear("Dry Brush Light", wavy((80, 400), (580, 410), rng, amp=10), 30, transparency=30)
     m.op("RemoveMask")
 
@@ -1081,56 +1105,52 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
            size=30, angle=35, spacing=26, length=160, transparency=40, vary=16)
-    m.note("Broad arcs in blue, each swept in one movement and dragged wet.")
-    for k in range(9):
-        cx, cy = rng.uniform(100, 540), rng.uniform(100, 380)
-        r = rng.uniform(80, 220)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy, r, r * rng.uniform(0.5, 1), a0, a0 + rng.uniform(90, 200), n=16)
-        c = rng.choice([(30, 60, 150), (60, 110, 190), (20, 35, 90), (90, 150, 210)])
-        m.paint("Solid (Overlap)", pts, rng.uniform(20, 40), rng.vary(c, 12), transparency=20, feather=70)
-        m.paint("Oil Paint", [(p[0] + 6, p[1] + 6) for p in pts], 16, rng.vary(c, 20))
-    m.smear("Dry Brush Heavy", arc(320, 240, 200, 150, 180, 360, n=20), 30)
-    m.note("A quarter turn, and the gestures cross the first ones.")
+    m.note("Broad arcs in blue, swept in one movement each and dragged wet.")
+    for k in range(7):
+        r = 170 + k * 38
+        pts = arc(40, 520, r * 1.25, r, 270, 360, n=18)
+        c = [(25, 50, 130), (45, 90, 175), (70, 130, 205), (20, 35, 95), (90, 160, 220), (40, 70, 150),
+             (110, 170, 225)][k]
+        m.paint("Solid (Overlap)", rng.jitter(pts, 3), rng.uniform(22, 34), c, transparency=15, feather=70)
+        m.paint("Oil Paint", [(p[0] + 5, p[1] + 5) for p in pts], 14, rng.vary(c, 20))
+    m.smear("Dry Brush Heavy", arc(40, 520, 330, 265, 275, 355, n=16), 30)
+    m.note("A quarter turn: a rhythm of warm lines across the arcs.")
     m.op("Rotate270")
-    for k in range(6):
-        x = rng.uniform(40, 440)
-        pts = smooth_open([(x, -10), (x + rng.uniform(-80, 80), 200), (x + rng.uniform(-80, 80), 420),
-                           (x + rng.uniform(-40, 40), 650)], 6)
-        m.paint(rng.choice(["Marker", "WaterColor", "Crayon"]), pts, rng.uniform(14, 30),
-                rng.choice([(240, 120, 40), (200, 40, 60), (250, 200, 50)]))
+    for k in range(7):
+        x = 150 + k * 26
+        pts = [(x + 30 * math.sin(y / 70.0 + k * 0.3), y) for y in range(-10, 660, 30)]
+        m.paint(["Marker", "WaterColor", "Crayon"][k % 3], pts, rng.uniform(8, 16),
+                [(240, 120, 40), (200, 40, 60), (250, 200, 50)][k % 3])
     m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
     m.op("Rotate270")
-    m.note("Upside down: lines in the channel modes, dotted and scattered pencils.")
+    m.note("Upside down: a ribbon of lines, one for each way of merging colour.")
     modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
              "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
              "color"]
     for i, mode in enumerate(modes):
-        y = 20 + i * 23
-        pts = wavy((rng.uniform(-20, 200), y), (rng.uniform(440, 660), y + rng.uniform(-60, 60)), rng, amp=12)
-        c = rng.choice([(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)])
-        m.paint("Solid", pts, rng.uniform(6, 14), c, merge=mode, transparency=10)
-    m.pencil(wavy((20, 460), (620, 30), rng, amp=30), (20, 20, 40), size=3, style="Dotted")
-    m.pencil(wavy((20, 30), (620, 460), rng, amp=30), (250, 240, 220), size=4, style="Scatter")
+        pts = [(x, 330 - i * 7 + 40 * math.sin(x / 90.0) + 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
+        c = [(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)][i % 5]
+        m.paint("Solid", pts, 5, c, merge=mode)
+    m.pencil(wavy((40, 450), (600, 60), rng, amp=20), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((60, 470), (620, 80), rng, amp=20), (250, 240, 220), size=4, style="Scatter")
     m.op("Rotate180")
-    m.note("Upright again: a disc inverted, its rim softened.")
-    m.ellipse_mask(230, 150, 410, 330)
+    m.note("Upright again: a disc inverted into its complement, its rim softened.")
+    m.ellipse_mask(330, 110, 490, 270)
     m.feather_mask(10)
     m.op("Invert")
     m.op("RemoveMask")
-    m.soften(arc(320, 240, 90, 90, 0, 360, n=30), 14, pressure=100)
-    m.note("Loose figures: a scattered freehand ring and a dotted one.")
-    m.freehand(ellipse(500, 110, 70, 50, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
-    m.freehand(ellipse(130, 380, 60, 45, n=16), (250, 230, 150), (200, 50, 40), mode=2, style="Dotted", size=6,
-               transparency=40)
+    m.soften(arc(410, 190, 80, 80, 0, 360, n=30), 14, pressure=100)
+    m.note("Small figures as counterpoint: a scattered ring and a dotted one.")
+    m.freehand(ellipse(560, 400, 45, 45, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
+    m.freehand(ellipse(110, 90, 35, 35, n=16), (250, 200, 120), (200, 50, 40), mode=2, style="Dotted", size=6,
+               transparency=30)
     m.note("Glazes and sprays over everything.")
-    for k in range(6):
-        x, y = rng.uniform(0, 640), rng.uniform(0, 480)
-        m.air(rng.choice(["Wet Scatter", "Wet Solid", "Scatter"]), wavy((x, y), (x + rng.uniform(-200, 200), y + rng.uniform(-100, 100)), rng, amp=10),
-              rng.uniform(30, 60), rng.choice([(80, 140, 220), (240, 160, 80), (250, 250, 240)]), transparency=50)
-    m.paint("Colorizer", arc(320, 240, 260, 200, 200, 330, n=16), 40, (30, 90, 200), transparency=30)
-    m.paint("Sponge", arc(320, 240, 150, 110, 20, 150, n=12), 40, (255, 40, 40), transparency=20)
-    m.paint("Smudgy Marker", wavy((60, 60), (200, 40), rng, amp=4), 12, (200, 180, 160), transparency=30)
+    m.air("Wet Scatter", arc(40, 520, 420, 340, 280, 350, n=10), 50, (80, 140, 220), transparency=50)
+    m.air("Scatter", [(520, 60), (600, 120)], 50, (250, 250, 240), transparency=40)
+    m.air("Wet Solid", [(200, 420), (320, 440)], 50, (240, 160, 80), transparency=50)
+    m.paint("Colorizer", arc(40, 520, 260, 210, 280, 350, n=12), 40, (30, 90, 200), transparency=30)
+    m.paint("Sponge", arc(410, 190, 120, 120, 200, 300, n=12), 30, (255, 40, 40), transparency=20)
+    m.paint("Smudgy Marker", wavy((470, 440), (600, 430), rng, amp=4), 10, (200, 180, 160), transparency=30)
     m.smear("Dry Brush Light", wavy((0, 240), (640, 250), rng, amp=30), 24)
     m.sharpen(wavy((0, 100), (640, 380), rng, amp=20), 30, pressure=80)
     return m
