@@ -898,13 +898,21 @@ flowing strokes, the features drawn in last with a fine brush.""")
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
            style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
            angle_jitter=25)
+    m.note("The mass of the hair behind the face.")
+    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
+                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
+                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
+    m.poly_mask(mass)
+    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
+    m.op("RemoveMask")
     m.note("Shoulders and the scarf.")
-    body = smooth_closed([(140, 485), (170, 400), (250, 350), (320, 340), (390, 350), (470, 400), (500, 485)], 5)
+    body = smooth_closed([(40, 490), (90, 420), (180, 385), (270, 362), (320, 358), (370, 362), (460, 385),
+                          (550, 420), (600, 490)], 5)
     m.poly_mask(body)
     m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
-    for k in range(60):
-        x = rng.uniform(150, 490)
-        y = rng.uniform(350, 480)
+    for k in range(90):
+        x = rng.uniform(60, 590)
+        y = rng.uniform(360, 480)
         a = 30 if x < 320 else 150
         m.paint("Solid (Overlap)", dab_stroke(x, y, a + rng.uniform(-15, 15), rng.uniform(20, 40), rng), rng.uniform(6, 12),
                 rng.vary((60, 90, 160) if x < 330 else (30, 45, 100), 12), transparency=40)
@@ -924,13 +932,6 @@ flowing strokes, the features drawn in last with a fine brush.""")
                 rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10), transparency=35)
     m.op("RemoveMask")
 
-    m.note("The mass of the hair behind the face.")
-    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
-                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
-                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
-    m.poly_mask(mass)
-    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
-    m.op("RemoveMask")
     m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
     face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
                           (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
@@ -938,11 +939,16 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.poly_mask(face)
     m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
     skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
-    for k in range(120):
-        f = rng.uniform(0.3, 1.0)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy + 5, 66 * f, 95 * f, a0, a0 + rng.uniform(30, 70), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 8), transparency=55)
+    for k in range(140):
+        v = rng.uniform(-0.95, 0.95)
+        w = math.sqrt(1 - v * v)
+        a0 = rng.uniform(0, 130)
+        pts = arc(cx, cy + 5 + 95 * v, 68 * w, 20 * w, a0, a0 + rng.uniform(30, 60), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 7), transparency=60)
+    m.note("Shadows of the eye sockets and under the jaw.")
+    for ex in (cx - 27, cx + 27):
+        m.air("Wet Solid", [(ex - 12, cy - 10), (ex + 12, cy - 10)], 24, (215, 175, 165), transparency=55)
+    m.air("Wet Solid", arc(cx, cy + 5, 60, 92, 40, 140, n=8), 18, (200, 160, 150), transparency=55)
     m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
     m.note("Warmth in the cheeks, the shadow side of the face and nose.")
     m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
@@ -972,8 +978,10 @@ flowing strokes, the features drawn in last with a fine brush.""")
                 rng.vary((60, 35, 22), 10), transparency=30)
     m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
             14, transparency=20)
-    m.paint("Chalk", bezier((cx - 10, cy - 98), (cx + 40, cy - 100), (cx + 70, cy - 60), (cx + 85, cy)), 3,
-            (220, 170, 110), transparency=20)
+    for k in range(6):
+        o = k * 4
+        m.paint("Solid (Overlap)", bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o, cy - 60),
+                                          (cx + 85 + o, cy + 10)), 3, (200, 150, 95), transparency=50)
 
     m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
     for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
@@ -989,8 +997,10 @@ flowing strokes, the features drawn in last with a fine brush.""")
         m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
         m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
         m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
-    m.pencil([(cx + 4, cy + 10), (cx + 10, cy + 38), (cx + 2, cy + 45)], (150, 95, 80), size=2)
-    m.air("Wet Solid", [(cx - 6, cy + 46), (cx + 10, cy + 46)], 8, (170, 120, 110), transparency=40)
+    m.air("Wet Solid", [(cx + 8, cy + 5), (cx + 12, cy + 36)], 10, (200, 150, 140), transparency=50)
+    m.paint("Solid", [(cx - 7, cy + 45), (cx - 5, cy + 46)], 4, (140, 85, 75), feather=80)
+    m.paint("Solid", [(cx + 9, cy + 45), (cx + 11, cy + 46)], 4, (140, 85, 75), feather=80)
+    m.air("Wet Solid", [(cx - 6, cy + 50), (cx + 10, cy + 50)], 8, (190, 140, 130), transparency=50)
     lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
                           (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
     m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
@@ -1169,13 +1179,15 @@ a painter tries a composition out.""")
 
     def field(x0, y0, x1, y1, base, edge):
         m.rect_mask(x0, y0, x1, y1)
-        m.feather_mask(8, kind=1, level=100)
+        m.feather_mask(14, kind=1, level=60)
         m.gradient(((x0 + x1) / 2, y0), ((x0 + x1) / 2, y1), shade(base, 1.15), shade(base, 0.8))
         poly = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
         lay_in(m, poly, rng, lambda x, y: base, style="Solid (Overlap)", size=18, angle=0, spacing=10,
                length=(x1 - x0) * 0.8, transparency=50, vary=18, bow=4)
-        lay_in(m, poly, rng, lambda x, y: edge, style="Scatter (Overlap)", size=10, angle=90, spacing=18,
-               length=60, transparency=70, vary=12)
+        dabs(m, scatter_in(poly, int((x1 - x0) * (y1 - y0) / 900), rng), rng, lambda x, y: edge,
+             style="Scatter (Overlap)", size=14, length=40, angle=0, angle_jitter=25, transparency=75, feather=80)
+        m.air("Solid", [(x0 + 10, (y0 + y1) / 2), (x1 - 10, (y0 + y1) / 2)], (y1 - y0) * 0.5, edge,
+              transparency=80)
         m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
                 transparency=30)
         m.op("RemoveMask")
@@ -1211,8 +1223,8 @@ a painter tries a composition out.""")
     m.op("EditUndo")
     m.op("MaskUndo")
 
-    m.note("A band through the lower field, flipped end over end inside its selection.")
-    m.rect_mask(120, 350, 520, 410)
+    m.note("The lower field flipped end over end inside its selection.")
+    m.rect_mask(70, 320, 570, 440)
     m.op("MirrorDiagonally")
     m.op("RemoveMask")
     m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
