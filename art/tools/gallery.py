@@ -1114,7 +1114,7 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.tint((235, 225, 200))
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
-           size=30, angle=35, spacing=26, length=160, transparency=40, vary=16)
+           size=36, angle=35, spacing=40, length=200, transparency=40, vary=16)
     m.note("Broad arcs in blue, swept in one movement each and dragged wet.")
     for k in range(7):
         r = 170 + k * 38
