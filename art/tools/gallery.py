@@ -591,44 +591,48 @@ def fruit_on_a_table():
     m = Macro("Fruit on a Table", """Fruit on a Table: apples, a pear, a lemon and grapes by a blue bowl on a
 white cloth, lit from the upper left; shadows glazed in before the fruit, highlights last.""")
     table = 300
-    m.note("A dark warm wall, worked in crossing strokes.")
+    m.zoom(1.25, 330, 390)
+    m.note("A dark warm wall, worked in crossing strokes, lighter where the light falls.")
     m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
     wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
     m.rect_mask(0, 0, 639, table)
-    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Brushed Oils", size=24,
-           angle=60, spacing=16, length=80, transparency=20, vary=12)
-    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Solid (Overlap)",
-           size=22, angle=-50, spacing=20, length=50, transparency=70, vary=14, feather=90)
-    m.air("Solid", [(140, 90), (141, 90)], 260, (150, 125, 85), transparency=75)
+    wall_area = [(-80, -80), (720, -80), (720, table + 3), (-80, table + 3)]
+    lay_in(m, wall_area, rng, wall, style="Brushed Oils", size=24, angle=60, spacing=16, length=80, transparency=20,
+           vary=10, angle_jitter=25)
+    lay_in(m, wall_area, rng, wall, style="Solid (Overlap)", size=26, angle=-50, spacing=26, length=50,
+           transparency=75, vary=12, feather=95, angle_jitter=30)
+    m.air("Solid", [(140, 120), (141, 120)], 300, (160, 130, 90), transparency=70)
     m.op("RemoveMask")
     m.note("The table top and its edge.")
     m.rect_mask(0, table, 639, 479)
     m.gradient((320, table), (320, 480), (120, 75, 45), (60, 35, 25))
-    lay_in(m, [(-5, table), (645, table), (645, 485), (-5, 485)], rng,
+    lay_in(m, [(-80, table), (720, table), (720, 485), (-80, 485)], rng,
            lambda x, y: mix((130, 82, 48), (70, 42, 28), (y - table) / 180.0), style="Oil Paint", size=10,
            angle=0, spacing=6, length=200, transparency=10, vary=14)
     m.op("RemoveMask")
     m.note("The cloth: a white ground, folds in blue-grey, a lit top.")
     cloth = smooth_closed([(60, 330), (250, 310), (470, 322), (560, 350), (600, 470), (540, 485), (120, 485),
                            (40, 440)], 5)
-    m.freehand(cloth, (225, 222, 210), (190, 188, 195), mode=2, size=6, feather=95)
     m.poly_mask(cloth)
-    for k in range(16):
-        x = rng.uniform(70, 590)
-        y = rng.uniform(325, 380)
-        dx = (x - 320) * 0.25 + rng.uniform(-15, 15)
-        ln = rng.uniform(60, 130)
+    m.gradient((250, 310), (300, 480), (200, 198, 195), (236, 232, 222))
+    for k in range(9):
+        x = 80 + k * 60 + rng.uniform(-20, 20)
+        y = rng.uniform(335, 390)
+        dx = (x - 320) * 0.3 + rng.uniform(-15, 15)
+        ln = rng.uniform(70, 120)
         fold = curve((x, y), (x + dx * 0.3 + rng.uniform(-10, 10), y + ln * 0.5), (x + dx, y + ln), n=8)
-        m.paint("Solid (Overlap)", fold, rng.uniform(12, 20), rng.vary((170, 172, 190), 6), transparency=70,
-                feather=95)
-        m.paint("Solid (Overlap)", [(p[0] + 9, p[1]) for p in fold], rng.uniform(6, 10), (252, 250, 244),
-                transparency=55, feather=95)
-        m.paint("Pencil", [(p[0] + 3, p[1]) for p in fold[2:]], 3, (150, 150, 165), transparency=70)
+        m.paint("Solid (Overlap)", fold, rng.uniform(18, 28), rng.vary((180, 180, 195), 6), transparency=80,
+                feather=99)
+        m.paint("Solid (Overlap)", [(p[0] + 14, p[1]) for p in fold], rng.uniform(10, 16), (252, 250, 244),
+                transparency=70, feather=99)
+        m.paint("Pencil", [(p[0] + 4, p[1]) for p in fold[4:]], 3, (170, 170, 180), transparency=85)
+    m.paint("Chalk", smooth_open([(60, 332), (250, 312), (470, 324), (560, 352)], 5), 4, (250, 248, 240),
+            transparency=30)
     m.smear("Dry Brush Light", wavy((80, 400), (580, 410), rng, amp=10), 30, transparency=30)
     m.op("RemoveMask")
 
     m.note("Shadows on the cloth, glazed before the fruit is painted.")
-    for x, y, w in [(330, 395, 90), (200, 425, 60), (455, 420, 55), (115, 440, 45), (540, 405, 40)]:
+    for x, y, w in [(350, 400, 95), (200, 428, 60), (470, 392, 55), (570, 410, 40)]:
         m.air("Wet Solid", [(x, y), (x + w * 0.8, y + 6)], w * 0.6, (150, 140, 160), transparency=25)
 
     m.note("Fruit in the bowl and beside it, each a rounded form in its own mask.")
@@ -650,7 +654,8 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
                 transparency=45)
     m.paint("Chalk", arc(bx, by - 5, 110, 70, 120, 150, n=6), 5, (230, 240, 255))
     m.op("RemoveMask")
-    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 360, n=24), 4, (60, 80, 140))
+    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 180, n=14), 4, (60, 80, 140))
+    m.paint("Solid (Overlap)", arc(bx, by - 5, 119, 13, 180, 360, n=14), 3, (110, 140, 200), transparency=50)
 
     m.note("A pear leaning against the bowl.")
     pear = smooth_closed([(475, 245), (490, 250), (500, 290), (525, 330), (515, 375), (475, 385), (440, 370),
@@ -670,16 +675,17 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     round_form(m, rng, 160, 410, 46, 30, (255, 245, 150), (230, 200, 40), (140, 100, 20), strokes=30)
     m.op("RemoveMask")
     for k in range(16):
-        gx = 560 + (k % 4) * 16 + rng.uniform(-3, 3) - (k // 4) * 6
-        gy = 370 + (k // 4) * 15 + rng.uniform(-2, 2)
+        gx = 508 + (k % 4) * 15 + rng.uniform(-3, 3) - (k // 4) * 5
+        gy = 372 + (k // 4) * 14 + rng.uniform(-2, 2)
         round_form(m, rng, gx, gy, 9, 9, (170, 120, 170), (90, 40, 90), (40, 15, 45), strokes=5, size=3)
         m.op("RemoveMask")
-    m.pencil([(570, 368), (580, 350), (590, 340)], (70, 60, 30), size=2)
+    m.pencil([(520, 368), (530, 350), (540, 340)], (70, 60, 30), size=2)
     m.note("Stems, and the highlights last.")
     m.pencil([(295, 257), (300, 245), (307, 239)], (60, 40, 20), size=3)
     m.paint("Smudgy Marker", [(290, 259), (296, 261)], 8, (120, 90, 40), transparency=40)
     for x, y, s in [(272, 277, 7), (360, 274, 6), (145, 398, 6), (465, 290, 5), (552, 364, 3), (568, 364, 3),
-                    (584, 366, 3), (548, 380, 3), (564, 379, 3)]:
+                    (584, 366, 3), (548, 380, 3), (564, 379, 3)][:4] + [(504, 368, 3), (519, 368, 3), (534, 370, 3),
+                                                                      (499, 382, 3), (514, 382, 3)]:
         m.paint("Solid", [(x, y), (x + s * 0.6, y - s * 0.3)], s, (255, 252, 240), feather=70)
     return m
 
