@@ -728,8 +728,10 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     m.note("The wall and the table, broad and loose.")
     m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
     wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
-    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=80,
-           spacing=16, length=70, transparency=10, vary=12, angle_jitter=10)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=70,
+           spacing=18, length=50, transparency=10, vary=12, angle_jitter=20)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Solid (Overlap)", size=22,
+           angle=-40, spacing=24, length=40, transparency=75, vary=14, feather=95, angle_jitter=25)
     m.rect_mask(0, 380, 639, 479)
     m.gradient((320, 380), (320, 480), (190, 140, 70), (120, 80, 40))
     lay_in(m, [(-5, 380), (645, 380), (645, 485), (-5, 485)], rng, lambda x, y: (175, 125, 65), style="Oil Pastels",
@@ -767,16 +769,24 @@ wall, petals laid from each heart outward, leaves along their veins.""")
                          (245, 430), (240, 370), (268, 320)], 5)
     m.poly_mask(jug)
     m.gradient((280, 360), (400, 420), (215, 150, 90), (110, 60, 35), kind="radial")
-    for k in range(50):
+    for k in range(90):
         y = rng.uniform(305, 458)
         w = 50 + 70 * math.sin(max(0, min(1, (y - 300) / 160.0)) * 3.0) * 0.55
-        pts = curve((320 - w, y - 4), (320, y + 8), (320 + w, y - 4), n=6)
-        c = (200, 135, 80) if rng.random() < 0.5 else (130, 70, 40)
-        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12), transparency=45)
-    m.paint("WaterColor", [(250, 360), (258, 420), (275, 450)], 18, (150, 80, 50))
+        a0 = rng.uniform(10, 130)
+        pts = arc(320, y - 6, w, 10, a0, a0 + rng.uniform(30, 60), n=5)
+        t = (pts[2][0] - (320 - w)) / (2 * w)
+        c = mix((225, 160, 100), (110, 55, 35), t) if rng.random() < 0.85 else (150, 85, 50)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 7), rng.vary(c, 10), transparency=50)
+    for y in (330, 440):
+        m.paint("Solid (Overlap)", arc(320, y - 6, 60 if y < 400 else 75, 9, 10, 170, n=10), 3, (120, 60, 40),
+                transparency=30)
+    m.paint("WaterColor", [(380, 340), (395, 400), (380, 450)], 22, (150, 80, 50))
     m.op("RemoveMask")
+    m.air("Wet Solid", [(400, 458), (470, 462)], 30, (120, 95, 80), transparency=40)
     m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
-    m.paint("Chalk", [(282, 345), (286, 380)], 6, (250, 225, 180))
+    m.paint("Solid (Overlap)", [(284, 340), (280, 370), (286, 400)], 14, (250, 225, 180), transparency=65, feather=99)
+    m.paint("Solid (Overlap)", arc(320, 302, 46, 7, 0, 360, n=16), 4, (170, 100, 60), transparency=20)
+    m.paint("Solid (Overlap)", arc(320, 302, 40, 5, 180, 360, n=8), 4, (60, 35, 25), transparency=30)
 
     m.note("The flowers: petals from each heart outward, then the hearts.")
     for hx, hy, r in heads:
@@ -794,7 +804,11 @@ wall, petals laid from each heart outward, leaves along their veins.""")
         m.paint("Dots", arc(hx, hy, r * 0.25, r * 0.22, 0, 720, n=20), max(2, r * 0.06), (150, 100, 40))
         m.paint("Scatter", arc(hx, hy, r * 0.15, r * 0.13, 0, 360, n=12), r * 0.1, (40, 25, 10))
         m.op("RemoveMask")
-        m.paint("Chalk", arc(hx, hy, r * 0.7, r * 0.62, 200, 260, n=4), 3, (255, 240, 150))
+        for k in range(int(r * 0.3)):
+            a = rng.uniform(190, 280)
+            c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
+            m.paint("Solid (Overlap)", [(hx + c * r * 0.5, hy + sn * r * 0.45), (hx + c * r * 0.85, hy + sn * r * 0.75)],
+                    2, (255, 240, 160), transparency=30)
     return m
 
 
