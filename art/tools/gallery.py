@@ -54,10 +54,16 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
             y = cy + rng.uniform(-10, 10)
             m.air("Solid", wavy((x - w / 4, y), (x + w / 4, y - 2), rng, amp=3), rng.uniform(18, 30),
                   (255, 250, 245), transparency=45)
+        for k in range(12):
+            a = rng.uniform(180, 360)
+            x = cx + math.cos(math.radians(a)) * w * 0.4 * rng.uniform(0.2, 1)
+            y = cy + math.sin(math.radians(a)) * w * 0.12 * rng.uniform(0.2, 1)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), w * 0.2, rng, 0.5), w * 0.1,
+                    (255, 252, 248), transparency=30)
         for k in range(6):
             x = cx + rng.uniform(-w / 2, w / 2)
-            m.paint("Oil Paint", wavy((x - 30, cy + 9), (x + 30, cy + 8), rng, amp=2), 8, (240, 205, 190),
-                    transparency=30)
+            m.paint("Solid (Overlap)", wavy((x - 25, cy + 9), (x + 25, cy + 8), rng, amp=2), 6, (235, 200, 190),
+                    transparency=55, feather=90)
     m.smear("Solid", wavy((20, 60), (620, 55), rng, amp=6), 30, transparency=40)
     m.op("RemoveMask")
 
@@ -73,10 +79,12 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
     m.gradient((320, 195), (320, 270), (150, 170, 185), (175, 190, 180))
     for i in range(12):
         off = 5 + i * 6
-        line = [(x, ridge_y(far, x) + off + rng.uniform(-2, 2)) for x in range(-10, 660, 40)]
+        x0 = rng.uniform(-40, -10)
+        line = [(x, ridge_y(far, x) + off + rng.uniform(-2, 2)) for x in [x0 + 20 * k for k in range(36)]]
         for s in range(0, len(line) - 3, 3):
-            m.paint("Oil Pastels", line[s:s + 5], 10, rng.vary((150 - i * 2, 168 - i, 180 - i * 2), 6),
-                    transparency=20)
+            oil = rng.random() < 0.5
+            m.paint("Oil Pastels" if oil else "Solid (Overlap)", line[s:s + rng.randint(4, 7)], 10,
+                    rng.vary((150 - i * 2, 168 - i, 180 - i * 2), 10), transparency=20 if oil else 65)
     m.op("RemoveMask")
 
     m.note("Middle hills, greener and nearer.")
@@ -117,7 +125,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
         t = (y - y0) / (480 - y0)
         h = 6 + 22 * t
         lean = rng.uniform(-5, 5)
-        c = rng.vary(mix((150, 185, 85), (40, 80, 28), min(1, t * rng.uniform(0.5, 1.6))), 14)
+        c = rng.vary(mix((130, 170, 75), (40, 80, 28), min(1, t * rng.uniform(0.6, 1.6))), 14)
         m.paint("Solid (Overlap)", [(x, y), (x + lean * 0.5, y - h * 0.5), (x + lean, y - h)], 3 + 3 * t, c,
                 feather=40, transparency=rng.choice([0, 20, 40]), shape="slash" if k % 2 else "backslash")
     for k in range(6):
@@ -130,16 +138,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
         m.pencil([(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
         m.pencil([(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
         m.pencil([(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
-        crown = ellipse(tx, ty - r * 1.35, r * 0.85, r * 0.7, n=14)
-        for p in scatter_in(crown, 40, rng):
-            shadowed = (p[0] - tx) < -r * 0.1 or p[1] > ty - r * 1.2
-            c = (45, 85, 40) if shadowed else (85, 130, 55)
-            m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 10, rng), rng.uniform(7, 11),
-                    rng.vary(c, 12))
-        m.smear("Scatter", wavy((tx - r * 0.6, ty - r * 1.3), (tx + r * 0.6, ty - r * 1.4), rng), r * 0.5,
-                transparency=30)
-        for p in scatter_in(ellipse(tx + r * 0.2, ty - r * 1.55, r * 0.5, r * 0.35, n=10), 14, rng):
-            m.paint("Chalk", dab_stroke(p[0], p[1], rng.uniform(0, 180), 7, rng), 5, rng.vary((160, 190, 90), 10))
+        foliage(m, rng, tx, ty - r * 1.35, r * 0.85, r * 0.7, (40, 75, 40), (70, 115, 55), (150, 185, 95))
         m.air("Wet Solid", wavy((tx - r, ty + 3), (tx + r * 1.4, ty + 5), rng, amp=1), 10, (150, 170, 150),
               transparency=40)
 
