@@ -381,10 +381,11 @@ bare trees and blue shadows on the snow.""")
     m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
     m.ellipse_mask(430, 55, 510, 135)
     m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
-    for k in range(9):
-        p = (rng.uniform(445, 495), rng.uniform(70, 120))
-        m.air("Solid", [p, (p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4))], rng.uniform(8, 18),
-              (190, 188, 180), transparency=50)
+    for dx, dy, sz in [(-18, -14, 20), (-24, 4, 24), (-8, 16, 16), (10, -16, 14), (18, -2, 16), (14, 14, 10),
+                       (-4, -2, 10)]:
+        p = (470 + dx, 95 + dy)
+        m.air("Solid", [p, (p[0] + rng.uniform(-5, 5), p[1] + rng.uniform(-4, 4))], sz, (195, 192, 185),
+              transparency=55)
     m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
     m.op("RemoveMask")
     m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
@@ -459,9 +460,10 @@ bare trees and blue shadows on the snow.""")
             y = ty - h * (0.4 + 0.15 * k)
             branch(tx, y, rng.choice([40, 140]) + rng.uniform(-20, 20), h * 0.3, 4)
     m.note("Snow catching the moonlight, last.")
-    for k in range(50):
+    for k in range(24):
         x, y = rng.uniform(0, 640), rng.uniform(horizon + 5, 478)
-        m.paint("Chalk", dab_stroke(x, y, 0, rng.uniform(6, 16), rng), 2, (240, 245, 255), transparency=30)
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-5, 5), rng.uniform(20, 40), rng, 0.1), 3,
+                (235, 240, 255), transparency=50, feather=90)
     return m
 
 
