@@ -1040,8 +1040,12 @@ def tabby_cat():
 around the body, stripes over them, green eyes and whiskers drawn last.""")
     m.note("A soft grey-green room behind.")
     m.gradient((320, 0), (320, 480), (150, 160, 140), (90, 95, 85))
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: mix((150, 160, 140), (90, 95, 85), y / 480.0),
-           style="Oil Pastels", size=28, angle=100, spacing=18, length=80, transparency=10, vary=10, angle_jitter=20)
+    room = lambda x, y: mix((155, 165, 145), (90, 95, 85), y / 480.0)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Oil Pastels", size=28, angle=60,
+           spacing=22, length=60, transparency=10, vary=10, angle_jitter=30)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Solid (Overlap)", size=26, angle=-30,
+           spacing=26, length=50, transparency=75, vary=12, feather=95, angle_jitter=30)
+    m.air("Solid", [(320, 160), (321, 160)], 360, (200, 195, 170), transparency=75)
     m.note("The cushion, with its own shadow.")
     cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
     m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
@@ -1067,17 +1071,24 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     fur(m, rng, body, (cx, 230), lambda x, y: mix((235, 160, 80), (150, 75, 30), min(1, (x - cx + 60) / 200.0 + 0.1)),
         n=500, length=12, size=4)
     m.note("Stripes over the fur, following the body round.")
-    for k in range(9):
-        y = 240 + k * 20
-        w = 60 + (y - 200) * 0.25
-        m.paint("Solid (Overlap)", curve((cx - w, y + 15), (cx, y - 10), (cx + w, y + 15), n=8), rng.uniform(4, 7),
-                rng.vary((130, 65, 25), 10), transparency=20)
+    for k in range(10):
+        y = 235 + k * 18 + rng.uniform(-4, 4)
+        w = 62 + (y - 200) * 0.28
+        for side in (-1, 1):
+            pts = arc(cx, y - 30, w, 42, 90 - side * 30, 90 - side * rng.uniform(70, 85), n=6)
+            m.paint("Solid (Overlap)", rng.jitter(pts, 1.5), rng.uniform(3, 7), rng.vary((125, 60, 25), 10),
+                    transparency=25)
+            m.paint("Solid (Overlap)", [pts[-1], (pts[-1][0] + side * 6, pts[-1][1] + 4)], 2, (125, 60, 25),
+                    transparency=40)
     m.op("RemoveMask")
     m.note("The white chest and the front paws.")
     chest = smooth_closed([(cx - 30, 230), (cx + 30, 230), (cx + 40, 300), (cx + 20, 380), (cx - 20, 380),
                            (cx - 40, 300)], 5)
     m.poly_mask(chest)
-    fur(m, rng, chest, (cx, 230), lambda x, y: (245, 235, 220), n=160, length=10, size=3, transparency=10)
+    m.feather_mask(6)
+    m.gradient((cx - 20, 240), (cx + 40, 380), (250, 242, 228), (215, 195, 170))
+    fur(m, rng, chest, (cx, 230), lambda x, y: (250, 242, 230), n=220, length=10, size=3, transparency=10)
+    fur(m, rng, chest, (cx, 230), lambda x, y: (205, 180, 150), n=60, length=8, size=2, transparency=40)
     m.op("RemoveMask")
     for px in (cx - 32, cx + 32):
         paw = ellipse(px, 405, 24, 14, n=14)
