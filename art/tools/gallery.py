@@ -295,8 +295,10 @@ horizon, sheaves and a lone oak against the light.""")
         x = rng.uniform(-60, 560)
         c = mix((90, 50, 90), (250, 120, 70), y / 220.0)
         pts = wavy((x, y), (x + rng.uniform(80, 220), y + rng.uniform(-4, 4)), rng, amp=2)
-        m.paint("Oil Pastels", pts, rng.uniform(5, 11), rng.vary(c, 10))
-        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 200, 120), transparency=40)
+        m.paint("Solid (Overlap)", pts, rng.uniform(6, 12), rng.vary(c, 10), transparency=30, feather=90)
+        m.paint("Oil Pastels", pts[1:], rng.uniform(5, 9), rng.vary(c, 10))
+        m.paint("Solid (Overlap)", [(p[0], p[1] + 4) for p in pts[1:-1]], 4, (255, 175, 110), transparency=70,
+                feather=95)
     m.smear("Scatter", wavy((0, 150), (640, 140), rng, amp=8), 40, transparency=30)
     m.op("RemoveMask")
     m.note("The setting sun and its glow.")
@@ -346,9 +348,7 @@ horizon, sheaves and a lone oak against the light.""")
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
         m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
                  size=3)
-    for p in scatter_in(ellipse(ox, oy - 100, 75, 38, n=16), 120, rng):
-        m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 9, rng), rng.uniform(6, 10),
-                rng.vary((45, 30, 40), 8))
+    foliage(m, rng, ox, oy - 100, 75, 38, (40, 26, 36), (55, 35, 45), (90, 50, 50), density=1.2)
     for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
         m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
                 transparency=50)
@@ -695,9 +695,9 @@ def foliage(m, rng, cx, cy, rx, ry, dark, mid, light, density=1.0, style="Scatte
     """A crown of leaves: a dark body, mid tones, then light clusters toward the upper right."""
     crown = ellipse(cx, cy, rx, ry, n=16)
     r = min(rx, ry)
-    for k in range(int(8 * density)):
+    for k in range(int(8 * density * max(1.0, rx / float(ry)) ** 2)):
         a = rng.uniform(0, 360)
-        f = rng.uniform(0, 0.6)
+        f = rng.uniform(0, 0.7)
         x, y = cx + math.cos(math.radians(a)) * rx * f, cy + math.sin(math.radians(a)) * ry * f
         m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(0, 180), r * 0.6, rng), r * 0.55, rng.vary(dark, 8),
                 feather=80)
