@@ -46,6 +46,12 @@ NO_ARGUMENTS = {"Rotate180", "Rotate270", "Invert", "MirrorHorizontally", "Mirro
                 "ObjectFromMask", "ObjectUnLock", "UnGroupObjects", "DeleteObjects"}
 
 
+# Fields left out of a command take these values (the text form's defaults), so the
+# generated text shows only what a command sets.
+DEFAULTS = {"shape": 0, "customShape": '""', "hasPressure": 0, "transparency": 0, "mergeMode": 0,
+            "mirror": 0, "hslFlag": 0, "maskMode": 2, "repetitions": 1, "midpoint": 128, "option": 0}
+
+
 def clamp(v, lo=0, hi=255):
     return max(lo, min(hi, int(round(v))))
 
@@ -311,7 +317,13 @@ class Macro:
 
     def _emit(self, name, fields, pts=None, pressure=False):
         self.used.add(name)
-        head = name + " " + " ".join("%s=%s" % kv for kv in fields)
+        words = [name] + ["%s=%s" % (k, v) for k, v in fields if DEFAULTS.get(k, None) != v]
+        head = ""
+        for w in words:
+            if head and len(head) + len(w) + 1 > 100:
+                self.lines.append(head)
+                head = "   "
+            head += (" " if head else "") + w
         if pts is None:
             self.lines.append(head)
             return
