@@ -837,17 +837,32 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         front = [(x, quay), (x + w, quay), (x + w, top), (x, top)]
         m.poly_mask(front, smooth=0)
         m.gradient((x, top), (x + w, quay), shade(col, 1.1), shade(col, 0.75))
-        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=7, angle=90, spacing=5, length=40,
-               transparency=50, vary=14)
+        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=8, angle=90, spacing=6, length=24,
+               transparency=60, vary=14, jitter=0.8)
+        m.air("Wet Solid", [(x + w - 4, top), (x + w - 4, quay)], 10, (180, 170, 175), transparency=55)
         m.op("RemoveMask")
-        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, top - rng.uniform(20, 40))]
-        m.freehand(roof, rng.vary((120, 60, 50), 15), (60, 30, 30), mode=2, style="Scatter", size=2)
+        peak = top - rng.uniform(20, 40)
+        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, peak)]
+        tile = rng.vary((150, 70, 55), 15)
+        m.freehand(roof, tile, shade(tile, 0.6), mode=2, size=2)
+        m.poly_mask(roof, smooth=0)
+        for ry in range(int(peak) + 3, int(top + 3), 5):
+            m.paint("Solid (Overlap)", [(x - 3, ry), (x + w + 3, ry)], 3, rng.vary(shade(tile, rng.choice([0.8, 1.15])), 10),
+                    transparency=45)
+        m.air("Wet Solid", [(x + w / 2, peak + 3), (x + w + 3, top)], 10, (170, 140, 140), transparency=50)
+        m.op("RemoveMask")
         for wy in range(int(top + 18), int(quay - 25), 28):
             for wx in (x + w * 0.25, x + w * 0.62):
                 m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
-                m.tint((40, 45, 60))
+                m.gradient((wx, wy - 7), (wx, wy + 7), (150, 175, 200), (35, 40, 55), mid=90)
                 m.op("RemoveMask")
-                m.paint("Solid", [(wx - 4, wy - 7), (wx + 4, wy - 7)], 2, (240, 240, 235))
+                m.pencil([(wx, wy - 7), (wx, wy + 7)], (235, 232, 225), size=1)
+                m.pencil([(wx - 5, wy - 1), (wx + 5, wy - 1)], (235, 232, 225), size=1)
+                m.paint("Solid", [(wx - 6, wy + 8), (wx + 6, wy + 8)], 2, (240, 240, 235))
+                if rng.random() < 0.3:
+                    shutter = rng.choice([(60, 110, 80), (50, 80, 130), (120, 50, 40)])
+                    for sx in (wx - 8, wx + 8):
+                        m.paint("Solid (Overlap)", [(sx, wy - 7), (sx, wy + 7)], 4, shutter, feather=30)
         x += w
         i += 1
     m.note("Morning light across the fronts and the shadow of the quay.")
