@@ -241,10 +241,13 @@ flipped; the water is then painted over it.""")
     m.poly_mask(below(shore, water + 1))
     m.tint((35, 60, 40), transparency=10)
     m.op("RemoveMask")
+    trees = []
     for k in range(110):
         x = rng.uniform(-10, 650)
-        h = rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2)
-        pine(m, rng, x, water + 1, h)
+        trees.append((rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2), x))
+    for h, x in sorted(trees):
+        f = max(0.0, min(1.0, (75 - h) / 45.0)) * 0.6
+        pine(m, rng, x, water + 1, h, dark=mix((25, 55, 38), (80, 110, 115), f), light=mix((75, 115, 60), (120, 150, 140), f))
 
     m.note("The reflection: the scene floated, turned over on the shore line, and kept below it.")
     m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
