@@ -937,6 +937,7 @@ flowing strokes, the features drawn in last with a fine brush.""")
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
            style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
            angle_jitter=25)
+    m.air("Solid", [(cx + 40, cy - 40), (cx + 41, cy - 40)], 420, (200, 160, 110), transparency=70)
     m.note("The mass of the hair behind the face.")
     mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
                           (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
@@ -949,12 +950,13 @@ flowing strokes, the features drawn in last with a fine brush.""")
                           (550, 420), (600, 490)], 5)
     m.poly_mask(body)
     m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
-    for k in range(90):
+    for k in range(70):
         x = rng.uniform(60, 590)
-        y = rng.uniform(360, 480)
-        a = 30 if x < 320 else 150
-        m.paint("Solid (Overlap)", dab_stroke(x, y, a + rng.uniform(-15, 15), rng.uniform(20, 40), rng), rng.uniform(6, 12),
-                rng.vary((60, 90, 160) if x < 330 else (30, 45, 100), 12), transparency=40)
+        y = rng.uniform(375, 430)
+        side = -1 if x < 320 else 1
+        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(60, 110)), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary((60, 95, 165) if x < 330 else (30, 45, 100), 12),
+                transparency=55, feather=85)
     m.op("RemoveMask")
     m.note("The neck, in shadow under the chin.")
     neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
@@ -965,10 +967,13 @@ flowing strokes, the features drawn in last with a fine brush.""")
     scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
     m.poly_mask(scarf)
     m.gradient((240, 350), (420, 390), (90, 160, 220), (30, 70, 140))
-    for k in range(24):
-        x = rng.uniform(235, 415)
-        m.paint("Solid (Overlap)", [(x, 345), (x + 10, 365), (x + 4, 390)], rng.uniform(4, 7),
-                rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10), transparency=35)
+    for k in range(26):
+        y = rng.uniform(340, 392)
+        x0 = rng.uniform(225, 300)
+        pts = curve((x0, y + 6), ((x0 + 420) / 2, y - 12 + (y - 340) * 0.3), (rng.uniform(360, 425), y + 4), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(4, 8), rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10),
+                transparency=40)
+    m.paint("Chalk", curve((250, 352), (320, 336), (400, 355), n=8), 4, (200, 230, 250), transparency=30)
     m.op("RemoveMask")
 
     m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
@@ -1011,10 +1016,12 @@ flowing strokes, the features drawn in last with a fine brush.""")
         c = rng.choice([(70, 40, 25), (110, 65, 35), (45, 25, 20), (150, 95, 50)])
         m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
                 feather=60)
-    for k in range(30):
-        f = rng.uniform(0.85, 1.1)
-        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 72 * f, 82 * f, 190, 340, n=8), rng.uniform(5, 9),
-                rng.vary((60, 35, 22), 10), transparency=30)
+    for k in range(40):
+        f = rng.uniform(0.9, 1.12)
+        a0 = rng.uniform(185, 230)
+        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 74 * f, 84 * f, a0, a0 + rng.uniform(60, 120), n=8),
+                rng.uniform(5, 9), rng.vary(rng.choice([(60, 35, 22), (95, 58, 32), (130, 85, 45)]), 10),
+                transparency=30)
     m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
             14, transparency=20)
     for k in range(6):
