@@ -601,9 +601,9 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
     m.rect_mask(0, 0, 639, table)
     wall_area = [(-80, -80), (720, -80), (720, table + 3), (-80, table + 3)]
-    lay_in(m, wall_area, rng, wall, style="Brushed Oils", size=24, angle=60, spacing=16, length=80, transparency=20,
+    lay_in(m, wall_area, rng, wall, style="Brushed Oils", size=26, angle=60, spacing=20, length=120, transparency=20,
            vary=10, angle_jitter=25)
-    lay_in(m, wall_area, rng, wall, style="Solid (Overlap)", size=26, angle=-50, spacing=26, length=50,
+    lay_in(m, wall_area, rng, wall, style="Solid (Overlap)", size=28, angle=-50, spacing=30, length=80,
            transparency=75, vary=12, feather=95, angle_jitter=30)
     m.air("Solid", [(140, 120), (141, 120)], 300, (160, 130, 90), transparency=70)
     m.op("RemoveMask")
@@ -732,10 +732,10 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     m.note("The wall and the table, broad and loose.")
     m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
     wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
-    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=70,
-           spacing=18, length=50, transparency=10, vary=12, angle_jitter=20)
-    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Solid (Overlap)", size=22,
-           angle=-40, spacing=24, length=40, transparency=75, vary=14, feather=95, angle_jitter=25)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=28, angle=70,
+           spacing=22, length=90, transparency=10, vary=12, angle_jitter=20, bow=8)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Solid (Overlap)", size=24,
+           angle=-40, spacing=30, length=70, transparency=75, vary=14, feather=95, angle_jitter=25, bow=8)
     m.rect_mask(0, 380, 639, 479)
     m.gradient((320, 380), (320, 480), (190, 140, 70), (120, 80, 40))
     lay_in(m, [(-5, 380), (645, 380), (645, 485), (-5, 485)], rng, lambda x, y: (175, 125, 65), style="Oil Pastels",
@@ -935,8 +935,8 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
-           style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
-           angle_jitter=25)
+           style="Brushed Oils", size=32, angle=70, spacing=22, length=130, transparency=10, vary=12,
+           angle_jitter=25, bow=10)
     m.air("Solid", [(cx + 40, cy - 40), (cx + 41, cy - 40)], 420, (200, 160, 110), transparency=70)
     m.note("The mass of the hair behind the face.")
     mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
@@ -1066,10 +1066,10 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     m.note("A soft grey-green room behind.")
     m.gradient((320, 0), (320, 480), (150, 160, 140), (90, 95, 85))
     room = lambda x, y: mix((155, 165, 145), (90, 95, 85), y / 480.0)
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Oil Pastels", size=28, angle=60,
-           spacing=22, length=60, transparency=10, vary=10, angle_jitter=30)
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Solid (Overlap)", size=26, angle=-30,
-           spacing=26, length=50, transparency=75, vary=12, feather=95, angle_jitter=30)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Oil Pastels", size=30, angle=60,
+           spacing=26, length=120, transparency=10, vary=10, angle_jitter=30, bow=10)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Solid (Overlap)", size=28, angle=-30,
+           spacing=32, length=90, transparency=75, vary=12, feather=95, angle_jitter=30, bow=10)
     m.air("Solid", [(320, 160), (321, 160)], 360, (200, 195, 170), transparency=75)
     m.note("The cushion, with its own shadow.")
     cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
