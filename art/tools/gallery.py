@@ -550,11 +550,16 @@ torn off its crest and spray in the wind.""")
     for x, y in lip[4::2]:
         m.paint("Chalk", [(x, y), (x + rng.uniform(-2, 8), y + rng.uniform(15, 40))], 4, (230, 240, 235),
                 transparency=25)
-    m.air("Scatter", [(450, 300), (520, 310), (580, 330)], 40, (235, 242, 238), transparency=30)
-    for k in range(60):
-        x, y = rng.uniform(440, 580), rng.uniform(288, 338)
-        m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), 12, rng), rng.uniform(3, 7),
-                rng.vary((240, 245, 240), 6), transparency=30)
+    m.air("Solid", [(455, 300), (520, 312), (590, 332)], 34, (225, 235, 230), transparency=45)
+    m.air("Scatter", [(450, 300), (520, 310), (580, 330)], 44, (240, 245, 240), transparency=25)
+    for k in range(80):
+        x, y = rng.uniform(440, 600), rng.uniform(288, 345)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-10, 25), rng.uniform(10, 24), rng),
+                rng.uniform(4, 9), rng.vary((242, 246, 242), 6), transparency=30)
+    for k in range(8):
+        y = rng.uniform(330, 380)
+        m.paint("Scatter", wavy((rng.uniform(470, 520), y), (650, y + rng.uniform(5, 20)), rng, amp=4, step=10), 3,
+                (210, 230, 222), transparency=40)
     m.smear("Dry Brush Heavy", [(430, 320), (500, 310), (580, 330)], 20)
     m.note("Spray in the wind.")
     for k in range(8):
