@@ -1216,6 +1216,19 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.freehand(ellipse(560, 400, 45, 45, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
     m.freehand(ellipse(110, 90, 35, 35, n=16), (250, 200, 120), (200, 50, 40), mode=2, style="Dotted", size=6,
                transparency=30)
+    m.note("A beat of short flat-brush marks along the arcs, like notes on a stave.")
+    for k in range(70):
+        t = k / 70.0
+        r = 200 + 200 * ((k * 37) % 11) / 11.0
+        a = math.radians(275 + 80 * t)
+        x, y = 40 + math.cos(a) * r * 1.25, 520 + math.sin(a) * r
+        c = rng.choice([(250, 245, 230), (20, 30, 70), (240, 120, 40)])
+        m.paint("Solid (Overlap)", dab_stroke(x, y, math.degrees(a) + 90, rng.uniform(10, 22), rng, 0.4),
+                rng.uniform(8, 14), c, shape=rng.choice(["slash", "backslash"]), transparency=10)
+    for k in range(40):
+        x, y = 470 + (k % 8) * 18, 380 + (k // 8) * 18
+        m.paint("Dots", [(x + rng.uniform(-2, 2), y + rng.uniform(-2, 2))], rng.uniform(4, 8),
+                rng.choice([(30, 60, 150), (240, 120, 40), (250, 200, 50)]), transparency=20)
     m.note("Glazes and sprays over everything.")
     m.air("Wet Scatter", arc(40, 520, 420, 340, 280, 350, n=10), 50, (80, 140, 220), transparency=50)
     m.air("Scatter", [(520, 60), (600, 120)], 50, (250, 250, 240), transparency=40)
