@@ -1,7 +1,13 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -14,6 +20,27 @@ struct WindowSystem {
     std::vector<std::unique_ptr<Window>> windows;
     Backend backend;
 };
+
+// The self-pipe that wakes a blocked wait when a close is requested from a signal
+// handler. Made before main, so the handler never has to create it.
+struct CloseWake {
+    std::atomic<int> requested{0};
+    int fds[2] = {-1, -1};
+    CloseWake()
+    {
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+            fds[0] = fds[1] = -1;
+    }
+    void drain() const
+    {
+        char buffer[64];
+        if (fds[0] >= 0)
+            while (::read(fds[0], buffer, sizeof buffer) > 0) {
+            }
+    }
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+CloseWake gCloseWake;
 
 WindowSystem& windowSystem()
 {
@@ -39,6 +66,13 @@ void collectDestroyedWindows()
 }
 
 } // namespace
+
+long defaultWindowProc(Window* window, const Message& message)
+{
+    if (message.type == MessageType::Input || message.type == MessageType::Close)
+        destroyWindow(window);
+    return 0;
+}
 
 Window* createWindow(int width, int height, WindowProc procedure, void* user)
 {
@@ -83,6 +117,12 @@ long sendMessage(Window* window, MessageType type, long param)
 bool peekMessage(Message* out)
 {
     auto& system = windowSystem();
+    if (gCloseWake.requested.exchange(0) != 0) {
+        gCloseWake.drain();
+        for (auto& window : system.windows)
+            if (window->exists)
+                system.queue.push_back({window.get(), MessageType::Close, 0});
+    }
     if (system.backend.collectEvents)
         system.backend.collectEvents();
     if (system.queue.empty()) {
@@ -153,12 +193,65 @@ bool escapeKeyDown()
 
 void installBackend(const Backend& backend) { windowSystem().backend = backend; }
 
+namespace {
+bool messagePending()
+{
+    auto& system = windowSystem();
+    if (gCloseWake.requested.load() != 0)
+        return true;
+    if (system.backend.collectEvents)
+        system.backend.collectEvents();
+    if (!system.queue.empty())
+        return true;
+    return std::any_of(system.windows.begin(), system.windows.end(),
+                       [](const std::unique_ptr<Window>& w) { return w->exists && !isEmpty(w->invalid); });
+}
+} // namespace
+
+bool waitMessage(std::uint32_t timeoutMs)
+{
+    if (messagePending())
+        return true;
+    if (timeoutMs == 0)
+        return false;
+    auto& backend = windowSystem().backend;
+    if (backend.waitForEvents) {
+        backend.waitForEvents(timeoutMs);
+    } else {
+        // poll() takes an int; a longer wait simply comes back and is asked again.
+        int ms = static_cast<int>(std::min<std::uint32_t>(timeoutMs, 1u << 30));
+        pollfd wake{gCloseWake.fds[0], POLLIN, 0};
+        if (wake.fd >= 0)
+            (void)::poll(&wake, 1, ms);
+        else
+            (void)::poll(nullptr, 0, ms);
+    }
+    return messagePending();
+}
+
+void requestClose()
+{
+    int savedErrno = errno;
+    gCloseWake.requested.store(1);
+    if (gCloseWake.fds[1] >= 0) {
+        char byte = 1;
+        (void)!::write(gCloseWake.fds[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+bool closeRequested() { return gCloseWake.requested.load() != 0; }
+
+int closeWakeFd() { return gCloseWake.fds[0]; }
+
 void resetWindows()
 {
     auto& system = windowSystem();
     system.queue.clear();
     system.windows.clear();
     system.backend = {};
+    gCloseWake.requested.store(0);
+    gCloseWake.drain();
 }
 
 } // namespace platform

@@ -15,6 +15,8 @@ enum class MessageType : int {
     Destroy,  // sent by destroyWindow
     Quit,     // posted by destroyWindow; ends the message loop
     Input,    // a key press, button or pointer motion: the saver closes on it
+    Resize,   // param: (width << 16) | height, the new client size
+    Close,    // a request to end (a signal, the window manager): destroy the window
 };
 
 // An exclusive rectangle of window pixels (right and bottom one past the last).
@@ -50,6 +52,10 @@ struct Window {
     WindowRect paintRect{};       // during Paint: the area being repainted
 };
 
+// The shell's default procedure: Input and Close destroy the window (a backend only
+// turns events into Input in the modes that close on input); everything else gives 0.
+long defaultWindowProc(Window* window, const Message& message);
+
 // Creates a window of the given client size and sends it Create. Returns null when
 // the procedure's Create result is -1.
 Window* createWindow(int width, int height, WindowProc procedure, void* user);
@@ -81,8 +87,26 @@ struct Backend {
     void (*collectEvents)() = nullptr;  // turns pending display events into messages
     bool (*escapeKeyDown)() = nullptr;
     void (*windowPainted)(Window* window, const WindowRect& rect) = nullptr; // show it
+    // Blocks until a display event arrives, a close is requested (closeWakeFd becomes
+    // readable) or the timeout passes. Unset: the headless wait on closeWakeFd alone.
+    void (*waitForEvents)(std::uint32_t timeoutMs) = nullptr;
 };
 void installBackend(const Backend& backend);
+
+// True when a message is pending (a posted message, an invalid window or a requested
+// close); otherwise blocks in the backend's waitForEvents (headless: sleeps) for at
+// most timeoutMs and then tells again. Nothing busy-waits: a loop that waits for a
+// deadline calls this with the time left.
+bool waitMessage(std::uint32_t timeoutMs);
+
+// Async-signal-safe: marks that a Close is wanted and wakes a blocked wait. The next
+// peekMessage posts Close to every existing window.
+void requestClose();
+// Whether a close was requested and not yet turned into messages.
+bool closeRequested();
+// The read end of the pipe requestClose writes to, for a backend's poll(); -1 when
+// the pipe could not be made (a wait then ends only on its timeout or its events).
+int closeWakeFd();
 
 // Empties the queue and forgets every window; for tests and for a second run.
 void resetWindows();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +87,84 @@ TEST_F(WindowTest, TickCountAdvances)
     while (now == start)
         now = platform::tickCount();
     EXPECT_EQ(static_cast<std::uint32_t>(now - start) < 1000u, true);
+}
+
+} // namespace
+
+namespace {
+
+long defaultingProc(platform::Window* window, const platform::Message& message)
+{
+    gReceived.push_back(message.type);
+    return platform::defaultWindowProc(window, message);
+}
+
+TEST_F(WindowTest, DefaultProcedureDestroysOnInputAndOnClose)
+{
+    for (auto type : {platform::MessageType::Input, platform::MessageType::Close}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        auto* window = platform::createWindow(10, 10, defaultingProc, nullptr);
+        platform::sendMessage(window, platform::MessageType::Command, 214);
+        EXPECT_TRUE(window->exists);
+        platform::sendMessage(window, type);
+        EXPECT_FALSE(window->exists);
+        EXPECT_EQ(gReceived.back(), platform::MessageType::Destroy);
+    }
+}
+
+TEST_F(WindowTest, RequestedCloseArrivesAsCloseMessage)
+{
+    auto* window = platform::createWindow(10, 10, recordingProc, nullptr);
+    EXPECT_FALSE(platform::waitMessage(0));
+    platform::requestClose();
+    EXPECT_TRUE(platform::closeRequested());
+    EXPECT_TRUE(platform::waitMessage(0));
+    platform::Message m;
+    ASSERT_TRUE(platform::peekMessage(&m));
+    EXPECT_EQ(m.type, platform::MessageType::Close);
+    EXPECT_EQ(m.window, window);
+    EXPECT_FALSE(platform::closeRequested());
+    EXPECT_FALSE(platform::peekMessage(&m));
+}
+
+TEST_F(WindowTest, WaitReturnsAtOnceWhenSomethingIsPending)
+{
+    auto* window = platform::createWindow(10, 10, recordingProc, nullptr);
+    platform::postMessage(window, platform::MessageType::Command, 214);
+    // A wait of a day that returned only on its timeout would never end here.
+    EXPECT_TRUE(platform::waitMessage(86'400'000));
+    platform::Message m;
+    ASSERT_TRUE(platform::peekMessage(&m));
+    platform::invalidateRect(window, nullptr, false);
+    EXPECT_TRUE(platform::waitMessage(86'400'000));
+}
+
+TEST_F(WindowTest, BlockedWaitWakesOnRequestedClose)
+{
+    platform::createWindow(10, 10, recordingProc, nullptr);
+    std::thread closer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::requestClose();
+    });
+    EXPECT_TRUE(platform::waitMessage(86'400'000));
+    closer.join();
+}
+
+TEST_F(WindowTest, HeadlessWaitEndsAtItsTimeout)
+{
+    platform::createWindow(10, 10, recordingProc, nullptr);
+    EXPECT_FALSE(platform::waitMessage(5));
+}
+
+TEST_F(WindowTest, BackendWaitIsUsedWhenInstalled)
+{
+    static std::uint32_t asked = 0;
+    platform::Backend backend;
+    backend.waitForEvents = [](std::uint32_t ms) { asked = ms; };
+    platform::installBackend(backend);
+    platform::createWindow(10, 10, recordingProc, nullptr);
+    EXPECT_FALSE(platform::waitMessage(1234));
+    EXPECT_EQ(asked, 1234u);
 }
 
 } // namespace

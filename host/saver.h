@@ -1,0 +1,111 @@
+#pragma once
+// The saver: its window procedure, start-up, the playback cycle (pick a macro, play
+// it, stamp the logo, export the picture, wait, clear), repaints and shutdown, on
+// a window given by a backend (X11 or headless).
+
+#include "display/display_info.h"
+#include "display/view.h"
+#include "host/pacing.h"
+#include "host/picture_layout.h"
+#include "host/settings.h"
+#include "platform/surface.h"
+#include "platform/window.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace image {
+struct Document;
+}
+
+namespace host {
+
+struct SaverOverrides {                  // one-run overrides; nothing stored changes
+    std::optional<int> percent;          // --percent P  (used clamped to 40..100)
+    std::optional<int> delaySeconds;     // --delay S
+    std::optional<int> paintSeconds;     // --paint-seconds S (0: as fast as possible)
+    std::vector<std::string> artFolders; // --art DIR, repeatable: when given, the art
+                                         // list is built from these folders only
+};
+
+struct SaverShell {                      // what the backend (X11 or headless) gives
+    int width = 800, height = 600;       // client size of the saver window
+    int depth = 24;                      // 24, 8 or 4: chooses the display mode
+    bool preview = false;                // preview behaviour: 2 s waits, no logo, no log
+    // Called right after the host made its platform window and that window's
+    // surface, before anything is painted; the backend keeps both and pushes what is
+    // painted. Called again (with the same window) when the surface was re-made at a
+    // new size.
+    std::function<void(platform::Window*, platform::Surface*)> attach;
+};
+
+// Creates the saver window, runs start-up, the playback cycle and the message loop
+// until Quit (the window destroyed: by input through the default procedure, by a
+// signal, or by the backend). Returns the process exit code.
+int runSaver(const SaverShell& shell, const SaverOverrides& overrides);
+
+// The start command the window posts itself at creation.
+constexpr long kStartCommand = 214;
+// Seconds a finished picture is shown in preview mode.
+constexpr int kPreviewDelaySeconds = 2;
+
+// Everything the saver keeps for its one window.
+struct HostState {
+    platform::Window* window = nullptr;   // null again once destroyed
+    platform::Surface surface;            // the window's own drawing surface, kept for its life
+    bool preview = false;
+    bool terminating = false;             // set on destroy: every loop stops at its next check
+    bool cycleStarted = false;            // the start command is honoured once
+    bool quit = false;                    // a pump took Quit
+    PictureLayout layout;                 // the picture rectangle
+    image::Document* document = nullptr;
+    std::FILE* log = nullptr;             // full screen with bLog only
+    std::string logPath;
+    PlayerSettings settings;
+    std::unique_ptr<display::DisplayInfo> displayInfo;
+    display::View view;
+    SaverShell shell;
+    SaverOverrides overrides;
+    PacingClock pacing;
+    std::uint32_t pacingStartTick = 0;
+    int pendingWidth = 0, pendingHeight = 0; // a Resize to apply at the next macro
+    int macrosPlayed = 0;                 // played to their end in this run
+    int picturesCleared = 0;
+};
+
+HostState& hostState();
+
+// The window procedure of the saver window.
+long saverWindowProc(platform::Window* window, const platform::Message& message);
+
+// Dispatches every pending message; true when playback must stop (Quit seen, or the
+// window is gone).
+bool pumpMessages();
+// Waits `seconds` blocked on the window's queue, handing every message to `callback`
+// (pumpMessages when none); false when the callback asked to stop.
+bool waitSeconds(int seconds, bool (*callback)() = nullptr);
+// The path of selected entry number index (mod the selected count, a negative index
+// taken as 0) into *path, and the index after it; 0 and an empty path when nothing is
+// selected.
+int pickNextMacro(int index, std::string* path);
+// Stamps the logo, scaled by the picture's percentage, into the lower right corner
+// of the picture rectangle on the window (not into the document).
+void stampLogo();
+// The same on any surface for a picture of that layout (`daubery render --view
+// screen` shows the screen as the saver window does).
+void stampLogoOn(platform::Surface& surface, const PictureLayout& layout);
+// Copies a width x height area of src onto dst, leaving dst unchanged where the
+// source has dst's background colour (the key).
+void transparentBlit(platform::Surface& dst, int x, int y, int width, int height, platform::Surface& src, int sx,
+                     int sy);
+// Removes the selection mask, fills the document black and repaints the window.
+void clearPicture();
+// Writes the finished picture as an 8-bit bitmap beside the macro (see bitmap_export.h).
+void exportBitmap(const std::string& macroPath);
+
+} // namespace host

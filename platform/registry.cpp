@@ -1,0 +1,550 @@
+#include "platform/registry.h"
+
+#include "platform/file_replace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kHeader4 = "REGEDIT4";
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+// Hex data is wrapped before this column when written, as the export format does.
+constexpr std::size_t kWrapColumn = 76;
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void appendUtf8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16LE (after its byte-order mark) as UTF-8; a lone surrogate becomes U+FFFD and
+// an odd last byte is dropped.
+std::string utf16ToUtf8(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    std::size_t i = 0;
+    auto unit = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    while (i + 1 < bytes.size()) {
+        std::uint32_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < bytes.size()) {
+            std::uint32_t low = unit(i);
+            if (low >= 0xDC00 && low < 0xE000) {
+                i += 2;
+                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                continue;
+            }
+        }
+        appendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && registryNamesEqual(s.substr(0, prefix.size()), prefix);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = lowerAscii(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// 1 to 8 hex digits, the whole of `s`.
+std::optional<std::uint32_t> parseHexNumber(std::string_view s)
+{
+    if (s.empty() || s.size() > 8)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : s) {
+        int d = hexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+    return value;
+}
+
+// A quoted string at the start of s, with \\ and \" unescaped; *rest gets what
+// follows the closing quote. Another backslash pair is kept as it stands.
+std::optional<std::string> parseQuoted(std::string_view s, std::string_view* rest)
+{
+    if (s.empty() || s.front() != '"')
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') {
+            *rest = s.substr(i + 1);
+            return out;
+        }
+        if (c == '\\' && i + 1 < s.size()) {
+            char next = s[i + 1];
+            if (next == '\\' || next == '"') {
+                out += next;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return std::nullopt;
+}
+
+// "aa,bb,..." with blanks anywhere between bytes; a trailing comma is allowed.
+std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view s)
+{
+    std::vector<std::uint8_t> bytes;
+    s = trim(s);
+    if (s.empty())
+        return bytes;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t comma = s.find(',', i);
+        std::string_view item = trim(s.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+        if (item.empty() || item.size() > 2) {
+            if (item.empty() && comma == std::string_view::npos)
+                break; // "aa," at the end
+            return std::nullopt;
+        }
+        auto value = parseHexNumber(item);
+        if (!value)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(*value));
+        if (comma == std::string_view::npos)
+            break;
+        i = comma + 1;
+    }
+    return bytes;
+}
+
+struct Parser {
+    std::vector<std::string_view> lines;
+    ParsedRegistry result;
+    RegistryKey* key = nullptr; // the key value lines go to; none before the first key line
+
+    void error(std::size_t index, std::string message)
+    {
+        // Bounded, so that a large unreadable file costs no more than a few of its lines.
+        constexpr std::size_t kMaxErrors = 100;
+        if (result.errors.size() < kMaxErrors)
+            result.errors.push_back({static_cast<int>(index + 1), std::move(message)});
+    }
+
+    void keyLine(std::size_t index, std::string_view line)
+    {
+        if (line.back() != ']') {
+            error(index, "a key line must end with ']'");
+            key = nullptr;
+            return;
+        }
+        std::string_view path = trim(line.substr(1, line.size() - 2));
+        bool remove = !path.empty() && path.front() == '-';
+        if (remove)
+            path.remove_prefix(1);
+        while (!path.empty() && path.back() == '\\')
+            path.remove_suffix(1);
+        if (path.empty()) {
+            error(index, "a key line names no key");
+            key = nullptr;
+            return;
+        }
+        if (remove) {
+            deleteKeyTree(result.store, path);
+            key = nullptr;
+            return;
+        }
+        key = &createKey(result.store, path);
+    }
+
+    // Parses the value line at `index`; returns the index of its last line (hex data
+    // may continue over several).
+    std::size_t valueLine(std::size_t index, std::string_view line)
+    {
+        std::string name;
+        std::string_view rest;
+        if (line.front() == '@') {
+            rest = line.substr(1);
+        } else {
+            auto quoted = parseQuoted(line, &rest);
+            if (!quoted) {
+                error(index, "a value name must be quoted and end with '\"'");
+                return index;
+            }
+            name = std::move(*quoted);
+        }
+        rest = trim(rest);
+        if (rest.empty() || rest.front() != '=') {
+            error(index, "'=' must follow the value name");
+            return index;
+        }
+        rest = trim(rest.substr(1));
+        std::size_t last = index;
+        std::string joined;
+        if (startsWithNoCase(rest, "hex")) {
+            // Continuations: a trailing backslash joins the next line.
+            // Appended in place, so that many continued lines cost linear time.
+            joined = std::string(rest);
+            for (;;) {
+                while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t' || joined.back() == '\r'))
+                    joined.pop_back();
+                if (joined.empty() || joined.back() != '\\' || last + 1 >= lines.size())
+                    break;
+                joined.pop_back();
+                joined += trim(lines[++last]);
+            }
+            rest = joined;
+        }
+        if (!key) {
+            error(index, "a value comes before any key");
+            return last;
+        }
+        std::uint32_t type = kRegNone;
+        std::vector<std::uint8_t> data;
+        if (rest == "-") {
+            deleteValue(*key, name);
+            return last;
+        }
+        if (!rest.empty() && rest.front() == '"') {
+            std::string_view after;
+            auto text = parseQuoted(rest, &after);
+            if (!text || !trim(after).empty()) {
+                error(index, "a string value must be one quoted text");
+                return last;
+            }
+            type = kRegSz;
+            data.assign(text->begin(), text->end());
+            data.push_back(0);
+        } else if (startsWithNoCase(rest, "dword:")) {
+            auto value = parseHexNumber(trim(rest.substr(6)));
+            if (!value) {
+                error(index, "a dword value takes 1 to 8 hex digits");
+                return last;
+            }
+            type = kRegDword;
+            for (int i = 0; i < 4; ++i)
+                data.push_back(static_cast<std::uint8_t>(*value >> (8 * i)));
+        } else if (startsWithNoCase(rest, "hex:") || startsWithNoCase(rest, "hex(")) {
+            std::string_view bytesText;
+            if (lowerAscii(rest[3]) == ':') {
+                type = kRegBinary;
+                bytesText = rest.substr(4);
+            } else {
+                std::size_t close = rest.find("):");
+                auto number = close == std::string_view::npos ? std::nullopt : parseHexNumber(rest.substr(4, close - 4));
+                if (!number) {
+                    error(index, "hex(N): takes a type of 1 to 8 hex digits");
+                    return last;
+                }
+                type = *number;
+                bytesText = rest.substr(close + 2);
+            }
+            auto bytes = parseHexBytes(bytesText);
+            if (!bytes) {
+                error(index, "hex data must be bytes of two hex digits separated by commas");
+                return last;
+            }
+            data = std::move(*bytes);
+        } else {
+            error(index, "the value must be a quoted text, dword:, hex:, hex(N): or -");
+            return last;
+        }
+        setValue(*key, name, type, data);
+        return last;
+    }
+
+    void run()
+    {
+        bool headerSeen = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string_view line = trim(lines[i]);
+            if (line.empty() || line.front() == ';')
+                continue;
+            if (!headerSeen) {
+                headerSeen = true;
+                if (line == kHeader4 || line == kHeader5)
+                    continue;
+                error(i, "the file does not start with REGEDIT4 or \"Windows Registry Editor Version 5.00\"");
+            }
+            if (line.front() == '[')
+                keyLine(i, line);
+            else if (line.front() == '"' || line.front() == '@')
+                i = valueLine(i, line);
+            else
+                error(i, "neither a key line nor a value line");
+        }
+    }
+};
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
+// A string value is written as text when it holds exactly one terminating zero and no
+// control character (which a line could not carry).
+bool writableAsText(const RegistryValue& value)
+{
+    if (value.type != kRegSz || value.data.empty() || value.data.back() != 0)
+        return false;
+    return std::none_of(value.data.begin(), value.data.end() - 1, [](std::uint8_t b) { return b < 0x20 || b == 0x7F; });
+}
+
+void appendValue(std::string& out, const RegistryValue& value)
+{
+    std::size_t lineStart = out.size();
+    if (value.name.empty())
+        out += '@';
+    else
+        appendEscaped(out, value.name);
+    out += '=';
+    if (writableAsText(value)) {
+        appendEscaped(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
+    } else if (value.type == kRegDword && value.data.size() == 4) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | value.data[static_cast<std::size_t>(i)];
+        char text[16];
+        std::snprintf(text, sizeof text, "dword:%08x", v);
+        out += text;
+    } else {
+        char prefix[24];
+        if (value.type == kRegBinary)
+            std::snprintf(prefix, sizeof prefix, "hex:");
+        else
+            std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
+        out += prefix;
+        for (std::size_t i = 0; i < value.data.size(); ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02x", value.data[i]);
+            out += byte;
+            if (i + 1 < value.data.size()) {
+                out += ',';
+                if (out.size() - lineStart >= kWrapColumn) {
+                    out += "\\\n  ";
+                    lineStart = out.size() - 2;
+                }
+            }
+        }
+    }
+    out += '\n';
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view top)
+{
+    if (path.size() < top.size() || !registryNamesEqual(path.substr(0, top.size()), top))
+        return false;
+    return path.size() == top.size() || path[top.size()] == '\\';
+}
+
+} // namespace
+
+bool registryNamesEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+ParsedRegistry parseRegistryText(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+        text = utf16ToUtf8(bytes.subspan(2));
+    } else {
+        if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+            bytes = bytes.subspan(3);
+        text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    Parser parser;
+    std::string_view all = text;
+    while (!all.empty()) {
+        std::size_t end = all.find('\n');
+        parser.lines.push_back(all.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        all.remove_prefix(end + 1);
+    }
+    parser.run();
+    return std::move(parser.result);
+}
+
+std::string formatRegistryText(const RegistryStore& store)
+{
+    std::string out = std::string(kHeader4) + "\n";
+    for (const RegistryKey& key : store.keys) {
+        out += "\n[" + key.path + "]\n";
+        for (const RegistryValue& value : key.values)
+            appendValue(out, value);
+    }
+    return out;
+}
+
+RegistryKey* findKey(RegistryStore& store, std::string_view path)
+{
+    for (RegistryKey& key : store.keys)
+        if (registryNamesEqual(key.path, path))
+            return &key;
+    return nullptr;
+}
+
+const RegistryKey* findKey(const RegistryStore& store, std::string_view path)
+{
+    return findKey(const_cast<RegistryStore&>(store), path);
+}
+
+RegistryKey& createKey(RegistryStore& store, std::string_view path)
+{
+    if (RegistryKey* key = findKey(store, path))
+        return *key;
+    store.keys.push_back({std::string(path), {}});
+    return store.keys.back();
+}
+
+void deleteKeyTree(RegistryStore& store, std::string_view path)
+{
+    std::erase_if(store.keys, [path](const RegistryKey& key) { return isAtOrBelow(key.path, path); });
+}
+
+const RegistryValue* findValue(const RegistryKey& key, std::string_view name)
+{
+    for (const RegistryValue& value : key.values)
+        if (registryNamesEqual(value.name, name))
+            return &value;
+    return nullptr;
+}
+
+void setValue(RegistryKey& key, std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data)
+{
+    for (RegistryValue& value : key.values) {
+        if (registryNamesEqual(value.name, name)) {
+            value.type = type;
+            value.data.assign(data.begin(), data.end());
+            return;
+        }
+    }
+    key.values.push_back({std::string(name), type, {data.begin(), data.end()}});
+}
+
+void deleteValue(RegistryKey& key, std::string_view name)
+{
+    std::erase_if(key.values, [name](const RegistryValue& v) { return registryNamesEqual(v.name, name); });
+}
+
+FileStamp fileStamp(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+RegistryLoad loadRegistryFile(RegistryFile& file)
+{
+    file.stamp = fileStamp(file.path);
+    file.store = {};
+    file.errors.clear();
+    file.unparsedOriginal.clear();
+    bool missing = false;
+    auto bytes = readWholeFile(file.path, &missing);
+    if (!bytes) {
+        file.state = missing ? RegistryLoad::Missing : RegistryLoad::Unreadable;
+        return file.state;
+    }
+    ParsedRegistry parsed = parseRegistryText(*bytes);
+    file.store = std::move(parsed.store);
+    file.errors = std::move(parsed.errors);
+    if (file.errors.empty()) {
+        file.state = RegistryLoad::Loaded;
+    } else {
+        file.state = RegistryLoad::LoadedWithErrors;
+        file.unparsedOriginal = std::move(*bytes);
+        file.backupPath.clear();
+    }
+    return file.state;
+}
+
+bool refreshRegistryFile(RegistryFile& file)
+{
+    if (fileStamp(file.path) == file.stamp)
+        return false;
+    loadRegistryFile(file);
+    return true;
+}
+
+int saveRegistryFile(RegistryFile& file)
+{
+    if (file.state == RegistryLoad::Unreadable)
+        return 0;
+    std::size_t slash = file.path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash)))
+        return 0;
+    if (file.state == RegistryLoad::LoadedWithErrors && file.backupPath.empty()) {
+        std::string backup = file.path + ".bak";
+        for (int n = 2; fileStamp(backup).exists; ++n) {
+            if (n > 99)
+                return 0;
+            backup = file.path + ".bak." + std::to_string(n);
+        }
+        if (!replaceFile(backup, file.unparsedOriginal))
+            return 0;
+        file.backupPath = backup;
+    }
+    std::string text = formatRegistryText(file.store);
+    if (!replaceFile(file.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+        return 0;
+    file.stamp = fileStamp(file.path);
+    // The file on disk is now one this program wrote in full.
+    file.state = RegistryLoad::Loaded;
+    file.errors.clear();
+    file.unparsedOriginal.clear();
+    return 1;
+}
+
+} // namespace platform
