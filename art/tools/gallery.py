@@ -300,8 +300,7 @@ horizon, sheaves and a lone oak against the light.""")
         pts = wavy((x, y), (x + rng.uniform(80, 220), y + rng.uniform(-4, 4)), rng, amp=2)
         m.paint("Solid (Overlap)", pts, rng.uniform(6, 12), rng.vary(c, 10), transparency=30, feather=90)
         m.paint("Oil Pastels", pts[1:], rng.uniform(5, 9), rng.vary(c, 10))
-        m.paint("Solid (Overlap)", [(p[0], p[1] + 4) for p in pts[1:-1]], 4, (255, 175, 110), transparency=70,
-                feather=95)
+        m.paint("Solid", [(p[0], p[1] + 4) for p in pts[1:-1]], 5, (255, 175, 110), transparency=55, feather=99)
     m.smear("Scatter", wavy((0, 150), (640, 140), rng, amp=8), 40, transparency=30)
     m.op("RemoveMask")
     m.note("The setting sun and its glow.")
@@ -1347,16 +1346,16 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     m.rect_mask(0, 0, 639, water)
     lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng, sky, style="Oil Paint", size=16,
            angle=0, spacing=9, length=150, transparency=10, vary=10, bow=4)
-    m.note("Thin clouds, lit from beneath.")
-    for k in range(18):
+    m.note("Long clouds, lit from beneath.")
+    for k in range(16):
         y = rng.uniform(50, 200)
         x = rng.uniform(-40, 560)
-        pts = wavy((x, y), (x + rng.uniform(60, 180), y + rng.uniform(-3, 3)), rng, amp=2)
-        m.paint("Solid (Overlap)", pts, rng.uniform(3, 7), rng.vary(mix((70, 50, 100), (140, 70, 90), y / 200.0), 8),
-                transparency=30)
-        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 170, 110), transparency=55,
-                feather=90)
-    m.air("Scatter", [(40, 60), (120, 50), (200, 70), (260, 55)], 30, (255, 255, 255), transparency=80)
+        pts = wavy((x, y), (x + rng.uniform(80, 200), y + rng.uniform(-3, 3)), rng, amp=2)
+        body = mix((70, 50, 100), (150, 75, 95), y / 200.0)
+        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary(body, 8), transparency=40, feather=95)
+        m.paint("Oil Paint", pts[1:], rng.uniform(6, 10), rng.vary(body, 8))
+        m.paint("Solid", [(p[0], p[1] + 5) for p in pts[1:-1]], 6, (250, 160, 105), transparency=55, feather=99)
+    m.air("Scatter", [(40, 60), (120, 50), (200, 70), (260, 55)], 30, (230, 200, 220), transparency=88)
     m.op("RemoveMask")
     m.note("The low sun, masked clean, and its haze.")
     m.ellipse_mask(380, 200, 460, 280)
@@ -1374,8 +1373,8 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     crest = hills[1:-1]
     for i in range(len(crest) - 1):
         if crest[i + 1][1] > crest[i][1] and crest[i][0] > 200:
-            m.paint("Chalk", line_pts((crest[i][0], crest[i][1] + 3), (crest[i + 1][0], crest[i + 1][1] + 3), 10), 3,
-                    (200, 110, 80), transparency=30)
+            m.paint("Chalk", line_pts((crest[i][0], crest[i][1] + 4), (crest[i + 1][0], crest[i + 1][1] + 4), 10), 5,
+                    (190, 105, 80), transparency=55)
     m.op("RemoveMask")
 
     m.note("The lake: a darker mirror of the sky, ripples laid across it.")
