@@ -218,14 +218,13 @@ int renderCommand(const std::vector<std::string_view>& args)
     options.percent = r.percent.value_or(host::kMaxPercent);
     options.view = r.view;
     options.depth = r.depth.value_or(24);
-    if (!r.output.empty())
-        options.format = r.format ? host::imageFileKindByName(*r.format) : host::imageFileKind(r.output);
+    options.format = r.output.empty()  ? host::ImageFileKind::Unknown
+                     : r.format        ? host::imageFileKindByName(*r.format)
+                                       : host::imageFileKind(r.output);
 
     std::string screenError = host::checkScreenSize(r.screenWidth, r.screenHeight, options.percent);
     if (!screenError.empty())
         return usageError(screenError);
-    if (options.format == host::ImageFileKind::Bmp)
-        return failure("writing .bmp is not available in this build; use .png or .ppm");
 
     std::vector<std::uint8_t> macro;
     std::string error = readMacroArgument(r.macro, &macro);
