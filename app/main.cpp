@@ -2,6 +2,7 @@
 
 #include "app/art_commands.h"
 #include "app/command_help.h"
+#include "app/config_launch.h"
 #include "app/tools.h"
 
 #include <csignal>
@@ -14,6 +15,8 @@ namespace {
 
 int run(int argc, char** argv)
 {
+    if (app::isConfigCommandLine(argc, argv))
+        return app::launchConfigDialog();
     if (argc < 2) {
         app::printProgramHelp(stderr);
         return 2;
