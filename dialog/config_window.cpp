@@ -187,6 +187,8 @@ void ConfigWindow::buildLayout()
     preview_ = new PreviewPane(options_.saverProgram, previewBox);
     preview_->setObjectName(QStringLiteral("preview"));
     preview_->setFixedSize(preview_->sizeHint());
+    if (model_.lines.empty())
+        preview_->setIdleText(QStringLiteral("There is no art to preview."));
     previewName_ = new QLabel(previewBox);
     previewName_->setObjectName(QStringLiteral("previewName"));
     previewName_->setAlignment(Qt::AlignCenter);
