@@ -7,18 +7,6 @@ namespace display {
 
 namespace {
 
-// (255 - ink) - (((255 - ink) x black) >> 8) per channel.
-void cmykRowToRgb(const std::uint8_t* cmyk, int width, std::uint8_t* rgb)
-{
-    for (int i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
-        int k = cmyk[3];
-        for (int c = 0; c < 3; ++c) {
-            int v = 255 - cmyk[c];
-            rgb[c] = static_cast<std::uint8_t>(v - ((v * k) >> 8));
-        }
-    }
-}
-
 // Slot of band row k (0 the top row of the band): the band fills from the end of its
 // rows toward the start, so the bottom row ends up first.
 std::uint8_t* bandSlot(const BandWriter& w, int k)
@@ -49,6 +37,17 @@ void flush(BandWriter& w)
 }
 
 } // namespace
+
+void cmykRowToRgb(const std::uint8_t* cmyk, int width, std::uint8_t* rgb)
+{
+    for (int i = 0; i < width; ++i, cmyk += 4, rgb += 3) {
+        int k = cmyk[3];
+        for (int c = 0; c < 3; ++c) {
+            int v = 255 - cmyk[c];
+            rgb[c] = static_cast<std::uint8_t>(v - ((v * k) >> 8));
+        }
+    }
+}
 
 int beginBands(BandWriter& writer, platform::Surface& dc, DisplayInfo& info, const image::Rect& rect, int offsetX,
                int offsetY, const BandSource& source, int rowsLimit)

@@ -71,6 +71,10 @@ struct BandWriter {
                              int offsetX, int offsetY, const BandSource& source, int rowsLimit);
 // One source row of the writer's width, in the source's layout.
 void putRow(BandWriter& writer, const std::uint8_t* row);
+// CMYK pixels as the screen shows them: (255 - ink) - (((255 - ink) x black) >> 8)
+// per channel.
+void cmykRowToRgb(const std::uint8_t* cmyk, int width, std::uint8_t* rgb);
+
 // Flushes what is left and releases the writer's buffers and palette.
 void endBands(BandWriter& writer);
 

@@ -1,22 +1,11 @@
 #include "display/band_writer.h"
 #include "display/converters.h"
+#include "display/dithers.h"
 #include "display/thresholds.h"
 
 namespace display {
 
 namespace {
-
-// A channel is on when it reaches the threshold; the on-set picks black or one of
-// the bright colours 9 (red), 10 (green), 11 (red, green), 12 (blue), 13 (red, blue),
-// 14 (green, blue), 15 (white).
-constexpr int sixteenColour(int r, int g, int b, int t)
-{
-    int on = (r >= t ? 1 : 0) | (g >= t ? 2 : 0) | (b >= t ? 4 : 0);
-    return on ? 8 + on : 0;
-}
-
-static_assert(sixteenColour(255, 255, 255, 255) == 15 && sixteenColour(128, 0, 0, 128) == 9);
-static_assert(sixteenColour(128, 0, 0, 129) == 0 && sixteenColour(0, 0, 255, 1) == 12);
 
 // Four levels among black (0), dark gray (8), light gray (7) and white (15), f = t / 4.
 constexpr int sixteenGray(int g, int t)

@@ -2,6 +2,7 @@
 
 #include "display/band_writer.h"
 #include "display/converters.h"
+#include "display/dithers.h"
 #include "display/palettes.h"
 #include "display/thresholds.h"
 #include "image/conversion.h"
@@ -9,27 +10,6 @@
 namespace display {
 
 namespace {
-
-// Base level and remainder of a channel in the 6 x 6 x 6 cube (levels 51 apart).
-struct Level {
-    int level;
-    int remainder;
-};
-
-constexpr Level cubeLevel6(int v)
-{
-    if (v <= 25)
-        return {0, v};
-    if (v <= 76)
-        return {1, v - 51};
-    if (v <= 127)
-        return {2, v - 102};
-    if (v <= 178)
-        return {3, v - 153};
-    if (v <= 229)
-        return {4, v - 204};
-    return {5, v - 255};
-}
 
 // Levels 0, 64, 128, 192, 255 of the gray palette's 5 x 5 x 5 cube.
 constexpr Level cubeLevel5(int v)
@@ -44,20 +24,6 @@ constexpr Level cubeLevel5(int v)
         return {3, v - 192};
     return {4, v - 255};
 }
-
-// Ordered dither into the colour palette's cube with threshold t: m = t / 5, and a
-// channel with remainder d goes up a level when m < d, down one when d < m - 51.
-constexpr int dither666(int r, int g, int b, int t)
-{
-    int m = t / 5;
-    Level lr = cubeLevel6(r), lg = cubeLevel6(g), lb = cubeLevel6(b);
-    int entry = 10 + 36 * lr.level + 6 * lg.level + lb.level;
-    auto step = [m](int d, int weight) { return m < d ? weight : d < m - 51 ? -weight : 0; };
-    return entry + step(lr.remainder, 36) + step(lg.remainder, 6) + step(lb.remainder, 1);
-}
-
-static_assert(dither666(40, 40, 40, 2) == 53 && dither666(40, 40, 40, 236) == 10);
-static_assert(dither666(128, 128, 128, 135) == 96 && dither666(128, 128, 128, 134) == 139);
 
 // Colours through the gray palette: neutral ones on its ramp, others dithered into its
 // 5 x 5 x 5 cube with h = t / 4 (up when h < d, down when d < h - 64).

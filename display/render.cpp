@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "display/band_writer.h"
+#include "display/device_rows.h"
 #include "display/overlay_tint.h"
 #include "display/view.h"
 #include "image/compose.h"
@@ -40,6 +43,7 @@ struct RenderState {
     std::vector<std::uint8_t> maskRow;
     std::vector<std::uint8_t> stretched;
     std::vector<std::uint8_t> converted;
+    std::vector<std::uint8_t> shownRgb; // CMYK rows as RGB
 };
 
 RenderState& renderState()
@@ -66,7 +70,7 @@ bool ensureSize(std::vector<std::uint8_t>& buffer, long long size)
 
 void releaseRows(RenderState& s)
 {
-    for (auto* buffer : {&s.composed, &s.maskRow, &s.stretched, &s.converted}) {
+    for (auto* buffer : {&s.composed, &s.maskRow, &s.stretched, &s.converted, &s.shownRgb}) {
         buffer->clear();
         buffer->shrink_to_fit();
     }
@@ -103,6 +107,102 @@ int floorScaled(long long offset, double scale)
 {
     double v = std::floor((static_cast<double>(offset) + 0.5) * scale);
     return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+
+// The window column of each visible pixel maps to a composed index (0..count - 1)
+// exactly as the band rows stretch it.
+int stretchedIndex(const RenderState& s, int windowX, int first, int count)
+{
+    int column = s.documentRect.left + floorScaled(1LL * windowX - s.windowRect.left, s.horizontalScale);
+    return std::clamp(column - first, 0, std::max(0, count - 1));
+}
+
+// Draws the rows of r straight into the surface: only the rows and columns the
+// surface shows are composed, and each lands converted in the surface's own row.
+// Damage is reported band by band, as the band writer reports it.
+void blitVisible(RenderState& s, BandWriter& writer, DeviceRows& direct, const image::Rect& r, int first, int count)
+{
+    platform::Surface& dc = *writer.dc;
+    const image::Rect& win = s.windowRect;
+    const image::Rect& doc = s.documentRect;
+    const bool converting = s.outputBytes != s.sourceBytes;
+    const bool cmyk = s.outputType == image::PixelType::Cmyk;
+    // RGB rows shown 1:1 at 24 bits need no conversion: they are composed in place.
+    const bool inPlace = direct.bits == 24 && s.outputType == image::PixelType::Rgb && !converting && !s.overlay &&
+                         !s.horizontallyScaled;
+    const int outputBytes = s.outputBytes;
+    long long composedRow = LLONG_MIN;
+    int composedFrom = 0, composedTo = 0;
+    int lastDeviceY = -1;
+    const int bandRows = writer.rowsPerBand;
+    int bandTop = writer.originY;
+    int inBand = 0;
+    for (int y = r.top; y <= r.bottom; ++y) {
+        long long deviceY = 1LL * writer.originY + (y - r.top);
+        int left = 0, right = 0;
+        if (deviceY >= 0 && deviceY < dc.height)
+            (void)platform::visibleSpan(dc, static_cast<int>(deviceY), writer.originX,
+                                        1LL * writer.originX + writer.width, &left, &right);
+        if (left < right) {
+            int i0 = static_cast<int>(left - 1LL * writer.originX);
+            int n = right - left;
+            int documentRow =
+                std::clamp(doc.top + floorScaled(1LL * y - win.top, s.verticalScale), doc.top, doc.bottom);
+            std::uint8_t* out = platform::surfaceRow(dc, static_cast<int>(deviceY)) + 3LL * left;
+            if (documentRow == composedRow && i0 == composedFrom && i0 + n == composedTo && lastDeviceY >= 0 &&
+                inPlace) {
+                std::memcpy(out, platform::surfaceRow(dc, lastDeviceY) + 3LL * left, 3LL * n);
+            } else if (inPlace) {
+                (void)image::composeRow(s.document, s.shown, first + i0, documentRow, n, out, nullptr, false);
+            } else {
+                // The composed indices this span needs.
+                int c0 = s.horizontallyScaled ? stretchedIndex(s, r.left + i0, first, count) : i0;
+                int c1 = s.horizontallyScaled ? stretchedIndex(s, r.left + i0 + n - 1, first, count) : i0 + n - 1;
+                int m = c1 - c0 + 1;
+                std::uint8_t* row = converting ? s.converted.data() : s.composed.data();
+                if (documentRow != composedRow || i0 != composedFrom || i0 + n != composedTo) {
+                    (void)image::composeRow(s.document, s.shown, first + c0, documentRow, m, s.composed.data(), nullptr,
+                                            false);
+                    if (converting)
+                        oneByteRowToRgb(s, s.composed.data(), m, s.converted.data());
+                    if (s.overlay) {
+                        image::Mask* mask = s.overlay->mask;
+                        if (!image::readMaskRun(mask, first + c0 - s.overlay->rect.left,
+                                                documentRow - s.overlay->rect.top, m, s.maskRow.data(), false,
+                                                image::MaskCombine::Replace))
+                            std::fill_n(s.maskRow.begin(), m, std::uint8_t{255});
+                        tintRow(s.outputType, row, s.maskRow.data(), m);
+                    }
+                    if (s.horizontallyScaled) {
+                        std::uint8_t* stretched = s.stretched.data();
+                        for (int i = i0; i < i0 + n; ++i, stretched += outputBytes)
+                            std::copy_n(row + static_cast<std::size_t>(stretchedIndex(s, r.left + i, first, count) - c0) *
+                                                  outputBytes,
+                                        outputBytes, stretched);
+                    }
+                    if (cmyk) {
+                        const std::uint8_t* from = s.horizontallyScaled ? s.stretched.data() : row;
+                        cmykRowToRgb(from, n, s.shownRgb.data());
+                    }
+                }
+                const std::uint8_t* shown = cmyk ? s.shownRgb.data() : s.horizontallyScaled ? s.stretched.data() : row;
+                writeDeviceRow(direct, shown, n, left, static_cast<int>(deviceY), out);
+            }
+            composedRow = documentRow;
+            composedFrom = i0;
+            composedTo = i0 + n;
+            lastDeviceY = static_cast<int>(deviceY);
+        }
+        if (++inBand == bandRows || y == r.bottom) {
+            platform::markDamaged(dc, {writer.originX, bandTop,
+                                       static_cast<int>(std::min<long long>(INT_MAX, 1LL * writer.originX + writer.width)),
+                                       static_cast<int>(std::min<long long>(INT_MAX, 1LL * bandTop + inBand))});
+            bandTop = static_cast<int>(std::min<long long>(INT_MAX, 1LL * bandTop + inBand));
+            inBand = 0;
+            ++writer.bandsWritten;
+        }
+    }
 }
 
 } // namespace
@@ -156,7 +256,8 @@ int prepareRender(View& view, int /*flag*/)
         return 0;
     bool rowsReady = ensureSize(s.composed, docColumns * s.sourceBytes) && ensureSize(s.maskRow, docColumns) &&
                      ensureSize(s.stretched, winColumns * s.outputBytes) &&
-                     (s.outputBytes == s.sourceBytes || ensureSize(s.converted, docColumns * s.outputBytes));
+                     (s.outputBytes == s.sourceBytes || ensureSize(s.converted, docColumns * s.outputBytes)) &&
+                     (s.outputType != image::PixelType::Cmyk || ensureSize(s.shownRgb, winColumns * 3));
     if (!rowsReady) {
         releaseRows(s);
         return 0;
@@ -192,6 +293,12 @@ int composeAndBlit(View& /*view*/, platform::Surface& dc, const image::Rect* rec
     BandWriter writer;
     if (!beginBands(writer, dc, *s.display, r, s.offsetX, s.offsetY, source, kRowsPerBandLimit))
         return 0;
+    DeviceRows direct;
+    if (count > 0 && !s.overlayRoutine && !writer.failed && beginDeviceRows(direct, writer)) {
+        blitVisible(s, writer, direct, r, first, count);
+        endBands(writer);
+        return 1;
+    }
 
     bool converting = s.outputBytes != s.sourceBytes;
     std::uint8_t* row = converting ? s.converted.data() : s.composed.data();

@@ -132,11 +132,24 @@ ImageObject* nextSelected(const Document* document, const ImageObject* from, boo
 // Objects not deleted.
 int countObjects(const Document* document);
 
-// The most objects a document holds, the base object included. Every object is
-// composed on every repaint and may be as large as the picture, so a few hundred
-// bytes of repeated DuplicateObjects would otherwise take minutes to play and
-// gigabytes to hold; commands that add objects do nothing beyond this.
-constexpr int kMaxDocumentObjects = 32;
+// Floating objects are bounded by what they hold, not by their number: together they
+// may cost at most kObjectBudgetFactor times the document's own pixels, and no more
+// than the machine has free. An object costs its pixels plus a kObjectShareDivisor-th
+// of the document's, which stands for its records and for the work every repaint
+// spends on it, so a document holds at most 16 x 256 = 4096 objects however small.
+// Commands that would go beyond fail as when memory runs out.
+constexpr std::uint64_t kObjectBudgetFactor = 16;
+constexpr std::uint64_t kObjectShareDivisor = 256;
+// What a floating object of width x height costs in `document`.
+std::uint64_t objectCost(const Document* document, std::uint64_t width, std::uint64_t height);
+// What the floating objects of `document` cost together, those of the normal list
+// kept aside in mask-channel mode included; deleted objects are not counted.
+std::uint64_t floatingObjectsCost(const Document* document);
+// The most the floating objects of `document` may cost together.
+std::uint64_t objectBudget(const Document* document);
+// Whether floating objects of `moreCost` more would stay within the budget and within
+// the memory the machine can still give for their pixels and masks.
+bool objectsFit(const Document* document, std::uint64_t moreCost);
 // How many objects the painting enumeration yields after `from` (from null: at least 1).
 int countSelected(const Document* document, const ImageObject* from);
 // Whether the painting enumeration yields `object`.

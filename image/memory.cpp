@@ -74,8 +74,16 @@ bool fitsInMemory(std::uint64_t bytes)
     return bytes <= available - gMemory.reserveBytes;
 }
 
+bool allocationRefused()
+{
+    ++gMemory.allocations;
+    return gMemory.allocations == gMemory.failAllocation;
+}
+
 void* allocateBlock(std::uint64_t size)
 {
+    if (allocationRefused())
+        return nullptr;
     std::uint64_t bytes = granuleSize(size);
     if (bytes == 0 || bytes > SIZE_MAX)
         return nullptr;

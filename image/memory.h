@@ -16,6 +16,10 @@ struct MemoryState {
     // When not 0, `availableMemory` reports this instead of reading the machine, so
     // tests can make allocations fail on purpose.
     std::uint64_t availableOverride = 0;
+    // Allocations counted by `allocationRefused`, and the number of the one that is
+    // to fail (0: none), so tests can fail each allocation of a run in turn.
+    std::uint64_t allocations = 0;
+    std::uint64_t failAllocation = 0;
 };
 
 MemoryState& memoryState();
@@ -39,6 +43,11 @@ constexpr std::uint64_t granuleSize(std::uint64_t size)
         return 0;
     return (size + 16) / 16 * 16;
 }
+
+// Counts one allocation and tells whether it is the one that tests want to fail.
+// allocateBlock asks it, and so does every other allocation of the engine's own
+// records that can fail without an exception (argument records, point arrays).
+bool allocationRefused();
 
 // A block of at least `size` bytes, 16-byte aligned and cleared, or nullptr when
 // it cannot be had.

@@ -263,6 +263,11 @@ int readSpan(PixelBuffer* buffer, int x, int y, int sourceCount, std::uint8_t* d
     const int bytes = infoOf(buffer->type).spanBytes;
     const double s = static_cast<double>(sourceCount) / destinationCount;
     const bool same = sourceCount == destinationCount;
+    if (same) {
+        std::memcpy(destination + static_cast<std::ptrdiff_t>(first - x) * bytes, row,
+                    static_cast<std::size_t>(last - first + 1) * bytes);
+        return 1;
+    }
     for (int i = 0; i < destinationCount; ++i) {
         std::int64_t column = static_cast<std::int64_t>(x) + sourceIndex(s, same, i, sourceCount);
         if (column < first || column > last)
@@ -288,6 +293,11 @@ int writeSpan(PixelBuffer* buffer, int x, int y, int destinationCount, const std
     const int bytes = infoOf(buffer->type).spanBytes;
     const double s = static_cast<double>(sourceCount) / destinationCount;
     const bool same = sourceCount == destinationCount;
+    if (same) {
+        std::memcpy(row, source + static_cast<std::ptrdiff_t>(first - x) * bytes,
+                    static_cast<std::size_t>(last - first + 1) * bytes);
+        return 1;
+    }
     for (std::int64_t c = first; c <= last; ++c) {
         int from = sourceIndex(s, same, c - x, sourceCount);
         std::memcpy(row + (c - first) * bytes, source + static_cast<std::ptrdiff_t>(from) * bytes,

@@ -6,6 +6,7 @@
 
 #include "image/document.h"
 #include "image/host_hooks.h"
+#include "image/memory.h"
 #include "image/object_list.h"
 #include "macro/command_table.h"
 #include "macro/records.h"
@@ -45,7 +46,7 @@ CommandNode* createNode(int commandId, image::CommandArgs* args, bool copy)
     const CommandDescriptor* row = commandForId(commandId);
     if (!row)
         return nullptr;
-    auto* node = new (std::nothrow) CommandNode{};
+    auto* node = image::allocationRefused() ? nullptr : new (std::nothrow) CommandNode{};
     if (!node)
         return nullptr;
     node->commandId = commandId;
@@ -217,6 +218,7 @@ bool runMacro(const char* path)
         ReadResult read = readCommand(&file);
         if (!read.node)
             break;
+        image::commandStarted(read.node->commandId, read.node->args);
         (void)executeCommand(read.node, context);
         destroyNode(read.node);
         if (image::pumpMessages()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "image/memory.h"
 #include "macro/field_reader.h"
 #include "macro/records.h"
 #include "macro/style_names.h"
@@ -43,7 +44,9 @@ image::ArgPoint* readPointPairs(FieldReader& in, int count)
         in.ok = false;
         return nullptr;
     }
-    auto* points = static_cast<image::ArgPoint*>(std::calloc(static_cast<std::size_t>(count), sizeof(image::ArgPoint)));
+    auto* points = image::allocationRefused() ? nullptr
+                                              : static_cast<image::ArgPoint*>(std::calloc(
+                                                    static_cast<std::size_t>(count), sizeof(image::ArgPoint)));
     if (!points) {
         in.ok = false;
         return nullptr;
@@ -71,7 +74,8 @@ std::int16_t* readBrushPoints(FieldReader& in, int count, int stride)
         return nullptr;
     }
     auto* raw = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
-    auto* values = static_cast<std::int16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+    auto* values = image::allocationRefused() ? nullptr
+                                              : static_cast<std::int16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
     if (raw && values)
         readBlock(in, raw, static_cast<std::size_t>(bytes));
     else
@@ -169,7 +173,7 @@ int duplicateArray(T*& array, std::size_t count)
         array = nullptr;
         return 1;
     }
-    auto* copy = static_cast<T*>(std::malloc(count * sizeof(T)));
+    auto* copy = image::allocationRefused() ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
     if (copy)
         std::memcpy(copy, array, count * sizeof(T));
     array = copy;

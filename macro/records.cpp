@@ -2,13 +2,15 @@
 
 #include <cstdlib>
 
+#include "image/memory.h"
+
 namespace macro {
 
 image::CommandArgs* allocateRecord(std::size_t size)
 {
     if (size < sizeof(image::CommandArgs))
         size = sizeof(image::CommandArgs);
-    void* block = std::calloc(1, size);
+    void* block = image::allocationRefused() ? nullptr : std::calloc(1, size);
     return block ? new (block) image::CommandArgs{} : nullptr;
 }
 

@@ -81,6 +81,32 @@ bool buildBlurKernel(int radius, int level, BlurKernel* kernel)
     return true;
 }
 
+namespace {
+
+// acc[k] += (a[k] + b[k]) x w and acc[k] += a[k] x w: the taps of a symmetric kernel
+// laid over a whole row at once. Every sum stays below 2^25, so 32 bits hold it.
+__attribute__((target_clones("avx2", "default"))) void addPairTap(std::int32_t* acc, const std::uint8_t* a,
+                                                                   const std::uint8_t* b, std::int32_t w, int n)
+{
+    for (int k = 0; k < n; ++k)
+        acc[k] += (a[k] + b[k]) * w;
+}
+
+__attribute__((target_clones("avx2", "default"))) void addTap(std::int32_t* acc, const std::uint8_t* a,
+                                                               std::int32_t w, int n)
+{
+    for (int k = 0; k < n; ++k)
+        acc[k] += a[k] * w;
+}
+
+__attribute__((target_clones("avx2", "default"))) void shiftOut(const std::int32_t* acc, std::uint8_t* out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = static_cast<std::uint8_t>(std::clamp(acc[k] >> 16, 0, 255));
+}
+
+} // namespace
+
 Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rect& area)
 {
     int bpp = plane.bytesPerPixel;
@@ -105,23 +131,28 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
         return Status::Ok;
     const int columns = work.right - work.left + 1;
     const int rowBytes = columns * bpp;
+    const std::vector<int>& fixed = kernel.fixed;
 
     std::vector<std::vector<std::uint8_t>> ring;
     std::vector<std::uint8_t> vertical;
+    std::vector<std::int32_t> acc;
     try {
         ring.assign(n, std::vector<std::uint8_t>(rowBytes));
         vertical.resize(rowBytes);
+        acc.resize(rowBytes);
     } catch (const std::bad_alloc&) {
         return Status::OutOfMemory;
     }
-    auto slot = [&](int y) -> std::vector<std::uint8_t>& { return ring[((y % n) + n) % n]; };
+    auto slot = [&](int y) -> std::uint8_t* { return ring[((y % n) + n) % n].data(); };
     auto load = [&](int y) {
         const std::uint8_t* src = plane.rows[y] + static_cast<std::size_t>(work.left) * bpp;
-        std::copy(src, src + rowBytes, slot(y).begin());
+        std::copy(src, src + rowBytes, slot(y));
     };
     for (int y = work.top; y <= std::min(work.bottom, work.top + o - 1); ++y)
         load(y);
 
+    // The columns whose horizontal taps all lie inside the work area.
+    const int innerFirst = o, innerLast = columns - 1 - o;
     for (int y = work.top; y <= work.bottom; ++y) {
         if (y + o <= work.bottom)
             load(y + o);
@@ -129,37 +160,58 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
         int first = std::max(-o, work.top - y), last = std::min(o, work.bottom - y);
         long long weightSum = 0;
         for (int i = first; i <= last; ++i)
-            weightSum += kernel.fixed[i + o];
-        for (int b = 0; b < rowBytes; ++b) {
-            long long acc = 32768;
-            for (int i = first; i <= last; ++i)
-                acc += kernel.products[i + o][slot(y + i)[b]];
-            long long out;
-            if (weightSum >= 65534 && weightSum <= 65538)
-                out = acc >> 16;
-            else if (weightSum <= 0)
-                out = 0;
-            else
-                out = acc / weightSum;
-            vertical[b] = toByte(out);
+            weightSum += fixed[i + o];
+        std::fill(acc.begin(), acc.end(), 32768);
+        for (int i = 0; i <= o; ++i) {
+            bool above = -i >= first, below = i <= last;
+            if (i == 0)
+                addTap(acc.data(), slot(y), fixed[o], rowBytes);
+            else if (above && below)
+                addPairTap(acc.data(), slot(y - i), slot(y + i), fixed[o + i], rowBytes);
+            else if (above)
+                addTap(acc.data(), slot(y - i), fixed[o - i], rowBytes);
+            else if (below)
+                addTap(acc.data(), slot(y + i), fixed[o + i], rowBytes);
         }
+        if (weightSum >= 65534 && weightSum <= 65538)
+            shiftOut(acc.data(), vertical.data(), rowBytes);
+        else
+            for (int b = 0; b < rowBytes; ++b)
+                vertical[b] = weightSum <= 0 ? 0 : toByte(acc[b] / weightSum);
+
         // Horizontal pass, written straight back into the plane.
         std::uint8_t* dest = plane.rows[y] + static_cast<std::size_t>(work.left) * bpp;
-        for (int x = 0; x < columns; ++x) {
+        auto edgePixel = [&](int x) {
             int from = std::max(-o, -x), to = std::min(o, columns - 1 - x);
             bool whole = from == -o && to == o;
             long long fixedSum = 0;
             if (!whole)
                 for (int i = from; i <= to; ++i)
-                    fixedSum += kernel.fixed[i + o];
+                    fixedSum += fixed[i + o];
             for (int c = 0; c < bpp; ++c) {
-                long long acc = 32768;
+                long long sum = 32768;
                 for (int i = from; i <= to; ++i)
-                    acc += kernel.products[i + o][vertical[(x + i) * bpp + c]];
-                long long out = whole ? acc >> 16 : (fixedSum > 0 ? acc / fixedSum : 0);
+                    sum += kernel.products[i + o][vertical[(x + i) * bpp + c]];
+                long long out = whole ? sum >> 16 : (fixedSum > 0 ? sum / fixedSum : 0);
                 dest[x * bpp + c] = toByte(out);
             }
+        };
+        if (innerFirst > innerLast) {
+            for (int x = 0; x < columns; ++x)
+                edgePixel(x);
+            continue;
         }
+        for (int x = 0; x < innerFirst; ++x)
+            edgePixel(x);
+        for (int x = innerLast + 1; x < columns; ++x)
+            edgePixel(x);
+        const int begin = innerFirst * bpp, count = (innerLast - innerFirst + 1) * bpp;
+        std::fill_n(acc.begin(), count, 32768);
+        const std::uint8_t* centre = vertical.data() + begin;
+        addTap(acc.data(), centre, fixed[o], count);
+        for (int i = 1; i <= o; ++i)
+            addPairTap(acc.data(), centre - i * bpp, centre + i * bpp, fixed[o + i], count);
+        shiftOut(acc.data(), dest + begin, count);
     }
     return Status::Ok;
 }

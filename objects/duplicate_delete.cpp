@@ -37,14 +37,19 @@ void renumberGroups(const Document* document, image::ObjectList& copies)
 
 // The painting enumeration is copied (the base object alone when nothing is
 // selected) and the copies become the selection, on top. A copy that cannot be
-// made, or copies beyond the document's object limit, leave everything as it was;
+// made, or copies beyond the document's object budget, leave everything as it was;
 // the command still succeeds.
 int executeDuplicateObjects(Document* document, image::CommandArgs* args)
 {
     ImageObject* base = image::baseObject(document);
     if (base == nullptr || args == nullptr)
         return 0;
-    if (image::countObjects(document) + image::countSelected(document, nullptr) > image::kMaxDocumentObjects)
+    std::uint64_t cost = 0;
+    for (ImageObject* o = image::nextSelected(document, nullptr, true); o != nullptr;
+         o = image::nextSelected(document, o, true))
+        cost += image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(o->rect)),
+                                  static_cast<std::uint64_t>(image::rectHeight(o->rect)));
+    if (!image::objectsFit(document, cost))
         return 1;
     (void)image::beginChange(document, kListChange, base);
     image::ObjectList copies;

@@ -43,13 +43,14 @@ int executeObjectFromMask(Document* document, image::CommandArgs* args)
 {
     ImageObject* base = image::baseObject(document);
     image::Mask* selection = image::documentMask(document);
-    if (base == nullptr || selection == nullptr || args == nullptr ||
-        image::countObjects(document) >= image::kMaxDocumentObjects)
+    if (base == nullptr || selection == nullptr || args == nullptr)
         return 0;
     Rect maskRect = image::kEmptyRect;
     image::maskBounds(document, &maskRect);
     Rect r{};
-    if (!image::intersect(maskRect, base->rect, &r))
+    if (!image::intersect(maskRect, base->rect, &r) ||
+        !image::objectsFit(document, image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(r)),
+                                                       static_cast<std::uint64_t>(image::rectHeight(r)))))
         return 0;
     Rect formerSelection = image::kEmptyRect;
     image::selectionBounds(document, &formerSelection, true);

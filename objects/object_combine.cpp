@@ -89,6 +89,15 @@ int executeObjectCombineObjects(Document* document, image::CommandArgs* args)
     const long long height = image::rectHeight(u);
     if (width > INT_MAX || height > INT_MAX)
         return 0;
+    // The combined object takes the place of the objects it is made of.
+    std::uint64_t freed = 0;
+    for (const ImageObject* o : selected)
+        freed += image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(o->rect)),
+                                   static_cast<std::uint64_t>(image::rectHeight(o->rect)));
+    const std::uint64_t cost =
+        image::objectCost(document, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+    if (cost > freed && !image::objectsFit(document, cost - freed))
+        return 0;
 
     const PixelBuffer* baseBuffer = base->pixels.current;
     const image::PixelType type = baseBuffer->type;

@@ -268,6 +268,42 @@ void stretchBlt(Surface& dst, int dx, int dy, int dw, int dh, const Surface& src
     addDamage(dst, area);
 }
 
+std::array<Rgb, 256> dibValueColours(const Surface& surface, const DibHeader& header)
+{
+    std::array<Rgb, 256> colours{};
+    for (int v = 0; v < 256; ++v) {
+        if (header.paletteIndices) {
+            int entry = v < header.colourCount ? header.indices[v] : 0;
+            Rgb c = paletteColour(surface, entry);
+            // A 4-bit or monochrome device shows a realised entry as its nearest
+            // fixed colour.
+            colours[v] = surface.depth <= 4 ? deviceColour(surface, c) : c;
+        } else {
+            colours[v] = deviceColour(surface, v < header.colourCount ? header.colours[v] : kBlack);
+        }
+    }
+    return colours;
+}
+
+void markDamaged(Surface& surface, const Rect& r) { addDamage(surface, r); }
+
+bool visibleSpan(const Surface& surface, int y, long long fromX, long long toX, int* left, int* right)
+{
+    if (!surface.excluded.empty())
+        return false;
+    *left = 0;
+    *right = 0;
+    if (y < 0 || y >= surface.height || y < surface.clip.top || y >= surface.clip.bottom)
+        return true;
+    long long l = std::max<long long>({fromX, 0, surface.clip.left});
+    long long r = std::min<long long>({toX, surface.width, surface.clip.right});
+    if (l < r) {
+        *left = static_cast<int>(l);
+        *right = static_cast<int>(r);
+    }
+    return true;
+}
+
 int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, std::span<const std::uint8_t> bits)
 {
     int bpp = header.bitsPerPixel;
@@ -276,35 +312,47 @@ int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, s
     long long stride = dibStride(header.width, bpp);
     if (static_cast<long long>(bits.size()) / stride < header.height)
         return 0;
+    std::array<Rgb, 256> values{};
+    if (bpp != 24)
+        values = dibValueColours(surface, header);
+    auto colourOf = [&](const std::uint8_t* p, int i) -> Rgb {
+        if (bpp == 24)
+            return deviceColour(surface, {p[3 * i + 2], p[3 * i + 1], p[3 * i]});
+        return values[bpp == 8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15)];
+    };
     for (int row = 0; row < header.height; ++row) {
         // Rows are stored bottom first.
         long long deviceY = 1LL * y + header.height - 1 - row;
         if (deviceY < 0 || deviceY >= surface.height)
             continue;
         const std::uint8_t* p = bits.data() + stride * row;
-        for (int i = 0; i < header.width; ++i) {
-            long long deviceX = 1LL * x + i;
-            if (deviceX < 0 || deviceX >= surface.width)
-                continue;
-            if (!isVisible(surface, static_cast<int>(deviceX), static_cast<int>(deviceY)))
-                continue;
-            Rgb c;
-            if (bpp == 24) {
-                c = deviceColour(surface, {p[3 * i + 2], p[3 * i + 1], p[3 * i]});
-            } else {
-                int v = bpp == 8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15);
-                if (header.paletteIndices) {
-                    int entry = v < header.colourCount ? header.indices[v] : 0;
-                    c = paletteColour(surface, entry);
-                    // A 4-bit or monochrome device shows a realised entry as its
-                    // nearest fixed colour.
-                    if (surface.depth <= 4)
-                        c = deviceColour(surface, c);
-                } else {
-                    c = deviceColour(surface, v < header.colourCount ? header.colours[v] : kBlack);
-                }
+        int dy = static_cast<int>(deviceY);
+        int left = 0, right = 0;
+        if (!visibleSpan(surface, dy, x, 1LL * x + header.width, &left, &right)) {
+            for (int i = 0; i < header.width; ++i) {
+                long long deviceX = 1LL * x + i;
+                if (deviceX >= 0 && deviceX < surface.width && isVisible(surface, static_cast<int>(deviceX), dy))
+                    write(surface, static_cast<int>(deviceX), dy, colourOf(p, i));
             }
-            write(surface, static_cast<int>(deviceX), static_cast<int>(deviceY), c);
+            continue;
+        }
+        std::uint8_t* out = at(surface, left, dy);
+        int first = static_cast<int>(left - 1LL * x);
+        int n = right - left;
+        if (bpp == 24 && surface.depth == 24) {
+            const std::uint8_t* in = p + 3LL * first;
+            for (int i = 0; i < n; ++i, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+            continue;
+        }
+        for (int i = first; i < first + n; ++i, out += 3) {
+            Rgb c = colourOf(p, i);
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
         }
     }
     long long right = std::min<long long>(INT_MAX, 1LL * x + header.width);

@@ -130,6 +130,24 @@ constexpr long long dibStride(int width, int bitsPerPixel)
 // the header is not supported or `bits` is too short for it.
 int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, std::span<const std::uint8_t> bits);
 
+// The colour setDibitsToDevice writes for each pixel value (0..255) of a 4- or 8-bit
+// bitmap with this header on this surface, with its palette as now selected.
+std::array<Rgb, 256> dibValueColours(const Surface& surface, const DibHeader& header);
+
+// Row y's pixels (3 * width bytes, R, G, B), for drawing that writes whole rows of
+// device pixels itself; it reports what it drew with markDamaged.
+inline std::uint8_t* surfaceRow(Surface& surface, int y)
+{
+    return surface.pixels.data() + static_cast<std::size_t>(y) * surface.width * 3;
+}
+// Adds r (cut to the surface) to the damaged area and tells onDamage, as every drawing
+// operation does.
+void markDamaged(Surface& surface, const Rect& r);
+// The columns [*left, *right) of row y that drawing reaches when no rectangle is
+// excluded from the clip; false when there are exclusions (drawing then asks
+// isVisible pixel by pixel). An empty span gives *left >= *right.
+bool visibleSpan(const Surface& surface, int y, long long fromX, long long toX, int* left, int* right);
+
 // The damaged rectangle since the last call, and starts a new one.
 Rect takeDamage(Surface& surface);
 

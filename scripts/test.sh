@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, then builds and runs every test twice: in the Release
-# build and in the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# build and in the AddressSanitizer + UndefinedBehaviorSanitizer build, then runs
+# every fuzz target for a minute, all at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,3 +17,4 @@ run_suite() {
 run_suite build/release -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDAUBERY_SANITIZE=ON
+scripts/fuzz.sh 60

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -116,6 +117,89 @@ TEST(BlurPlane, RefusesPixelsOfTwoBytes)
     rows.bytesPerPixel = 2;
     rows.width = 2;
     EXPECT_EQ(mask::blurPlane(rows, 1, 1, {0, 0, 1, 3}), mask::Status::NothingToDo);
+}
+
+} // namespace
+
+namespace {
+
+// The blur written out tap by tap, pixel by pixel, as the passes are defined: the
+// fast passes must give these bytes exactly.
+void referenceBlur(const mask::PlaneRows& plane, int level, int radius, const image::Rect& area)
+{
+    mask::BlurKernel kernel;
+    ASSERT_TRUE(mask::buildBlurKernel(radius, level, &kernel));
+    const int o = kernel.radius, bpp = plane.bytesPerPixel;
+    image::Rect work{std::max(0, area.left - o - 1), std::max(0, area.top - o - 1),
+                     std::min(plane.width - 1, area.right + o + 1), std::min(plane.height - 1, area.bottom + o + 1)};
+    const int columns = work.right - work.left + 1, rowBytes = columns * bpp;
+    std::vector<std::vector<std::uint8_t>> source;
+    for (int y = 0; y < plane.height; ++y)
+        source.emplace_back(plane.rows[y], plane.rows[y] + plane.width * bpp);
+    auto byte = [](long long v) { return static_cast<std::uint8_t>(std::clamp(v, 0LL, 255LL)); };
+    std::vector<std::uint8_t> vertical(rowBytes);
+    for (int y = work.top; y <= work.bottom; ++y) {
+        int first = std::max(-o, work.top - y), last = std::min(o, work.bottom - y);
+        long long weightSum = 0;
+        for (int i = first; i <= last; ++i)
+            weightSum += kernel.fixed[i + o];
+        for (int b = 0; b < rowBytes; ++b) {
+            long long acc = 32768;
+            for (int i = first; i <= last; ++i)
+                acc += kernel.products[i + o][source[y + i][work.left * bpp + b]];
+            vertical[b] = byte(weightSum >= 65534 && weightSum <= 65538 ? acc >> 16
+                               : weightSum <= 0                        ? 0
+                                                                       : acc / weightSum);
+        }
+        for (int x = 0; x < columns; ++x) {
+            int from = std::max(-o, -x), to = std::min(o, columns - 1 - x);
+            bool whole = from == -o && to == o;
+            long long fixedSum = 0;
+            for (int i = from; i <= to; ++i)
+                fixedSum += kernel.fixed[i + o];
+            for (int c = 0; c < bpp; ++c) {
+                long long acc = 32768;
+                for (int i = from; i <= to; ++i)
+                    acc += kernel.products[i + o][vertical[(x + i) * bpp + c]];
+                plane.rows[y][(work.left + x) * bpp + c] = byte(whole ? acc >> 16 : fixedSum > 0 ? acc / fixedSum : 0);
+            }
+        }
+    }
+}
+
+TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlur)
+{
+    struct Case {
+        int width, height, bpp, radius, level;
+        image::Rect area;
+    };
+    const Case kCases[] = {
+        {97, 61, 1, 12, 10, {0, 0, 96, 60}},   // the shipped feather: whole plane
+        {97, 61, 1, 24, 1, {30, 20, 50, 40}},  // an inner area
+        {40, 30, 3, 5, 255, {0, 10, 39, 12}},  // RGB rows, kernel cut by the tail rule
+        {33, 90, 4, 51, 255, {3, 3, 30, 80}},  // CMYK pixels, widest radius
+        {9, 7, 1, 20, 1, {0, 0, 8, 6}},        // a plane narrower than the kernel
+        {200, 5, 1, 1, 1, {0, 0, 199, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius);
+        std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.width) * c.height * c.bpp);
+        std::uint32_t state = 7;
+        for (auto& b : fast) {
+            state = state * 1664525u + 1013904223u;
+            b = static_cast<std::uint8_t>((state >> 24) < 40 ? 255 : (state >> 24) < 200 ? 0 : state >> 16);
+        }
+        std::vector<std::uint8_t> slow = fast;
+        std::vector<std::uint8_t*> fastRows, slowRows;
+        for (int y = 0; y < c.height; ++y) {
+            fastRows.push_back(fast.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
+            slowRows.push_back(slow.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
+        }
+        ASSERT_EQ(mask::blurPlane({fastRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area),
+                  mask::Status::Ok);
+        referenceBlur({slowRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area);
+        EXPECT_EQ(fast, slow);
+    }
 }
 
 } // namespace

@@ -72,19 +72,6 @@ TEST(DuplicateObjects, ACopyThatCannotBeMadeChangesNothing)
     EXPECT_EQ(args.updateFlags, 0);
 }
 
-TEST(DuplicateObjects, StopsAtTheDocumentsObjectLimit)
-{
-    DocumentPtr d = makeDocument(image::PixelType::Gray, 4, 4, 0);
-    image::CommandArgs args = argsWithId(30421);
-    // Each command copies the one selected object, so the stack grows by one.
-    for (int i = 0; i < 2 * image::kMaxDocumentObjects; ++i) {
-        args.updateFlags = 0;
-        ASSERT_EQ(executeDuplicateObjects(d.get(), &args), 1);
-    }
-    EXPECT_EQ(image::countObjects(d.get()), image::kMaxDocumentObjects);
-    EXPECT_EQ(args.updateFlags, 0) << "a refused copy reports nothing to repaint";
-}
-
 TEST(DeleteObjects, NeedsASelectionWithoutTheBase)
 {
     DocumentPtr d = makeDocument(image::PixelType::Gray, 8, 8, 0);

@@ -1,0 +1,1220 @@
+#!/usr/bin/env python3
+"""Generates the painted pieces of the gallery into art/*.txt.
+
+    python3 art/tools/gallery.py            # every piece
+    python3 art/tools/gallery.py meadow     # the pieces whose file name contains 'meadow'
+
+Each piece is a function that paints with the habits of painter.py; its random
+choices come from a seeded generator, so the output is the same on every run.
+"""
+
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from painter import (HEIGHT, WIDTH, Macro, Rng, above, arc, below, bezier, curve, dab_stroke, dabs,  # noqa: E402
+                     ellipse, hatch, inside, lay_in, line_pts, mix, ridge, ridge_y, scatter_in, shade,
+                     smooth_closed, smooth_open, vertical_band, wavy)
+
+ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+PIECES = []
+
+
+def piece(name):
+    def register(fn):
+        PIECES.append((name, fn))
+        return fn
+    return register
+
+
+@piece("morning-meadow")
+def morning_meadow():
+    rng = Rng(101)
+    m = Macro("Morning Meadow", """Morning Meadow: a pale sky over misty hills, a meadow painted in strokes that
+follow the slope, a pair of trees and wild flowers in the grass.""")
+    m.op("Clear")
+    horizon = 250
+    far = ridge(-10, 650, 215, rng, amp=22, step=16)
+    mid = ridge(-10, 650, 262, rng, amp=26, step=16)
+    near = ridge(-10, 650, 320, rng, amp=20, step=16)
+
+    m.note("The sky: a graded ground, then broad horizontal strokes that keep its light.")
+    sky = vertical_band(0, horizon, [(0, (120, 160, 215)), (0.55, (190, 205, 225)), (0.85, (245, 225, 200)),
+                                     (1, (250, 236, 210))])
+    m.gradient((320, 0), (320, horizon), (115, 155, 212), (250, 232, 205), mid=110)
+    m.poly_mask(above(far, -5))
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Brushed Oils", size=26,
+           angle=2, spacing=14, length=160, jitter=3, vary=6, angle_jitter=3)
+    m.note("Morning clouds, soft and warm underneath.")
+    for cx, cy, w in [(140, 70, 120), (420, 50, 150), (560, 120, 90), (270, 135, 80)]:
+        for k in range(9):
+            x = cx + rng.uniform(-w / 2, w / 2)
+            y = cy + rng.uniform(-10, 10)
+            m.air("Solid", wavy((x - w / 4, y), (x + w / 4, y - 2), rng, amp=3), rng.uniform(18, 30),
+                  (255, 250, 245), transparency=45)
+        for k in range(6):
+            x = cx + rng.uniform(-w / 2, w / 2)
+            m.paint("Oil Paint", wavy((x - 30, cy + 9), (x + 30, cy + 8), rng, amp=2), 8, (240, 205, 190),
+                    transparency=30)
+    m.smear("Solid", wavy((20, 60), (620, 55), rng, amp=6), 30, transparency=40)
+    m.op("RemoveMask")
+
+    m.note("A low sun behind the far hills.")
+    m.ellipse_mask(455, 180, 505, 230)
+    m.feather_mask(16)
+    m.gradient((480, 205), (505, 205), (255, 252, 235), (252, 220, 170), kind="radial")
+    m.op("RemoveMask")
+    m.air("Solid", [(480, 205), (481, 205)], 140, (255, 230, 180), transparency=70, merge="filter")
+
+    m.note("Far hills: blue haze, strokes along their crests.")
+    m.poly_mask(below(far))
+    m.gradient((320, 195), (320, 270), (150, 170, 185), (175, 190, 180))
+    for i in range(12):
+        off = 5 + i * 6
+        line = [(x, ridge_y(far, x) + off + rng.uniform(-2, 2)) for x in range(-10, 660, 40)]
+        for s in range(0, len(line) - 3, 3):
+            m.paint("Oil Pastels", line[s:s + 5], 10, rng.vary((150 - i * 2, 168 - i, 180 - i * 2), 6),
+                    transparency=20)
+    m.op("RemoveMask")
+
+    m.note("Middle hills, greener and nearer.")
+    m.poly_mask(below(mid))
+    m.gradient((320, 230), (320, 330), (130, 160, 120), (95, 140, 80))
+    for i in range(14):
+        off = 4 + i * 6
+        line = [(x, ridge_y(mid, x) + off + rng.uniform(-2, 2)) for x in range(-10, 660, 30)]
+        for s in range(0, len(line) - 3, 2):
+            c = mix((135, 165, 120), (85, 135, 70), i / 14)
+            m.paint("Brushed Oils", line[s:s + 4], 12, rng.vary(c, 10), transparency=10)
+    m.op("RemoveMask")
+
+    m.note("Mist lies in the valley between the hills.")
+    m.op("EditMaskChannel")
+    for i in range(7):
+        y = ridge_y(mid, 320) + rng.uniform(-14, 10)
+        m.air("Solid", wavy((-20, y + 8), (660, y), rng, amp=8, step=40), rng.uniform(30, 50), (255, 255, 255),
+              transparency=60)
+    m.op("EditMaskChannel")
+    m.tint((240, 238, 232), transparency=25)
+    m.op("RemoveMask")
+
+    m.note("The meadow: strokes following its slope, darker toward us.")
+    meadow = below(near)
+    m.poly_mask(meadow)
+    m.gradient((320, 290), (320, 480), (120, 165, 70), (55, 100, 35))
+    grass = vertical_band(300, 480, [(0, (135, 175, 80)), (0.5, (95, 145, 55)), (1, (50, 95, 35))])
+    lay_in(m, meadow, rng, grass, style="Solid (Overlap)", size=14, angle=-8, spacing=9, length=50, jitter=3,
+           vary=22, angle_jitter=8, transparency=40)
+    lay_in(m, meadow, rng, grass, style="Oil Paint", size=16, angle=-4, spacing=16, length=90, jitter=4,
+           vary=10, angle_jitter=6, transparency=20)
+    m.note("Grass blades with a flat brush, light on the crest.")
+    for k in range(520):
+        x = rng.uniform(-5, 645)
+        y0 = ridge_y(near, x)
+        y = rng.uniform(y0 + 6, 482)
+        t = (y - y0) / (480 - y0)
+        h = 6 + 22 * t
+        lean = rng.uniform(-5, 5)
+        c = rng.vary(mix((150, 185, 85), (40, 80, 28), min(1, t * rng.uniform(0.5, 1.6))), 14)
+        m.paint("Solid (Overlap)", [(x, y), (x + lean * 0.5, y - h * 0.5), (x + lean, y - h)], 3 + 3 * t, c,
+                feather=40, transparency=rng.choice([0, 20, 40]), shape="slash" if k % 2 else "backslash")
+    for k in range(6):
+        y = 360 + k * 22
+        m.smear("Dry Brush Medium", wavy((0, y), (640, y - 8), rng, amp=10), 20, transparency=50)
+    m.op("RemoveMask")
+
+    m.note("Two trees on the rise.")
+    for tx, ty, r in [(140, ridge_y(near, 140) + 4, 44), (205, ridge_y(near, 205) + 6, 30)]:
+        m.pencil([(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
+        m.pencil([(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
+        m.pencil([(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
+        crown = ellipse(tx, ty - r * 1.35, r * 0.85, r * 0.7, n=14)
+        for p in scatter_in(crown, 40, rng):
+            shadowed = (p[0] - tx) < -r * 0.1 or p[1] > ty - r * 1.2
+            c = (45, 85, 40) if shadowed else (85, 130, 55)
+            m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 10, rng), rng.uniform(7, 11),
+                    rng.vary(c, 12))
+        m.smear("Scatter", wavy((tx - r * 0.6, ty - r * 1.3), (tx + r * 0.6, ty - r * 1.4), rng), r * 0.5,
+                transparency=30)
+        for p in scatter_in(ellipse(tx + r * 0.2, ty - r * 1.55, r * 0.5, r * 0.35, n=10), 14, rng):
+            m.paint("Chalk", dab_stroke(p[0], p[1], rng.uniform(0, 180), 7, rng), 5, rng.vary((160, 190, 90), 10))
+        m.air("Wet Solid", wavy((tx - r, ty + 3), (tx + r * 1.4, ty + 5), rng, amp=1), 10, (150, 170, 150),
+              transparency=40)
+
+    m.note("Wild flowers, then the morning light on the tallest heads.")
+    for k in range(90):
+        x = rng.uniform(0, 640)
+        y = rng.uniform(ridge_y(near, x) + 30, 475)
+        c = rng.choice([(250, 250, 245), (250, 220, 70), (225, 90, 90), (200, 170, 230)])
+        s = 2 + 5 * (y - 300) / 180
+        m.paint("Dots", [(x, y), (x + rng.uniform(-3, 3), y + rng.uniform(-2, 2))], s, rng.vary(c, 10))
+    for k in range(40):
+        x = rng.uniform(0, 640)
+        y = rng.uniform(ridge_y(near, x) + 2, 470)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, -80, 8, rng), 3, (250, 240, 190), transparency=20)
+    m.sharpen(wavy((20, 450), (620, 445), rng, amp=5), 40, pressure=60)
+    return m
+
+
+def pine(m, rng, x, y, h, dark=(30, 60, 40), light=(70, 110, 60)):
+    """A fir tree from its foot: a trunk and tiers of short strokes."""
+    m.pencil([(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
+    tiers = int(6 + h / 8)
+    for i in range(tiers):
+        t = i / float(tiers)
+        ty = y - h * 0.12 - t * h * 0.88
+        w = h * 0.32 * (1 - t) + 1.5
+        for side in (-1, 1):
+            c = rng.vary(light if side > 0 and rng.random() < 0.5 else dark, 10)
+            m.paint("Solid (Overlap)", [(x, ty - 2), (x + side * w * 0.6, ty + 1), (x + side * w, ty + 3)],
+                    max(2, h / 16), c, feather=30)
+
+
+@piece("alpine-noon")
+def alpine_noon():
+    rng = Rng(202)
+    m = Macro("Alpine Noon", """Alpine Noon: snow peaks under a high summer sky, a dark fir forest and a still
+lake that holds their reflection. The reflection is the scene floated as an object and
+flipped; the water is then painted over it.""")
+    water = 330
+    m.note("A deep blue sky, lighter toward the horizon, with broad strokes.")
+    m.gradient((320, 0), (320, water), (40, 95, 180), (170, 205, 235), mid=120)
+    sky = vertical_band(0, water, [(0, (45, 100, 185)), (0.6, (120, 170, 225)), (1, (180, 210, 235))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 250), (-5, 250)], rng, sky, style="Solid (Overlap)", size=22,
+           angle=-3, spacing=12, length=120, transparency=55, vary=8)
+    m.note("Summer clouds: a lit top, a grey belly, smeared at the edges.")
+    for cx, cy, w in [(120, 70, 150), (470, 45, 190), (330, 120, 90)]:
+        for k in range(14):
+            a = rng.uniform(180, 360)
+            x = cx + math.cos(math.radians(a)) * w * 0.4 * rng.uniform(0.2, 1)
+            y = cy + math.sin(math.radians(a)) * w * 0.16 * rng.uniform(0.2, 1)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-30, 30), w * 0.25, rng, 0.5), w * 0.14,
+                    rng.vary((250, 250, 250), 4), transparency=10)
+        for k in range(6):
+            x = cx + rng.uniform(-w * 0.35, w * 0.35)
+            m.paint("Solid (Overlap)", wavy((x - w * 0.15, cy + 6), (x + w * 0.15, cy + 7), rng, amp=2), w * 0.07,
+                    (185, 195, 215), transparency=50)
+        m.smear("Dry Brush Light", wavy((cx - w / 2, cy), (cx + w / 2, cy + 3), rng, amp=4), w * 0.15)
+
+    m.note("The mountains: rock in strokes down the slopes, snow laid on with chalk.")
+    peaks = [(-10, 250), (60, 170), (120, 200), (210, 95), (290, 175), (350, 150), (430, 70), (520, 160),
+             (580, 135), (650, 200)]
+    line = []
+    for i in range(len(peaks) - 1):
+        line += wavy(peaks[i], peaks[i + 1], rng, amp=4, step=12)[:-1]
+    line.append(peaks[-1])
+    rock = below(line, water + 2)
+    m.poly_mask(rock)
+    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95))
+    slope = vertical_band(70, water, [(0, (125, 125, 135)), (0.6, (95, 100, 110)), (1, (70, 85, 95))])
+    lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=9, angle=60, spacing=7, length=40,
+           transparency=30, vary=18, angle_jitter=0)
+    lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=8, angle=120, spacing=9, length=30,
+           transparency=40, vary=22, angle_jitter=0)
+    for i in range(len(peaks) - 1):
+        (x0, y0), (x1, y1) = peaks[i], peaks[i + 1]
+        top = (x0, y0) if y0 < y1 else (x1, y1)
+        down = 1 if y0 < y1 else -1
+        for k in range(40):
+            t = rng.random()
+            sx = x0 + (x1 - x0) * t
+            sy = y0 + (y1 - y0) * t + rng.uniform(2, 60)
+            sunny = down > 0
+            c = rng.choice([(150, 145, 140), (120, 115, 110)]) if sunny else rng.choice([(85, 95, 120), (60, 65, 85)])
+            ex, ey = sx + down * rng.uniform(10, 26), sy + rng.uniform(14, 34)
+            m.paint("Solid (Overlap)" if k % 3 else "Chalk", [(sx, sy), ((sx + ex) / 2 + 2, (sy + ey) / 2), (ex, ey)],
+                    rng.uniform(5, 10), rng.vary(c, 14), transparency=10)
+        for k in range(24):
+            t = rng.random() * 0.8 + 0.1
+            sx = top[0] + ((x1 if down > 0 else x0) - top[0]) * t * 0.45
+            sy = ridge_y(line, sx) + rng.uniform(1, 18 + 30 * (1 - t))
+            c = (250, 250, 252) if down > 0 else (175, 190, 220)
+            m.paint("Chalk", [(sx, sy), (sx + down * rng.uniform(6, 14), sy + rng.uniform(8, 18))],
+                    rng.uniform(4, 8), rng.vary(c, 6))
+    m.note("Haze gathers at the mountains' feet.")
+    m.air("Solid", wavy((-20, 290), (660, 295), rng, amp=6), 50, (160, 185, 205), transparency=70)
+    m.op("RemoveMask")
+
+    m.note("The fir forest along the shore.")
+    shore = ridge(-10, 650, water - 18, rng, amp=10, step=20)
+    m.poly_mask(below(shore, water + 1))
+    m.tint((35, 60, 40), transparency=10)
+    m.op("RemoveMask")
+    for k in range(110):
+        x = rng.uniform(-10, 650)
+        h = rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2)
+        pine(m, rng, x, water + 1, h)
+
+    m.note("The reflection: the scene floated, turned over on the shore line, and kept below it.")
+    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
+    m.op("ObjectFromMask")
+    m.op("MirrorVertically")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.op("MergeMask")
+    m.op("RemoveMask")
+    m.feather_object(6)
+    m.op("CombineObjects")
+
+    m.note("The water over the reflection: a blue glaze, ripples dragged sideways, light lines.")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.gradient((320, water), (320, HEIGHT), (90, 130, 170), (30, 60, 100), transparency=55)
+    for k in range(60):
+        y = rng.uniform(water + 2, HEIGHT)
+        x = rng.uniform(-40, 640)
+        m.smear("Dry Brush Heavy" if k % 2 else "Dry Brush Medium", [(x, y), (x + 60, y + 1), (x + 120, y)],
+                rng.uniform(4, 10), transparency=10)
+    for k in range(45):
+        y = rng.uniform(water + 4, HEIGHT)
+        x = rng.uniform(0, 620)
+        ln = 10 + (y - water) * 0.3
+        c = (200, 220, 235) if rng.random() < 0.6 else (30, 50, 70)
+        m.paint("Oil Paint", wavy((x, y), (x + ln, y), rng, amp=1, step=6), 1 + (y - water) / 50, rng.vary(c, 8),
+                transparency=30)
+    m.op("RemoveMask")
+    m.pencil([(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
+    return m
+
+
+@piece("harvest-sunset")
+def harvest_sunset():
+    rng = Rng(303)
+    m = Macro("Harvest Sunset", """Harvest Sunset: a burning evening sky over cut fields, furrows running to the
+horizon, sheaves and a lone oak against the light.""")
+    horizon = 285
+    m.note("The sky, laid in bands from violet to gold.")
+    sky = vertical_band(0, horizon, [(0, (70, 50, 110)), (0.35, (180, 80, 90)), (0.7, (245, 150, 60)),
+                                     (1, (255, 215, 120))])
+    m.gradient((320, 0), (320, horizon), (70, 50, 110), (255, 210, 110), mid=150)
+    m.rect_mask(0, 0, 639, horizon)
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Solid (Overlap)", size=14,
+           angle=0, spacing=8, length=140, transparency=35, vary=12, angle_jitter=2)
+    m.note("Long clouds lit from below.")
+    for k in range(26):
+        y = rng.uniform(40, 220)
+        x = rng.uniform(-60, 560)
+        c = mix((90, 50, 90), (250, 120, 70), y / 220.0)
+        pts = wavy((x, y), (x + rng.uniform(80, 220), y + rng.uniform(-4, 4)), rng, amp=2)
+        m.paint("Oil Pastels", pts, rng.uniform(5, 11), rng.vary(c, 10))
+        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 200, 120), transparency=40)
+    m.smear("Scatter", wavy((0, 150), (640, 140), rng, amp=8), 40, transparency=30)
+    m.op("RemoveMask")
+    m.note("The setting sun and its glow.")
+    m.ellipse_mask(290, 230, 350, 290)
+    m.op("RemoveHoles")
+    m.gradient((320, 260), (345, 260), (255, 250, 220), (255, 200, 90), kind="radial")
+    m.op("RemoveMask")
+    m.air("Solid", [(320, 262), (321, 262)], 200, (255, 170, 80), transparency=60, merge="filter")
+    m.op("RemoveMask")
+
+    m.note("The fields: furrows that meet at the sun.")
+    field = [(-5, horizon), (645, horizon), (645, 485), (-5, 485)]
+    m.poly_mask(field)
+    m.gradient((320, horizon), (320, 480), (150, 90, 50), (60, 35, 25))
+    for k in range(60):
+        xb = -400 + k * 24 + rng.uniform(-6, 6)
+        t0 = rng.uniform(0.0, 0.3)
+        pts = [(320 + (xb - 320) * t, horizon + (490 - horizon) * t) for t in [t0 + (1 - t0) * i / 6 for i in range(7)]]
+        c = rng.choice([(200, 140, 60), (160, 100, 50), (110, 60, 35), (220, 170, 80)])
+        m.paint("Brushed Oils" if k % 2 else "Crayon", pts, 3 + 6 * (1 - t0), rng.vary(c, 12), transparency=10)
+    m.note("Stubble catching the last light.")
+    for k in range(400):
+        x = rng.uniform(0, 640)
+        y = rng.uniform(horizon + 4, 480)
+        t = (y - horizon) / (480 - horizon)
+        h = 2 + 10 * t
+        c = rng.vary((240, 180, 90) if rng.random() < 0.5 else (120, 70, 40), 14)
+        m.paint("Pencil" if k % 3 == 0 else "Solid (Overlap)", [(x, y), (x + rng.uniform(-2, 2), y - h)],
+                1 + 2 * t, c, feather=30)
+    m.air("Solid", wavy((-10, horizon + 3), (650, horizon + 3), rng, amp=1), 14, (250, 190, 110), transparency=50)
+    m.op("RemoveMask")
+
+    m.note("Sheaves in a row, each a bundle of strokes with a long shadow.")
+    for i, (x, y, h) in enumerate([(90, 400, 70), (210, 350, 44), (300, 320, 28), (470, 340, 36), (560, 390, 60)]):
+        m.air("Wet Solid", [(x, y), (x - (320 - x) * 0.3 - 30, y + 8)], h * 0.35, (90, 50, 60), transparency=20)
+        for k in range(int(h * 0.8)):
+            a = rng.uniform(-0.5, 0.5)
+            bx = x + a * h * 0.5
+            m.paint("Solid (Overlap)", [(bx, y), (x + a * h * 0.15, y - h * 0.5), (x + a * h * 0.4, y - h)],
+                    1.5 + h / 40, rng.vary((200, 140, 60) if a > 0 else (140, 80, 40), 16), feather=30)
+        m.paint("Solid (Overlap)", [(x - h * 0.22, y - h * 0.45), (x + h * 0.22, y - h * 0.47)], 2, (90, 55, 30))
+        m.paint("Chalk", [(x + h * 0.05, y - h * 0.9), (x + h * 0.2, y - h * 0.6)], 2 + h / 30, (255, 210, 130))
+
+    m.note("The oak: trunk and branches in pencil, the crown dabbed dark against the sky.")
+    ox, oy = 520, horizon + 6
+    m.pencil([(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
+    for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
+        m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
+                 size=3)
+    for p in scatter_in(ellipse(ox, oy - 100, 75, 38, n=16), 120, rng):
+        m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 9, rng), rng.uniform(6, 10),
+                rng.vary((45, 30, 40), 8))
+    for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
+        m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
+                transparency=50)
+    m.pencil([(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
+    m.note("Birds going home.")
+    for k in range(7):
+        x, y = rng.uniform(120, 300), rng.uniform(80, 170)
+        w = rng.uniform(4, 8)
+        m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+    return m
+
+
+@piece("winter-moon")
+def winter_moon():
+    rng = Rng(404)
+    m = Macro("Winter Moon", """Winter Moon: a full moon over a snowfield at night, a cottage with lit windows,
+bare trees and blue shadows on the snow.""")
+    horizon = 300
+    m.note("Night sky: deep blue, worked with dark strokes, then the moon's halo.")
+    m.gradient((320, 0), (320, horizon), (8, 12, 40), (40, 55, 100), mid=140)
+    night = vertical_band(0, horizon, [(0, (10, 14, 45)), (1, (45, 60, 105))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 5), (-5, horizon + 5)], rng, night, style="Oil Paint",
+           size=20, angle=-5, spacing=12, length=100, transparency=10, vary=6, bow=8)
+    m.note("Stars, fine and few.")
+    for k in range(70):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 230)
+        s = rng.choice([1, 1, 2, 2, 3])
+        m.paint("Dots", [(x, y)], s, rng.vary((235, 235, 255), 15), transparency=rng.choice([0, 30, 50]))
+    m.air("Solid", [(470, 95), (471, 95)], 190, (120, 140, 200), transparency=75, merge="filter")
+    m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
+    m.ellipse_mask(430, 55, 510, 135)
+    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
+    for k in range(9):
+        p = (rng.uniform(445, 495), rng.uniform(70, 120))
+        m.air("Solid", [p, (p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4))], rng.uniform(8, 18),
+              (190, 188, 180), transparency=50)
+    m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
+    m.op("RemoveMask")
+    m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
+
+    m.note("Far woods on the horizon.")
+    woods = ridge(-10, 650, horizon - 10, rng, amp=8, step=8, rough=2)
+    m.poly_mask(below(woods, horizon + 4))
+    m.tint((20, 25, 45))
+    for x in range(-5, 645, 5):
+        h = rng.uniform(5, 22)
+        m.paint("Solid (Overlap)", [(x, horizon + 2), (x + rng.uniform(-1, 1), horizon - h)], rng.uniform(2, 5),
+                rng.vary((25, 30, 55), 6))
+    m.op("RemoveMask")
+
+    m.note("The snowfield: blue in shadow, pale where the moon reaches, strokes across the drifts.")
+    snow = [(-5, horizon), (645, horizon), (645, 485), (-5, 485)]
+    m.poly_mask(snow)
+    m.gradient((470, horizon), (320, 480), (170, 185, 220), (70, 85, 140))
+    snowc = vertical_band(horizon, 480, [(0, (160, 175, 215)), (0.5, (120, 135, 190)), (1, (80, 95, 150))])
+    lay_in(m, snow, rng, snowc, style="Solid (Overlap)", size=16, angle=4, spacing=10, length=120,
+           transparency=40, vary=12, bow=10)
+    for k in range(8):
+        y = horizon + 15 + k * 22
+        drift = wavy((-10, y), (650, y + rng.uniform(-10, 10)), rng, amp=7, step=30)
+        m.paint("Oil Paint", drift, 10, (210, 220, 245), transparency=20)
+        m.paint("Scatter", [(p[0], p[1] + 7) for p in drift], 7, (70, 80, 130), transparency=40)
+    m.note("The moon's path across the snow.")
+    m.air("Scatter", wavy((470, horizon + 5), (380, 470), rng, amp=10), 60, (230, 235, 255), transparency=55)
+    m.op("RemoveMask")
+
+    m.note("The cottage: walls, a snowy roof, lit windows glowing.")
+    cx, cy = 170, 360
+    wall = [(cx - 55, cy), (cx + 55, cy), (cx + 55, cy - 45), (cx - 55, cy - 45)]
+    m.freehand(wall, (60, 50, 65), (30, 25, 40), mode=2, size=3, feather=40)
+    m.poly_mask(wall)
+    lay_in(m, wall, rng, lambda x, y: (75, 60, 75), style="Solid (Overlap)", size=6, angle=0, spacing=5,
+           length=20, transparency=40, vary=14)
+    m.op("RemoveMask")
+    roof = [(cx - 68, cy - 42), (cx + 68, cy - 42), (cx + 35, cy - 85), (cx - 35, cy - 85)]
+    m.freehand(roof, (200, 210, 240), (120, 130, 180), mode=2, style="Scatter", size=6, feather=60)
+    m.poly_mask(roof)
+    lay_in(m, roof, rng, lambda x, y: (225, 230, 250) if y < cy - 60 else (150, 160, 205), style="Chalk",
+           size=6, angle=-10, spacing=4, length=30, vary=10)
+    m.op("RemoveMask")
+    m.pencil([(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
+    m.air("Scatter", smooth_open([(cx + 25, cy - 110), (cx + 35, cy - 130), (cx + 20, cy - 150), (cx + 40, cy - 175)], 4),
+          14, (150, 160, 190), transparency=60)
+    for wx in (cx - 32, cx + 2, cx + 30):
+        m.rect_mask(wx - 8, cy - 32, wx + 8, cy - 14)
+        m.gradient((wx, cy - 23), (wx + 12, cy - 23), (255, 230, 140), (230, 140, 50), kind="radial")
+        m.op("RemoveMask")
+        m.pencil([(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
+        m.pencil([(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
+        m.air("Solid", [(wx, cy - 23), (wx + 1, cy - 23)], 45, (255, 190, 90), transparency=55, merge="filter")
+        m.air("Solid", [(wx, cy + 12), (wx + 10, cy + 30)], 26, (240, 190, 110), transparency=70)
+    m.paint("Oil Paint", [(cx - 70, cy + 2), (cx, cy + 6), (cx + 70, cy + 3)], 9, (230, 235, 250), transparency=10)
+
+    m.note("Bare trees with their shadows laid long on the snow.")
+    for tx, ty, h in [(340, 392, 120), (395, 372, 80), (600, 420, 150), (60, 440, 100)]:
+        m.air("Wet Solid", [(tx, ty), (tx - (470 - tx) * 0.4, ty + 40)], 8, (90, 100, 160), transparency=30)
+        m.pencil([(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
+
+        def branch(x, y, a, ln, depth):
+            if depth == 0 or ln < 4:
+                return
+            ex, ey = x + math.cos(math.radians(a)) * ln, y - math.sin(math.radians(a)) * ln
+            m.pencil([(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
+                     size=max(1, depth - 1))
+            for da in (-30, 25):
+                branch(ex, ey, a + da + rng.uniform(-12, 12), ln * rng.uniform(0.55, 0.75), depth - 1)
+        for k in range(4):
+            y = ty - h * (0.4 + 0.15 * k)
+            branch(tx, y, rng.choice([40, 140]) + rng.uniform(-20, 20), h * 0.3, 4)
+    m.note("Snow catching the moonlight, last.")
+    for k in range(50):
+        x, y = rng.uniform(0, 640), rng.uniform(horizon + 5, 478)
+        m.paint("Chalk", dab_stroke(x, y, 0, rng.uniform(6, 16), rng), 2, (240, 245, 255), transparency=30)
+    return m
+
+
+@piece("the-wave")
+def the_wave():
+    rng = Rng(505)
+    m = Macro("The Wave", """The Wave: a green sea rising under a grey sky, one breaker curling over, foam
+torn off its crest and spray in the wind.""")
+    horizon = 190
+    m.note("Storm sky, dragged and smeared.")
+    m.gradient((320, 0), (320, horizon), (85, 95, 110), (185, 190, 185))
+    sky = vertical_band(0, horizon, [(0, (80, 90, 105)), (0.5, (140, 145, 150)), (1, (200, 200, 190))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 3), (-5, horizon + 3)], rng, sky, style="Solid (Overlap)",
+           size=20, angle=-8, spacing=10, length=90, transparency=40, vary=14, bow=10)
+    for k in range(10):
+        y = rng.uniform(10, 170)
+        m.smear("Dry Brush Heavy", wavy((-20, y), (660, y - 30), rng, amp=10, step=30), 24, transparency=20)
+    m.note("The far sea, dark under the horizon.")
+    m.rect_mask(0, horizon, 639, 479)
+    m.gradient((320, horizon), (320, 480), (40, 80, 85), (20, 60, 70))
+    sea = vertical_band(horizon, 480, [(0, (45, 85, 95)), (0.5, (30, 90, 90)), (1, (20, 70, 75))])
+    for k in range(90):
+        y = rng.uniform(horizon, 480)
+        x = rng.uniform(-40, 640)
+        ln = 30 + (y - horizon) * 0.5
+        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2), 3 + (y - horizon) / 25,
+                rng.vary(sea(x, y), 14), transparency=30)
+    m.op("RemoveMask")
+
+    m.note("The wave's body: a wall of green water, lit through at the top.")
+    crest = [(-10, 300), (60, 270), (140, 230), (230, 200), (310, 185), (380, 190), (430, 210), (455, 240),
+             (450, 265), (425, 280)]
+    face = crest + [(400, 290), (440, 330), (520, 360), (650, 380), (650, 485), (-10, 485)]
+    m.poly_mask(face)
+    m.gradient((250, 200), (250, 420), (90, 170, 150), (15, 55, 65), mid=100)
+    body = vertical_band(190, 440, [(0, (120, 190, 165)), (0.35, (50, 130, 120)), (1, (15, 50, 60))])
+    for k in range(260):
+        x = rng.uniform(-10, 650)
+        y = rng.uniform(190, 480)
+        if not inside(face, x, y):
+            continue
+        a = math.degrees(math.atan2(-(300 - y) * 0.2 - 20, 100)) + rng.uniform(-8, 8)
+        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", dab_stroke(x, y, a - 25, rng.uniform(20, 50), rng, 0.4),
+                rng.uniform(4, 9), rng.vary(body(x, y), 16), transparency=20)
+    m.note("The curl: dark hollow under the lip.")
+    m.air("Wet Solid", smooth_open([(300, 215), (370, 225), (420, 260), (420, 290)], 4), 26, (40, 90, 90),
+          transparency=45)
+    m.op("RemoveMask")
+
+    m.note("Foam on the crest, torn off in the wind; lines of foam on the face.")
+    foam_line = smooth_open(crest, 5)
+    for i in range(len(foam_line) - 1):
+        x, y = foam_line[i]
+        for k in range(3):
+            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-4, 8), rng.uniform(-20, 40), 16, rng),
+                    rng.uniform(4, 9), rng.vary((240, 245, 240), 8))
+    m.paint("Scatter (Overlap)", foam_line, 10, (250, 250, 245), transparency=20)
+    for k in range(14):
+        y0 = 300 + k * 13
+        x0 = rng.uniform(-30, 300)
+        pts = wavy((x0, y0 + (x0) * 0.05), (x0 + rng.uniform(120, 300), y0 + rng.uniform(5, 25)), rng, amp=5, step=10)
+        m.paint("Scatter" if k % 2 else "Chalk", pts, rng.uniform(2, 5), (190, 225, 215), transparency=55)
+    m.note("Spray in the wind.")
+    for k in range(8):
+        x, y = rng.uniform(300, 470), rng.uniform(170, 240)
+        m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
+              transparency=40)
+    m.smear("Solid", smooth_open([(300, 190), (380, 185), (440, 205)], 4), 14, transparency=30)
+    m.note("The breaking lip: white thrown forward and down.")
+    lip = smooth_open([(360, 188), (420, 200), (455, 235), (450, 265), (425, 285)], 5)
+    m.paint("Solid (Overlap)", lip, 9, (245, 250, 245))
+    for x, y in lip[::2]:
+        m.paint("Chalk", [(x, y), (x + rng.uniform(-4, 10), y + rng.uniform(10, 30))], 4, (230, 240, 235),
+                transparency=20)
+    m.sharpen(lip, 20, pressure=70)
+    m.note("Gulls.")
+    for x, y in [(150, 90), (190, 70), (520, 120)]:
+        m.pencil([(x - 9, y - 3), (x - 4, y - 5), (x, y), (x + 4, y - 5), (x + 9, y - 4)], (40, 40, 45), size=2)
+    return m
+
+
+def round_form(m, rng, cx, cy, rx, ry, light, base, dark, strokes=40, size=None, light_from=(-0.45, -0.5),
+               style="Solid (Overlap)"):
+    """A rounded body painted inside its own mask: a radial ground lit from one side, strokes that
+    wrap around the form, a soft blend, then the reflected light at the rim. The mask stays set."""
+    lx, ly = cx + light_from[0] * rx, cy + light_from[1] * ry
+    m.ellipse_mask(cx - rx, cy - ry, cx + rx, cy + ry)
+    m.gradient((lx, ly), (cx + rx * 0.9, cy + ry * 0.9), light, dark, kind="radial", mid=110)
+    size = size or max(3, min(rx, ry) * 0.22)
+    for k in range(strokes):
+        f = rng.uniform(0.2, 1.0)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy, rx * f, ry * f, a0, a0 + rng.uniform(40, 90), n=6)
+        mx, my = pts[3]
+        d = math.hypot((mx - lx) / rx, (my - ly) / ry) / 1.6
+        c = mix(light, base, min(1, d * 1.6)) if d < 0.6 else mix(base, dark, min(1, (d - 0.6) * 2.5))
+        m.paint(style, pts, size * rng.uniform(0.7, 1.2), rng.vary(c, 10), transparency=35)
+    m.smear("Solid", arc(cx, cy, rx * 0.6, ry * 0.6, 200, 340, n=8), size * 1.5, transparency=40)
+    m.air("Solid", arc(cx, cy, rx * 0.95, ry * 0.95, 20, 110, n=8), size, mix(dark, light, 0.45), transparency=65)
+
+
+@piece("fruit-on-a-table")
+def fruit_on_a_table():
+    rng = Rng(606)
+    m = Macro("Fruit on a Table", """Fruit on a Table: apples, a pear, a lemon and grapes by a blue bowl on a
+white cloth, lit from the upper left; shadows glazed in before the fruit, highlights last.""")
+    table = 300
+    m.note("A dark warm wall, worked in crossing strokes.")
+    m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
+    wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
+    m.rect_mask(0, 0, 639, table)
+    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Brushed Oils", size=24,
+           angle=60, spacing=16, length=80, transparency=20, vary=12)
+    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Solid (Overlap)",
+           size=14, angle=-50, spacing=22, length=40, transparency=60, vary=16)
+    m.air("Solid", [(140, 90), (141, 90)], 260, (150, 125, 85), transparency=75)
+    m.op("RemoveMask")
+    m.note("The table top and its edge.")
+    m.rect_mask(0, table, 639, 479)
+    m.gradient((320, table), (320, 480), (120, 75, 45), (60, 35, 25))
+    lay_in(m, [(-5, table), (645, table), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((130, 82, 48), (70, 42, 28), (y - table) / 180.0), style="Oil Paint", size=10,
+           angle=0, spacing=6, length=200, transparency=10, vary=14)
+    m.op("RemoveMask")
+    m.note("The cloth: a white ground, folds in blue-grey, a lit top.")
+    cloth = smooth_closed([(60, 330), (250, 310), (470, 322), (560, 350), (600, 470), (540, 485), (120, 485),
+                           (40, 440)], 5)
+    m.freehand(cloth, (225, 222, 210), (160, 160, 170), mode=2, size=4, feather=80)
+    m.poly_mask(cloth)
+    for k in range(30):
+        x = rng.uniform(60, 600)
+        y = rng.uniform(330, 480)
+        dx = rng.uniform(-40, 40)
+        m.paint("Solid (Overlap)", wavy((x, y), (x + dx, y + rng.uniform(30, 70)), rng, amp=5),
+                rng.uniform(10, 18), rng.vary((175, 178, 195), 8), transparency=70, feather=90)
+        m.paint("Solid (Overlap)", wavy((x + 10, y), (x + dx + 10, y + rng.uniform(20, 60)), rng, amp=4),
+                rng.uniform(6, 10), (250, 248, 240), transparency=50, feather=90)
+    m.smear("Dry Brush Light", wavy((80, 400), (580, 410), rng, amp=10), 30, transparency=30)
+    m.op("RemoveMask")
+
+    m.note("Shadows on the cloth, glazed before the fruit is painted.")
+    for x, y, w in [(330, 395, 90), (200, 425, 60), (455, 420, 55), (115, 440, 45), (540, 405, 40)]:
+        m.air("Wet Solid", [(x, y), (x + w * 0.8, y + 6)], w * 0.6, (150, 140, 160), transparency=25)
+
+    m.note("Fruit in the bowl and beside it, each a rounded form in its own mask.")
+    round_form(m, rng, 290, 300, 48, 45, (255, 120, 90), (190, 30, 30), (80, 10, 20))
+    m.paint("Sponge", arc(290, 300, 30, 28, 180, 300, n=6), 14, (255, 0, 0), transparency=30)
+    m.op("RemoveMask")
+    round_form(m, rng, 375, 296, 42, 40, (250, 230, 120), (210, 150, 40), (120, 70, 20))
+    m.paint("Colorizer", arc(375, 296, 30, 28, 300, 420, n=6), 12, (220, 60, 30), transparency=50)
+    m.op("RemoveMask")
+    m.note("The blue bowl.")
+    bx, by = 330, 330
+    m.ellipse_mask(bx - 120, by - 60, bx + 120, by + 75)
+    m.rect_mask(bx - 125, by - 80, bx + 125, by - 5, mode=3)
+    m.gradient((bx - 60, by), (bx + 120, by), (90, 130, 200), (20, 35, 80))
+    for k in range(30):
+        f = rng.uniform(0.5, 1)
+        pts = arc(bx, by - 5, 118 * f, 78 * f, rng.uniform(10, 60), rng.uniform(120, 170), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(4, 8), rng.vary((50, 80, 160) if k % 2 else (120, 160, 220), 12),
+                transparency=45)
+    m.paint("Chalk", arc(bx, by - 5, 110, 70, 120, 150, n=6), 5, (230, 240, 255))
+    m.op("RemoveMask")
+    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 360, n=24), 4, (60, 80, 140))
+
+    m.note("A pear leaning against the bowl.")
+    pear = smooth_closed([(475, 245), (490, 250), (500, 290), (525, 330), (515, 375), (475, 385), (440, 370),
+                          (435, 330), (460, 290)], 5)
+    m.poly_mask(pear)
+    m.gradient((460, 290), (520, 380), (220, 220, 110), (100, 110, 30))
+    for k in range(50):
+        f = rng.uniform(-1, 1)
+        pts = [(478 + f * 12 + (y - 250) * 0.02 * 0 + f * 30 * math.sin(min(1, (y - 245) / 140.0) * 2.2) * 0.8, y)
+               for y in range(int(rng.uniform(248, 280)), int(rng.uniform(340, 384)), 12)]
+        c = (215, 210, 105) if f < 0.1 else (120, 130, 40)
+        m.paint("Crayon" if k % 4 == 0 else "Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12),
+                transparency=40)
+    m.op("RemoveMask")
+    m.pencil([(480, 248), (483, 235), (490, 226)], (70, 50, 25), size=3)
+    m.note("A lemon and grapes.")
+    round_form(m, rng, 160, 410, 46, 30, (255, 245, 150), (230, 200, 40), (140, 100, 20), strokes=30)
+    m.op("RemoveMask")
+    for k in range(16):
+        gx = 560 + (k % 4) * 16 + rng.uniform(-3, 3) - (k // 4) * 6
+        gy = 370 + (k // 4) * 15 + rng.uniform(-2, 2)
+        round_form(m, rng, gx, gy, 9, 9, (170, 120, 170), (90, 40, 90), (40, 15, 45), strokes=5, size=3)
+        m.op("RemoveMask")
+    m.pencil([(570, 368), (580, 350), (590, 340)], (70, 60, 30), size=2)
+    m.note("Stems, and the highlights last.")
+    m.pencil([(295, 257), (300, 245), (307, 239)], (60, 40, 20), size=3)
+    m.paint("Smudgy Marker", [(290, 259), (296, 261)], 8, (120, 90, 40), transparency=40)
+    for x, y, s in [(272, 277, 7), (360, 274, 6), (145, 398, 6), (465, 290, 5), (552, 364, 3), (568, 364, 3),
+                    (584, 366, 3), (548, 380, 3), (564, 379, 3)]:
+        m.paint("Solid", [(x, y), (x + s * 0.6, y - s * 0.3)], s, (255, 252, 240), feather=70)
+    return m
+
+
+def fur(m, rng, poly, centre, colour_at, n=300, length=12, size=3, style="Solid (Overlap)", transparency=20,
+        outward=1.0):
+    """Short strokes inside a shape pointing away from a centre, like fur or petals."""
+    for x, y in scatter_in(poly, n, rng):
+        a = math.degrees(math.atan2(y - centre[1], x - centre[0])) if outward else rng.uniform(0, 360)
+        ln = length * rng.uniform(0.6, 1.3)
+        dx, dy = math.cos(math.radians(a)) * ln, math.sin(math.radians(a)) * ln
+        m.paint(style, [(x, y), (x + dx * 0.5 + rng.uniform(-1, 1), y + dy * 0.5), (x + dx, y + dy)],
+                size * rng.uniform(0.7, 1.3), rng.vary(colour_at(x, y), 12), transparency=transparency, feather=40)
+
+
+@piece("sunflowers")
+def sunflowers():
+    rng = Rng(707)
+    m = Macro("Sunflowers", """Sunflowers: a bunch of sunflowers in an earthenware jug against a blue-green
+wall, petals laid from each heart outward, leaves along their veins.""")
+    m.note("The wall and the table, broad and loose.")
+    m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
+    wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=80,
+           spacing=16, length=70, transparency=10, vary=12, angle_jitter=10)
+    m.rect_mask(0, 380, 639, 479)
+    m.gradient((320, 380), (320, 480), (190, 140, 70), (120, 80, 40))
+    lay_in(m, [(-5, 380), (645, 380), (645, 485), (-5, 485)], rng, lambda x, y: (175, 125, 65), style="Oil Pastels",
+           size=12, angle=0, spacing=8, length=150, vary=14)
+    m.op("RemoveMask")
+    m.air("Wet Solid", [(330, 455), (430, 460)], 50, (120, 100, 110), transparency=30)
+
+    m.note("Stems and leaves first, behind the flowers.")
+    mouth = (320, 300)
+    heads = [(200, 150, 52), (330, 105, 60), (455, 160, 50), (250, 250, 44), (420, 255, 40), (120, 260, 34),
+             (540, 250, 36)]
+    for hx, hy, r in heads:
+        m.pencil(smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
+                              ((hx + mouth[0]) / 2 + rng.uniform(-15, 15), (hy + mouth[1]) / 2), (hx, hy)], 5),
+                 (70, 100, 40), size=5)
+    for lx, ly, a in [(240, 290, 200), (400, 285, -20), (180, 220, 210), (470, 215, -30), (300, 200, 240)]:
+        tip = (lx + 60 * math.cos(math.radians(a)), ly + 60 * math.sin(math.radians(a)))
+        nx, ny = -(tip[1] - ly) * 0.35, (tip[0] - lx) * 0.35
+        leaf = smooth_open([(lx, ly), ((lx + tip[0]) / 2 + nx, (ly + tip[1]) / 2 + ny), tip], 5) + \
+            smooth_open([tip, ((lx + tip[0]) / 2 - nx, (ly + tip[1]) / 2 - ny), (lx, ly)], 5)
+        m.freehand(leaf, (60, 110, 45), (35, 70, 30), mode=2, size=2)
+        m.poly_mask(leaf)
+        for k in range(10):
+            t = rng.uniform(0.1, 0.9)
+            px, py = lx + (tip[0] - lx) * t, ly + (tip[1] - ly) * t
+            side = rng.choice([-1, 1])
+            m.paint("Solid (Overlap)", [(px, py), (px + side * nx * 0.8 + (tip[0] - lx) * 0.1,
+                                                    py + side * ny * 0.8 + (tip[1] - ly) * 0.1)],
+                    3, rng.vary((90, 140, 60) if side > 0 else (45, 85, 35), 10), transparency=30)
+        m.op("RemoveMask")
+        m.pencil([(lx, ly), tip], (110, 150, 70), size=1)
+
+    m.note("The jug: a rounded body, strokes around its belly, a glint.")
+    jug = smooth_closed([(275, 300), (365, 300), (372, 320), (400, 370), (395, 430), (370, 460), (270, 460),
+                         (245, 430), (240, 370), (268, 320)], 5)
+    m.poly_mask(jug)
+    m.gradient((280, 360), (400, 420), (215, 150, 90), (110, 60, 35), kind="radial")
+    for k in range(50):
+        y = rng.uniform(305, 458)
+        w = 50 + 70 * math.sin(max(0, min(1, (y - 300) / 160.0)) * 3.0) * 0.55
+        pts = curve((320 - w, y - 4), (320, y + 8), (320 + w, y - 4), n=6)
+        c = (200, 135, 80) if rng.random() < 0.5 else (130, 70, 40)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12), transparency=45)
+    m.paint("WaterColor", [(250, 360), (258, 420), (275, 450)], 18, (150, 80, 50))
+    m.op("RemoveMask")
+    m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
+    m.paint("Chalk", [(282, 345), (286, 380)], 6, (250, 225, 180))
+
+    m.note("The flowers: petals from each heart outward, then the hearts.")
+    for hx, hy, r in heads:
+        ring = ellipse(hx, hy, r, r * 0.9, n=20)
+        for k in range(int(r * 1.2)):
+            a = rng.uniform(0, 360)
+            c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
+            x0, y0 = hx + c * r * 0.35, hy + sn * r * 0.32
+            x1, y1 = hx + c * r * rng.uniform(0.85, 1.05), hy + sn * r * rng.uniform(0.75, 0.95)
+            col = rng.choice([(250, 200, 40), (245, 175, 30), (255, 220, 80), (220, 140, 20)])
+            m.paint("Solid (Overlap)", [(x0, y0), ((x0 + x1) / 2 + sn * 2, (y0 + y1) / 2 - c * 2), (x1, y1)],
+                    r * 0.12, rng.vary(col, 10), feather=40)
+        m.ellipse_mask(hx - r * 0.4, hy - r * 0.37, hx + r * 0.4, hy + r * 0.37)
+        m.gradient((hx - r * 0.1, hy - r * 0.1), (hx + r * 0.4, hy), (120, 80, 30), (50, 30, 15), kind="radial")
+        m.paint("Dots", arc(hx, hy, r * 0.25, r * 0.22, 0, 720, n=20), max(2, r * 0.06), (150, 100, 40))
+        m.paint("Scatter", arc(hx, hy, r * 0.15, r * 0.13, 0, 360, n=12), r * 0.1, (40, 25, 10))
+        m.op("RemoveMask")
+        m.paint("Chalk", arc(hx, hy, r * 0.7, r * 0.62, 200, 260, n=4), 3, (255, 240, 150))
+    return m
+
+
+@piece("harbour-morning")
+def harbour_morning():
+    rng = Rng(808)
+    m = Macro("Harbour Morning", """Harbour Morning: a row of coloured houses on a quay, fishing boats at their
+moorings and the whole harbour mirrored in the rippled water of early morning.""")
+    quay = 300
+    m.note("A clear morning sky.")
+    m.gradient((320, 0), (320, 220), (130, 170, 215), (240, 225, 210))
+    sky = vertical_band(0, 220, [(0, (130, 170, 215)), (1, (240, 225, 205))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 230), (-5, 230)], rng, sky, style="Solid (Overlap)", size=18,
+           angle=-4, spacing=10, length=120, transparency=50, vary=8)
+    m.note("The houses along the quay: each a block of colour, worked over, with roofs and windows.")
+    x = -5
+    colours = [(200, 80, 60), (230, 190, 90), (90, 140, 170), (220, 210, 190), (160, 90, 120), (110, 160, 110),
+               (235, 150, 80), (200, 200, 210)]
+    i = 0
+    while x < 640:
+        w = rng.uniform(55, 85)
+        h = rng.uniform(90, 150)
+        top = quay - h
+        col = colours[i % len(colours)]
+        front = [(x, quay), (x + w, quay), (x + w, top), (x, top)]
+        m.poly_mask(front, smooth=0)
+        m.gradient((x, top), (x + w, quay), shade(col, 1.1), shade(col, 0.75))
+        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=7, angle=90, spacing=5, length=40,
+               transparency=50, vary=14)
+        m.op("RemoveMask")
+        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, top - rng.uniform(20, 40))]
+        m.freehand(roof, rng.vary((120, 60, 50), 15), (60, 30, 30), mode=2, style="Scatter", size=2)
+        for wy in range(int(top + 18), int(quay - 25), 28):
+            for wx in (x + w * 0.25, x + w * 0.62):
+                m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
+                m.tint((40, 45, 60))
+                m.op("RemoveMask")
+                m.paint("Solid", [(wx - 4, wy - 7), (wx + 4, wy - 7)], 2, (240, 240, 235))
+        x += w
+        i += 1
+    m.note("Morning light across the fronts and the shadow of the quay.")
+    m.air("Solid", [(0, 200), (640, 230)], 80, (255, 220, 160), transparency=75, merge="filter")
+    m.rect_mask(0, quay, 639, quay + 16)
+    m.gradient((320, quay), (320, quay + 16), (120, 110, 100), (70, 60, 60))
+    lay_in(m, [(-5, quay), (645, quay), (645, quay + 16), (-5, quay + 16)], rng, lambda px, py: (110, 100, 95),
+           style="Chalk", size=4, angle=0, spacing=3, length=60, vary=14)
+    m.op("RemoveMask")
+
+    water = quay + 16
+    m.note("The reflection: the harbour floated and turned over on the water line.")
+    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
+    m.op("ObjectFromMask")
+    m.op("MirrorVertically")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.op("MergeMask")
+    m.op("RemoveMask")
+    m.op("CombineObjects")
+    m.note("The water: a green-blue glaze, the reflection broken into ripples.")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.gradient((320, water), (320, HEIGHT), (60, 110, 120), (30, 70, 90), transparency=50)
+    for k in range(200):
+        y = rng.uniform(water, HEIGHT)
+        x = rng.uniform(-30, 640)
+        m.smear("Dry Brush Heavy" if k % 3 else "Scatter", [(x, y), (x + 25, y + 1), (x + 50, y)],
+                rng.uniform(3, 8) + (y - water) / 30, transparency=0)
+    for k in range(90):
+        y = rng.uniform(water + 2, HEIGHT)
+        x = rng.uniform(0, 630)
+        ln = 6 + (y - water) * 0.15
+        c = rng.choice([(220, 230, 230), (30, 60, 75), (240, 210, 160)])
+        m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 80,
+                rng.vary(c, 8), transparency=40, shape="hbar")
+    m.op("RemoveMask")
+    m.note("Boats: hulls, cabins and masts.")
+    for bx, bw, col in [(70, 120, (200, 60, 50)), (250, 90, (40, 90, 160)), (430, 140, (240, 240, 230)),
+                        (580, 70, (60, 140, 100))]:
+        by = water + 18
+        hull = [(bx - bw / 2, by - 22), (bx + bw / 2 + 8, by - 24), (bx + bw / 2 - 10, by), (bx - bw / 2 + 10, by)]
+        m.freehand(hull, col, shade(col, 0.5), mode=2, size=3)
+        m.paint("Solid (Overlap)", [(bx - bw / 2 + 4, by - 18), (bx + bw / 2, by - 20)], 3, shade(col, 1.3))
+        cab = [(bx - bw * 0.15, by - 22), (bx + bw * 0.2, by - 22), (bx + bw * 0.18, by - 40), (bx - bw * 0.13, by - 40)]
+        m.freehand(cab, (235, 230, 215), (120, 110, 100), mode=2, size=2, style="Dotted")
+        m.pencil([(bx, by - 40), (bx, by - 40 - bw * 0.9)], (70, 55, 45), size=3)
+        m.pencil([(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], (90, 80, 70), size=1)
+        m.pencil([(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], (90, 80, 70), size=1, style="Dotted")
+        for k in range(8):
+            yy = by + 3 + k * 5
+            m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 10 + rng.uniform(-6, 6), yy), (bx + bw / 2 - 10, yy), rng,
+                                            amp=2), 3, rng.vary(shade(col, 0.8), 10), transparency=50, shape="hbar")
+
+    m.note("Gulls over the roofs.")
+    for x, y in [(180, 80), (210, 60), (420, 95)]:
+        m.pencil([(x - 8, y - 3), (x - 3, y - 5), (x, y), (x + 3, y - 5), (x + 8, y - 4)], (60, 60, 70), size=2)
+    return m
+
+
+@piece("girl-with-a-blue-scarf")
+def girl_with_a_blue_scarf():
+    rng = Rng(909)
+    m = Macro("Girl with a Blue Scarf", """Girl with a Blue Scarf: a head-and-shoulders portrait in three-quarter
+light: a warm ground, the face modelled in strokes around its form, hair in long
+flowing strokes, the features drawn in last with a fine brush.""")
+    cx, cy = 320, 200
+    m.note("A warm ground, brushed loosely.")
+    m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
+           style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
+           angle_jitter=25)
+    m.note("Shoulders and the scarf.")
+    body = smooth_closed([(140, 485), (170, 400), (250, 350), (320, 340), (390, 350), (470, 400), (500, 485)], 5)
+    m.poly_mask(body)
+    m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
+    for k in range(60):
+        x = rng.uniform(150, 490)
+        y = rng.uniform(350, 480)
+        a = 30 if x < 320 else 150
+        m.paint("Solid (Overlap)", dab_stroke(x, y, a + rng.uniform(-15, 15), rng.uniform(20, 40), rng), rng.uniform(6, 12),
+                rng.vary((60, 90, 160) if x < 330 else (30, 45, 100), 12), transparency=40)
+    m.op("RemoveMask")
+    m.note("The neck, in shadow under the chin.")
+    neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
+    m.poly_mask(neck, smooth=1)
+    m.gradient((290, 300), (360, 360), (210, 160, 130), (140, 95, 80))
+    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (180, 140, 140), transparency=40)
+    m.op("RemoveMask")
+    scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
+    m.poly_mask(scarf)
+    m.gradient((240, 350), (420, 390), (90, 160, 220), (30, 70, 140))
+    for k in range(24):
+        x = rng.uniform(235, 415)
+        m.paint("Solid (Overlap)", [(x, 345), (x + 10, 365), (x + 4, 390)], rng.uniform(4, 7),
+                rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10), transparency=35)
+    m.op("RemoveMask")
+
+    m.note("The mass of the hair behind the face.")
+    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
+                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
+                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
+    m.poly_mask(mass)
+    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
+    m.op("RemoveMask")
+    m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
+    face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
+                          (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
+                          (cx - 58, cy - 72)], 6)
+    m.poly_mask(face)
+    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
+    skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
+    for k in range(120):
+        f = rng.uniform(0.3, 1.0)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy + 5, 66 * f, 95 * f, a0, a0 + rng.uniform(30, 70), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 8), transparency=55)
+    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
+    m.note("Warmth in the cheeks, the shadow side of the face and nose.")
+    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
+    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=75)
+    m.air("Wet Solid", arc(cx, cy + 5, 62, 92, -60, 80, n=10), 22, (190, 150, 150), transparency=50)
+    m.paint("WaterColor", [(cx + 10, cy - 5), (cx + 14, cy + 25), (cx + 8, cy + 42)], 8, (190, 140, 120))
+    m.op("RemoveMask")
+
+    m.note("The hair: long strokes from the parting, falling past the face.")
+    part = (cx - 15, cy - 100)
+    for k in range(110):
+        side = -1 if k % 2 else 1
+        spread = rng.uniform(0, 1)
+        if side < 0:
+            path = [part, (cx - 70 - spread * 20, cy - 80), (cx - 85 - spread * 25, cy + 20),
+                    (cx - 80 - spread * 40, cy + 140 + spread * 30)]
+        else:
+            path = [part, (cx + 55 + spread * 25, cy - 95), (cx + 85 + spread * 25, cy), (cx + 75 + spread * 45,
+                                                                                        cy + 130 + spread * 40)]
+        path = [(p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4)) for p in path]
+        c = rng.choice([(70, 40, 25), (110, 65, 35), (45, 25, 20), (150, 95, 50)])
+        m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
+                feather=60)
+    for k in range(30):
+        f = rng.uniform(0.85, 1.1)
+        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 72 * f, 82 * f, 190, 340, n=8), rng.uniform(5, 9),
+                rng.vary((60, 35, 22), 10), transparency=30)
+    m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
+            14, transparency=20)
+    m.paint("Chalk", bezier((cx - 10, cy - 98), (cx + 40, cy - 100), (cx + 70, cy - 60), (cx + 85, cy)), 3,
+            (220, 170, 110), transparency=20)
+
+    m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
+    for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
+        ey = cy - 5
+        m.pencil([(ex - 16, ey - 14 + tilt), (ex, ey - 19), (ex + 15, ey - 15 - tilt)], (70, 45, 30), size=3)
+        m.ellipse_mask(ex - 12, ey - 6, ex + 12, ey + 6)
+        m.tint((240, 235, 225))
+        m.op("RemoveMask")
+        m.ellipse_mask(ex - 7, ey - 7, ex + 7, ey + 7)
+        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 150, 170), (40, 60, 80), kind="radial")
+        m.op("RemoveMask")
+        m.paint("Solid", [(ex, ey)], 5, (20, 20, 25))
+        m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
+        m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
+        m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
+    m.pencil([(cx + 4, cy + 10), (cx + 10, cy + 38), (cx + 2, cy + 45)], (150, 95, 80), size=2)
+    m.air("Wet Solid", [(cx - 6, cy + 46), (cx + 10, cy + 46)], 8, (170, 120, 110), transparency=40)
+    lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
+                          (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
+    m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
+    m.pencil([(cx - 20, cy + 64), (cx, cy + 66), (cx + 18, cy + 63)], (110, 50, 50), size=2)
+    m.note("Highlights last: forehead, nose, lip and the light on the hair.")
+    for x, y, sz in [(cx - 25, cy - 55, 10), (cx + 6, cy + 30, 4), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
+        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=50)
+    m.sharpen([(cx - 40, cy - 5), (cx + 40, cy - 5)], 24, pressure=60)
+    return m
+
+
+@piece("tabby-cat")
+def tabby_cat():
+    rng = Rng(1010)
+    m = Macro("Tabby Cat", """Tabby Cat: a ginger tabby sitting on a red cushion, its fur laid in short strokes
+around the body, stripes over them, green eyes and whiskers drawn last.""")
+    m.note("A soft grey-green room behind.")
+    m.gradient((320, 0), (320, 480), (150, 160, 140), (90, 95, 85))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: mix((150, 160, 140), (90, 95, 85), y / 480.0),
+           style="Oil Pastels", size=28, angle=100, spacing=18, length=80, transparency=10, vary=10, angle_jitter=20)
+    m.note("The cushion, with its own shadow.")
+    cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
+    m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
+    m.poly_mask(cushion)
+    m.gradient((250, 380), (350, 480), (200, 60, 50), (100, 20, 25))
+    lay_in(m, cushion, rng, lambda x, y: (180, 45, 40), style="Solid (Overlap)", size=10, angle=-5, spacing=7,
+           length=80, transparency=40, vary=18, bow=6)
+    m.paint("Chalk", smooth_open([(140, 402), (320, 374), (500, 398)], 5), 5, (240, 140, 110), transparency=20)
+    m.op("RemoveMask")
+
+    cx = 320
+    m.note("The tail curled round the front paws.")
+    tail = bezier((390, 410), (500, 420), (520, 340), (470, 300), n=14)
+    m.paint("Solid (Overlap)", tail, 26, (200, 110, 40))
+    for i in range(1, len(tail) - 1, 2):
+        x, y = tail[i]
+        m.paint("Solid (Overlap)", dab_stroke(x, y, 90, 20, rng), 5, (120, 60, 25), transparency=20)
+    m.note("The body: a pear of fur, strokes growing out from the spine.")
+    body = smooth_closed([(cx, 170), (cx + 60, 200), (cx + 95, 290), (cx + 100, 370), (cx + 70, 415), (cx - 70, 415),
+                          (cx - 100, 370), (cx - 95, 290), (cx - 60, 200)], 6)
+    m.poly_mask(body)
+    m.gradient((cx - 40, 240), (cx + 100, 400), (230, 150, 70), (140, 70, 25), kind="radial")
+    fur(m, rng, body, (cx, 230), lambda x, y: mix((235, 160, 80), (150, 75, 30), min(1, (x - cx + 60) / 200.0 + 0.1)),
+        n=500, length=12, size=4)
+    m.note("Stripes over the fur, following the body round.")
+    for k in range(9):
+        y = 240 + k * 20
+        w = 60 + (y - 200) * 0.25
+        m.paint("Solid (Overlap)", curve((cx - w, y + 15), (cx, y - 10), (cx + w, y + 15), n=8), rng.uniform(4, 7),
+                rng.vary((130, 65, 25), 10), transparency=20)
+    m.op("RemoveMask")
+    m.note("The white chest and the front paws.")
+    chest = smooth_closed([(cx - 30, 230), (cx + 30, 230), (cx + 40, 300), (cx + 20, 380), (cx - 20, 380),
+                           (cx - 40, 300)], 5)
+    m.poly_mask(chest)
+    fur(m, rng, chest, (cx, 230), lambda x, y: (245, 235, 220), n=160, length=10, size=3, transparency=10)
+    m.op("RemoveMask")
+    for px in (cx - 32, cx + 32):
+        paw = ellipse(px, 405, 24, 14, n=14)
+        m.freehand(paw, (245, 235, 220), (170, 150, 130), mode=2, size=3, feather=70)
+        for t in (-8, 0, 8):
+            m.pencil([(px + t, 398), (px + t, 412)], (170, 150, 130), size=1)
+
+    m.note("The head: a round mask, fur from the nose outward, ears and stripes.")
+    hx, hy = cx, 150
+    for side in (-1, 1):
+        ear = [(hx + side * 20, hy - 45), (hx + side * 62, hy - 95), (hx + side * 70, hy - 20)]
+        m.freehand(ear, (210, 125, 55), (130, 70, 30), mode=2, size=3)
+        inner = [(hx + side * 32, hy - 45), (hx + side * 58, hy - 80), (hx + side * 60, hy - 35)]
+        m.freehand(inner, (235, 170, 160), (210, 125, 55), mode=2, size=4, feather=90, style="Scatter")
+    head = ellipse(hx, hy, 78, 66, n=30)
+    m.poly_mask(head)
+    m.gradient((hx - 30, hy - 30), (hx + 80, hy + 60), (235, 160, 80), (150, 80, 30), kind="radial")
+    fur(m, rng, head, (hx, hy + 20), lambda x, y: mix((240, 170, 90), (160, 85, 35), min(1, (x - hx + 50) / 160.0)),
+        n=380, length=9, size=3)
+    for k, (a, ln) in enumerate([(-100, 34), (-80, 36), (-120, 26), (-60, 26)]):
+        x0, y0 = hx + (k - 1.5) * 9, hy - 60
+        m.paint("Solid (Overlap)", [(x0, y0), (x0 + math.cos(math.radians(a)) * ln * 0.3, y0 + 14),
+                                    (x0 + (k - 1.5) * 3, y0 + ln)], 4, (125, 60, 25), transparency=15)
+    fur(m, rng, ellipse(hx, hy + 35, 38, 24, n=16), (hx, hy + 30), lambda x, y: (245, 235, 220), n=80, length=7,
+        size=3, transparency=10)
+    m.op("RemoveMask")
+    m.note("Eyes, nose and mouth, then the whiskers.")
+    for side in (-1, 1):
+        ex, ey = hx + side * 30, hy - 2
+        m.ellipse_mask(ex - 15, ey - 11, ex + 15, ey + 11)
+        m.gradient((ex, ey - 4), (ex + 14, ey + 8), (180, 210, 80), (70, 120, 40), kind="radial")
+        m.op("RemoveMask")
+        m.paint("Solid", [(ex, ey - 8), (ex, ey + 8)], 6, (15, 20, 10), feather=40)
+        m.pencil(arc(ex, ey, 16, 12, 0, 360, n=16), (50, 30, 15), size=2)
+        m.paint("Solid", [(ex + side * -5, ey - 5)], 3, (255, 255, 255))
+    nose = [(hx - 10, hy + 22), (hx + 10, hy + 22), (hx, hy + 33)]
+    m.freehand(nose, (220, 130, 130), (150, 80, 80), mode=2, size=2)
+    m.pencil([(hx, hy + 33), (hx, hy + 40), (hx - 9, hy + 46)], (90, 50, 40), size=2)
+    m.pencil([(hx, hy + 40), (hx + 9, hy + 46)], (90, 50, 40), size=2)
+    for side in (-1, 1):
+        for k in range(4):
+            y0 = hy + 34 + k * 4
+            m.pencil(curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2), (hx + side * 105, y0 - 10 + k * 7), n=5),
+                     (250, 250, 245), size=1, style="Scatter" if k == 3 else "Solid")
+    return m
+
+
+@piece("blue-rhythm")
+def blue_rhythm():
+    rng = Rng(1111)
+    m = Macro("Blue Rhythm", """Blue Rhythm: an abstract of sweeping gestures. Broad blue arcs over a warm
+ground, glazes and crossing lines laid with the merge modes, the picture turned a
+quarter at a time while it is painted, and an inverted disc at its heart.""")
+    m.op("Clear")
+    m.tint((235, 225, 200))
+    m.note("A warm ground of crossing strokes.")
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
+           size=30, angle=35, spacing=26, length=160, transparency=40, vary=16)
+    m.note("Broad arcs in blue, each swept in one movement and dragged wet.")
+    for k in range(9):
+        cx, cy = rng.uniform(100, 540), rng.uniform(100, 380)
+        r = rng.uniform(80, 220)
+        a0 = rng.uniform(0, 360)
+        pts = arc(cx, cy, r, r * rng.uniform(0.5, 1), a0, a0 + rng.uniform(90, 200), n=16)
+        c = rng.choice([(30, 60, 150), (60, 110, 190), (20, 35, 90), (90, 150, 210)])
+        m.paint("Solid (Overlap)", pts, rng.uniform(20, 40), rng.vary(c, 12), transparency=20, feather=70)
+        m.paint("Oil Paint", [(p[0] + 6, p[1] + 6) for p in pts], 16, rng.vary(c, 20))
+    m.smear("Dry Brush Heavy", arc(320, 240, 200, 150, 180, 360, n=20), 30)
+    m.note("A quarter turn, and the gestures cross the first ones.")
+    m.op("Rotate270")
+    for k in range(6):
+        x = rng.uniform(40, 440)
+        pts = smooth_open([(x, -10), (x + rng.uniform(-80, 80), 200), (x + rng.uniform(-80, 80), 420),
+                           (x + rng.uniform(-40, 40), 650)], 6)
+        m.paint(rng.choice(["Marker", "WaterColor", "Crayon"]), pts, rng.uniform(14, 30),
+                rng.choice([(240, 120, 40), (200, 40, 60), (250, 200, 50)]))
+    m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
+    m.op("Rotate270")
+    m.note("Upside down: lines in the channel modes, dotted and scattered pencils.")
+    modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
+             "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
+             "color"]
+    for i, mode in enumerate(modes):
+        y = 20 + i * 23
+        pts = wavy((rng.uniform(-20, 200), y), (rng.uniform(440, 660), y + rng.uniform(-60, 60)), rng, amp=12)
+        c = rng.choice([(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)])
+        m.paint("Solid", pts, rng.uniform(6, 14), c, merge=mode, transparency=10)
+    m.pencil(wavy((20, 460), (620, 30), rng, amp=30), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((20, 30), (620, 460), rng, amp=30), (250, 240, 220), size=4, style="Scatter")
+    m.op("Rotate180")
+    m.note("Upright again: a disc inverted, its rim softened.")
+    m.ellipse_mask(230, 150, 410, 330)
+    m.feather_mask(10)
+    m.op("Invert")
+    m.op("RemoveMask")
+    m.soften(arc(320, 240, 90, 90, 0, 360, n=30), 14, pressure=100)
+    m.note("Loose figures: a scattered freehand ring and a dotted one.")
+    m.freehand(ellipse(500, 110, 70, 50, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
+    m.freehand(ellipse(130, 380, 60, 45, n=16), (250, 230, 150), (200, 50, 40), mode=2, style="Dotted", size=6,
+               transparency=40)
+    m.note("Glazes and sprays over everything.")
+    for k in range(6):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 480)
+        m.air(rng.choice(["Wet Scatter", "Wet Solid", "Scatter"]), wavy((x, y), (x + rng.uniform(-200, 200), y + rng.uniform(-100, 100)), rng, amp=10),
+              rng.uniform(30, 60), rng.choice([(80, 140, 220), (240, 160, 80), (250, 250, 240)]), transparency=50)
+    m.paint("Colorizer", arc(320, 240, 260, 200, 200, 330, n=16), 40, (30, 90, 200), transparency=30)
+    m.paint("Sponge", arc(320, 240, 150, 110, 20, 150, n=12), 40, (255, 40, 40), transparency=20)
+    m.paint("Smudgy Marker", wavy((60, 60), (200, 40), rng, amp=4), 12, (200, 180, 160), transparency=30)
+    m.smear("Dry Brush Light", wavy((0, 240), (640, 250), rng, amp=30), 24)
+    m.sharpen(wavy((0, 100), (640, 380), rng, amp=20), 30, pressure=80)
+    return m
+
+
+@piece("colour-fields")
+def colour_fields():
+    rng = Rng(1212)
+    m = Macro("Colour Fields", """Colour Fields: an abstract of glowing rectangles stacked on a dark ground, each
+brushed in layers, then floated, copied, mirrored, regrouped and merged back, the way
+a painter tries a composition out.""")
+    m.note("A deep ground.")
+    m.gradient((320, 0), (320, 480), (60, 30, 45), (25, 20, 35))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (55, 30, 45), style="Brushed Oils",
+           size=30, angle=90, spacing=20, length=120, transparency=20, vary=10)
+
+    def field(x0, y0, x1, y1, base, edge):
+        m.rect_mask(x0, y0, x1, y1)
+        m.feather_mask(8, kind=1, level=100)
+        m.gradient(((x0 + x1) / 2, y0), ((x0 + x1) / 2, y1), shade(base, 1.15), shade(base, 0.8))
+        poly = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+        lay_in(m, poly, rng, lambda x, y: base, style="Solid (Overlap)", size=18, angle=0, spacing=10,
+               length=(x1 - x0) * 0.8, transparency=50, vary=18, bow=4)
+        lay_in(m, poly, rng, lambda x, y: edge, style="Scatter (Overlap)", size=10, angle=90, spacing=18,
+               length=60, transparency=70, vary=12)
+        m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
+                transparency=30)
+        m.op("RemoveMask")
+
+    m.note("Three fields, brushed in layers inside soft-edged masks.")
+    field(70, 40, 570, 170, (220, 90, 40), (250, 170, 70))
+    field(70, 190, 570, 300, (150, 40, 60), (200, 80, 90))
+    field(70, 320, 570, 440, (240, 180, 60), (255, 230, 140))
+
+    m.note("The top field floated, feathered, copied and turned over; copies grouped, locked and ordered.")
+    m.rect_mask(70, 40, 570, 170)
+    m.op("ObjectFromMask")
+    m.feather_object(12)
+    m.op("DuplicateObjects")
+    m.op("MirrorHorizontally")
+    m.op("GroupObjects")
+    m.op("ObjectLock")
+    m.op("OrderObjectsDown")
+    m.op("OrderObjectsToTop")
+    m.op("ObjectUnLock")
+    m.op("UnGroupObjects")
+    m.op("OrderObjectsToBottom")
+    m.op("OrderObjectsUp")
+    m.op("ObjectCombineObjects")
+    m.tint((255, 120, 60), transparency=70, merge="luminance")
+    m.op("CombineSelObjects")
+
+    m.note("A trial float of the middle field, thrown away again.")
+    m.rect_mask(70, 190, 570, 300)
+    m.op("ObjectFromMask")
+    m.tint((0, 0, 0), transparency=50)
+    m.op("DeleteObjects")
+    m.op("EditUndo")
+    m.op("MaskUndo")
+
+    m.note("A band through the lower field, flipped end over end inside its selection.")
+    m.rect_mask(120, 350, 520, 410)
+    m.op("MirrorDiagonally")
+    m.op("RemoveMask")
+    m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
+    m.smart_mask(20, 20, (55, 30, 45), mode=2, tolerance=18, softness=40)
+    m.op("RemoveHoles")
+    m.op("MergeMask")
+    m.op("InvertMask")
+    m.op("InvertMask")
+    m.tint((30, 15, 40), transparency=50, merge="multiply")
+    m.op("RemoveMask")
+    m.note("Thin white seams cut between the fields.")
+    m.rect_mask(70, 178, 570, 181)
+    m.rect_mask(70, 308, 570, 311)
+    m.op("Cut")
+    m.op("RemoveMask")
+    m.paint("Oil Paint", [(70, 180), (570, 180)], 6, (240, 220, 200))
+    m.paint("Oil Paint", [(570, 310), (70, 310)], 6, (240, 220, 200))
+    m.eraser_strokes = None
+    m.erase("Airbrush Undo", [(80, 60), (200, 60)], 20)
+    m.erase("Undo", [(80, 460), (200, 460)], 20)
+    m.erase("White", [(70, 455), (570, 455)], 3, colour=(240, 220, 200), transparency=60)
+    m.erase("Background", [(70, 25), (570, 25)], 3, colour=(240, 220, 200), transparency=60)
+    m.note("Settled: the undo kept so far is let go, the picture kept whole and closed.")
+    m.op("EditApply")
+    m.rect_mask(0, 0, 639, 479)
+    m.op("CropToMask")
+    m.op("RemoveMask")
+    m.op("CloseImage")
+    return m
+
+
+def main(argv):
+    wanted = argv[1:]
+    for name, fn in PIECES:
+        if wanted and not any(w in name for w in wanted):
+            continue
+        m = fn()
+        path = os.path.join(ART, name + ".txt")
+        m.write(path)
+        print("%-20s %-26s %6d points  %s" % (name, '"' + m.title + '"', m.points, len(m.used)))
+
+
+if __name__ == "__main__":
+    main(sys.argv)

@@ -1,0 +1,42 @@
+# What `cmake --install` puts under the prefix, and the Debian package made from it
+# by `cpack -G DEB`. Included at the end of the top-level file, so every program
+# target is known by then.
+
+include(GNUInstallDirs)
+
+if(TARGET daubery-config)
+    install(TARGETS daubery-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# xscreensaver's settings program reads <command>.xml from here.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+if(EXISTS ${CMAKE_SOURCE_DIR}/docs/help)
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/daubery/help)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME daubery)
+set(CPACK_PACKAGE_VENDOR "Daubery")
+set(CPACK_PACKAGE_CONTACT "Daubery developers <daubery@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that paints pictures stroke by stroke")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "screen saver that paints pictures stroke by stroke\n"
+    " Daubery replays painting macros, the recorded brush strokes, fills,\n"
+    " gradients and masks of pictures being made, with its own image engine.\n"
+    " It runs as an xscreensaver hack, full screen, or in a window, and its\n"
+    " tools render, inspect and write macros.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+# The library dependencies come from the programs themselves (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver, ffmpeg")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
+if(DAUBERY_TESTS)
+    # Builds the package from this build folder and tries it on a throw-away root.
+    add_test(NAME Package.InstallsAndRemovesCleanly
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(Package.InstallsAndRemovesCleanly PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,356 @@
+#include "display/device_rows.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "display/converters.h"
+#include "display/dithers.h"
+#include "display/thresholds.h"
+
+namespace display {
+
+namespace {
+
+std::uint32_t packed(platform::Rgb c) { return c.r | c.g << 8 | c.b << 16; }
+
+void put(std::uint8_t* out, std::uint32_t c)
+{
+    out[0] = static_cast<std::uint8_t>(c);
+    out[1] = static_cast<std::uint8_t>(c >> 8);
+    out[2] = static_cast<std::uint8_t>(c >> 16);
+}
+
+// Four bytes at a time where a fourth byte still lies inside the row: the next pixel
+// overwrites it.
+void putRun(std::uint8_t* out, const std::uint32_t* colours, const std::uint8_t* values, int count)
+{
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; i + 1 < count; ++i, out += 3)
+            std::memcpy(out, &colours[values[i]], 4);
+    for (; i + 1 < count; ++i, out += 3)
+        put(out, colours[values[i]]);
+    if (i < count)
+        put(out, colours[values[i]]);
+}
+
+void trueColourRow(const DeviceRows& rows, const std::uint8_t* src, int count, std::uint8_t* out)
+{
+    switch (rows.kind) {
+    case SourceKind::Colour:
+        std::memcpy(out, src, static_cast<std::size_t>(count) * 3);
+        return;
+    case SourceKind::Gray:
+        for (int i = 0; i < count; ++i, out += 3)
+            out[0] = out[1] = out[2] = src[i];
+        return;
+    case SourceKind::Palette:
+        if (const image::Palette* pal = rows.writer->source.sourcePalette) {
+            for (int i = 0; i < count; ++i, out += 3) {
+                const image::PaletteEntry& e = pal->entries[src[i]];
+                out[0] = e.r;
+                out[1] = e.g;
+                out[2] = e.b;
+            }
+        } else {
+            for (int i = 0; i < count; ++i, out += 3)
+                out[0] = out[1] = out[2] = src[i];
+        }
+        return;
+    }
+}
+
+void cubeDitherRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+{
+    const auto& thresholds = thresholdRow(y);
+    const auto& levels = ditheredLevels6();
+    const std::uint8_t* byColumn[16];
+    for (int j = 0; j < 16; ++j)
+        byColumn[j] = levels[thresholds[(x + j) & 15]].data();
+    std::uint8_t values[256];
+    for (int done = 0; done < count;) {
+        int n = std::min(256, count - done);
+        for (int i = 0; i < n; ++i, src += 3) {
+            const std::uint8_t* l = byColumn[(done + i) & 15];
+            values[i] = static_cast<std::uint8_t>(10 + 36 * l[src[0]] + 6 * l[src[1]] + l[src[2]]);
+        }
+        putRun(out, rows.colours.data(), values, n);
+        out += 3 * n;
+        done += n;
+    }
+}
+
+void sixteenRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+{
+    const auto& thresholds = thresholdRow(y);
+    std::uint8_t byColumn[16];
+    for (int j = 0; j < 16; ++j)
+        byColumn[j] = thresholds[(x + j) & 15];
+    std::uint8_t values[256];
+    for (int done = 0; done < count;) {
+        int n = std::min(256, count - done);
+        for (int i = 0; i < n; ++i, src += 3)
+            values[i] = static_cast<std::uint8_t>(sixteenColour(src[0], src[1], src[2], byColumn[(done + i) & 15]));
+        putRun(out, rows.colours.data(), values, n);
+        out += 3 * n;
+        done += n;
+    }
+}
+
+constexpr bool channelFormulaHolds()
+{
+    for (int t = 0; t < 256; ++t)
+        for (int v = 0; v < 256; ++v)
+            if (ditheredChannel6(v, cubeBase6(t)) != 51 * ditheredLevel6(v, t))
+                return false;
+    return true;
+}
+static_assert(channelFormulaHolds());
+
+// The thresholds of the bytes of 32 pixels (two threshold periods) starting at device
+// column x, per channel.
+constexpr int kPatternBytes = 96;
+
+template <typename Of>
+void bytePattern(int x, int y, std::uint8_t* pattern, Of of)
+{
+    const auto& thresholds = thresholdRow(y);
+    for (int j = 0; j < kPatternBytes; ++j)
+        pattern[j] = static_cast<std::uint8_t>(of(thresholds[(x + j / 3) & 15]));
+}
+
+// Every byte of the row on its own, a pattern's length at a time so that the loop
+// works on whole vectors.
+template <typename Byte>
+void byteRun(const std::uint8_t* src, int bytes, const std::uint8_t* pattern, std::uint8_t* out, Byte byte)
+{
+    int j = 0;
+    for (; j + kPatternBytes <= bytes; j += kPatternBytes)
+        for (int k = 0; k < kPatternBytes; ++k)
+            out[j + k] = byte(src[j + k], pattern[k]);
+    for (int k = 0; j + k < bytes; ++k)
+        out[j + k] = byte(src[j + k], pattern[k]);
+}
+
+// ditheredChannel6 on bytes: every bound 51 k + base stays within 254.
+std::uint8_t cubeByte(std::uint8_t v, std::uint8_t base)
+{
+    std::uint8_t level = 0;
+    for (std::uint8_t k = 0; k < 5; ++k)
+        level = static_cast<std::uint8_t>(level + (v > static_cast<std::uint8_t>(51 * k + base) ? 51 : 0));
+    return level;
+}
+
+std::uint8_t sixteenByte(std::uint8_t v, std::uint8_t t) { return static_cast<std::uint8_t>(v >= t ? 255 : 0); }
+
+#if defined(__x86_64__)
+// The same with 32-byte vectors where the processor has them. Bytes compare as signed
+// after their top bit is flipped.
+__attribute__((target("avx2"))) void cubeBytesWide(const std::uint8_t* src, int bytes, const std::uint8_t* pattern,
+                                                   std::uint8_t* out)
+{
+    alignas(32) std::uint8_t bounds[5][kPatternBytes];
+    for (int k = 0; k < 5; ++k)
+        for (int j = 0; j < kPatternBytes; ++j)
+            bounds[k][j] = static_cast<std::uint8_t>((51 * k + pattern[j]) ^ 0x80);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i levels = _mm256_setr_epi8(0, 51, 102, static_cast<char>(153), static_cast<char>(204),
+                                            static_cast<char>(255), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 51, 102,
+                                            static_cast<char>(153), static_cast<char>(204), static_cast<char>(255),
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    int j = 0;
+    for (; j + kPatternBytes <= bytes; j += kPatternBytes) {
+        for (int c = 0; c < kPatternBytes; c += 32) {
+            __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + c)), flip);
+            __m256i level = _mm256_setzero_si256();
+            for (int k = 0; k < 5; ++k)
+                level = _mm256_sub_epi8(
+                    level, _mm256_cmpgt_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(bounds[k] + c))));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + c), _mm256_shuffle_epi8(levels, level));
+        }
+    }
+    for (int k = 0; j + k < bytes; ++k)
+        out[j + k] = cubeByte(src[j + k], pattern[k]);
+}
+
+__attribute__((target("avx2"))) void sixteenBytesWide(const std::uint8_t* src, int bytes,
+                                                      const std::uint8_t* pattern, std::uint8_t* out)
+{
+    // v >= t is v > t - 1: thresholds are never 0.
+    alignas(32) std::uint8_t below[kPatternBytes];
+    for (int j = 0; j < kPatternBytes; ++j)
+        below[j] = static_cast<std::uint8_t>((pattern[j] - 1) ^ 0x80);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    int j = 0;
+    for (; j + kPatternBytes <= bytes; j += kPatternBytes)
+        for (int c = 0; c < kPatternBytes; c += 32) {
+            __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + c)), flip);
+            __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(below + c));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + c), _mm256_cmpgt_epi8(v, t));
+        }
+    for (int k = 0; j + k < bytes; ++k)
+        out[j + k] = sixteenByte(src[j + k], pattern[k]);
+}
+
+bool& wideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+bool wideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wideVectorsAllowed();
+}
+#endif
+
+void cubeBytes(const std::uint8_t* src, int bytes, const std::uint8_t* pattern, std::uint8_t* out)
+{
+#if defined(__x86_64__)
+    if (wideVectors())
+        return cubeBytesWide(src, bytes, pattern, out);
+#endif
+    byteRun(src, bytes, pattern, out, cubeByte);
+}
+
+void sixteenBytes(const std::uint8_t* src, int bytes, const std::uint8_t* pattern, std::uint8_t* out)
+{
+#if defined(__x86_64__)
+    if (wideVectors())
+        return sixteenBytesWide(src, bytes, pattern, out);
+#endif
+    byteRun(src, bytes, pattern, out, sixteenByte);
+}
+
+void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+{
+    alignas(32) std::uint8_t pattern[kPatternBytes];
+    bytePattern(x, y, pattern, cubeBase6);
+    cubeBytes(src, 3 * count, pattern, out);
+}
+
+void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+{
+    alignas(32) std::uint8_t pattern[kPatternBytes];
+    bytePattern(x, y, pattern, [](int t) { return t; });
+    sixteenBytes(src, 3 * count, pattern, out);
+}
+
+// Whether the shown colour of every dither result is made of per-channel values.
+bool channelsIndependent(const DeviceRows& rows)
+{
+    auto rgb = [](int r, int g, int b) { return static_cast<std::uint32_t>(r | g << 8 | b << 16); };
+    if (rows.cubeDither) {
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    if (rows.colours[10 + 36 * r + 6 * g + b] != rgb(51 * r, 51 * g, 51 * b))
+                        return false;
+        return true;
+    }
+    if (rows.sixteen) {
+        for (int on = 0; on < 8; ++on)
+            if (rows.colours[on ? 8 + on : 0] != rgb(on & 1 ? 255 : 0, on & 2 ? 255 : 0, on & 4 ? 255 : 0))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const std::array<std::array<std::uint8_t, 256>, 256>& ditheredLevels6()
+{
+    static const auto table = [] {
+        std::array<std::array<std::uint8_t, 256>, 256> t{};
+        for (int threshold = 0; threshold < 256; ++threshold)
+            for (int v = 0; v < 256; ++v)
+                t[threshold][v] = static_cast<std::uint8_t>(ditheredLevel6(v, threshold));
+        return t;
+    }();
+    return table;
+}
+
+void allowWideVectors(bool allowed)
+{
+#if defined(__x86_64__)
+    wideVectorsAllowed() = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
+bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer)
+{
+    const platform::Surface& dc = *writer.dc;
+    int bits = writer.header.bitsPerPixel;
+    if (!dc.excluded.empty() || bits != dc.depth || (bits != 24 && bits != 8 && bits != 4))
+        return false;
+    rows.writer = &writer;
+    rows.bits = bits;
+    rows.kind = sourceKindOf(writer.source.type);
+    rows.cubeDither =
+        bits == 8 && writer.converter == converterFor(paletteScreenConverters(), SourceKind::Colour, 1);
+    rows.sixteen = bits == 4 && writer.converter == converterFor(sixteenColourConverters(), SourceKind::Colour, 0);
+    if (bits != 24 && !rows.cubeDither && !rows.sixteen) {
+        try {
+            rows.dib.assign(static_cast<std::size_t>(platform::dibStride(writer.width, bits)), 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    if (bits != 24) {
+        std::array<platform::Rgb, 256> colours = platform::dibValueColours(dc, writer.header);
+        for (int v = 0; v < 256; ++v)
+            rows.colours[v] = packed(colours[v]);
+    }
+    rows.byChannel = channelsIndependent(rows);
+    return true;
+}
+
+void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, std::uint8_t* out)
+{
+    if (count < 1)
+        return;
+    if (rows.bits == 24) {
+        trueColourRow(rows, source, count, out);
+        return;
+    }
+    if (rows.byChannel) {
+        if (rows.cubeDither)
+            cubeChannelRow(source, count, x, y, out);
+        else
+            sixteenChannelRow(source, count, x, y, out);
+        return;
+    }
+    if (rows.cubeDither) {
+        cubeDitherRow(rows, source, count, x, y, out);
+        return;
+    }
+    if (rows.sixteen) {
+        sixteenRow(rows, source, count, x, y, out);
+        return;
+    }
+    // Any other converter: its bitmap row, then the colours of its values.
+    std::size_t bytes = static_cast<std::size_t>(platform::dibStride(count, rows.bits));
+    if (rows.dib.size() < bytes)
+        return;
+    std::memset(rows.dib.data(), 0, bytes);
+    rows.writer->converter(source, count, nullptr, rows.dib.data(), x, y, *rows.writer);
+    const std::uint8_t* dib = rows.dib.data();
+    if (rows.bits == 8) {
+        putRun(out, rows.colours.data(), dib, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i, out += 3)
+        put(out, rows.colours[i % 2 == 0 ? dib[i / 2] >> 4 : dib[i / 2] & 15]);
+}
+
+} // namespace display

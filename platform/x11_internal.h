@@ -1,0 +1,101 @@
+#pragma once
+// What the X11 backend's files share: the session record and the image push. Only
+// platform/x11_*.cpp include this (it brings in Xlib and its macros).
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/surface.h"
+#include "platform/window.h"
+#include "platform/x11_backend.h"
+
+namespace platform::x11 {
+
+// Colours of a visual that has a colormap (PseudoColor and the other classes with
+// few colours): each RGB colour gets a cell of its own where one can be allocated,
+// else the nearest cell the colormap already has.
+struct ColourCells {
+    Display* display = nullptr;
+    Colormap colormap = 0;
+    int size = 0;                                   // cells of the colormap
+    std::unordered_map<std::uint32_t, unsigned long> known; // 0xRRGGBB -> pixel
+    std::vector<unsigned long> allocated;           // cells we own, freed at the end
+    std::vector<XColor> cells;                      // the colormap's colours, read on the first failure
+    unsigned long pixelFor(std::uint32_t rgb);
+    void release();
+};
+
+// Turns rectangles of a surface into the visual's pixels in one image of the
+// surface's size and puts them on the drawable, through shared memory where the
+// server offers it.
+struct ImagePush {
+    Display* display = nullptr;
+    Drawable drawable = 0;
+    GC gc = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    bool trueColour = false;
+    bool standard32 = false; // 32 bits per pixel, 0xRRGGBB, host byte order: the fast path
+    std::array<std::uint32_t, 256> redBits{}, greenBits{}, blueBits{};
+    ColourCells colours;
+    bool shmWanted = true;
+    bool shmUsed = false;
+    XShmSegmentInfo shm{};
+    XImage* image = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Sets up the pixel conversion for a visual; colormap serves visuals without true colour.
+void initImagePush(ImagePush& push, Display* display, Drawable drawable, Visual* visual, int depth, Colormap colormap,
+                   bool useShm);
+// (Re-)makes the image for a surface of width x height; false when out of memory.
+bool sizeImagePush(ImagePush& push, int width, int height);
+// Converts rect (clipped to the image and to limitW x limitH) and puts it.
+void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH);
+void releaseImagePush(ImagePush& push);
+
+// X errors are recorded, not fatal: a preview parent may vanish under us.
+void installErrorHandler();
+// Starts recording into a fresh error code; takeError syncs and returns it (0: none).
+void clearError();
+int takeError(Display* display);
+
+// SIGTERM, SIGINT and SIGHUP request a close of the window (which wakes a blocked
+// wait); a run that has not ended soon after is ended by a watchdog timer.
+void installSignalHandlers();
+// Waits until fd (none when negative) is readable, a close is requested or timeoutMs passed.
+void waitForSignal(int fd, std::uint32_t timeoutMs);
+
+struct Session {
+    Target target;
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    bool ownWindow = false;
+    bool windowGone = false;
+    int width = 0;  // current client size of the X window
+    int height = 0;
+    int depth = 24; // display mode
+    Cursor blankCursor = 0;
+    Atom deleteWindow = 0;
+    ImagePush push;
+    platform::Window* window = nullptr;
+    Surface* surface = nullptr;
+    Rect pending{0, 0, 0, 0};
+    std::uint32_t lastFlush = 0;
+    bool closePosted = false;
+    int anchorX = 0; // pointer position the full-screen window measures motion from
+    int anchorY = 0;
+    bool anchored = false;
+    KeyCode escapeCode = 0;
+    std::uint32_t escapeCheckedAt = 0;
+    bool escapeWasDown = false;
+};
+
+} // namespace platform::x11

@@ -1,0 +1,359 @@
+// Putting the surface's RGB pixels on an X drawable in the drawable's visual.
+
+#include "platform/x11_internal.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::x11 {
+namespace {
+
+int gLastError = 0;
+
+int recordError(Display*, XErrorEvent* event)
+{
+    gLastError = event->error_code;
+    return 0;
+}
+
+// The shift and width of a channel's mask (0x00ff0000: 16 and 8).
+void maskShape(unsigned long mask, int* shift, int* bits)
+{
+    *shift = mask ? std::countr_zero(mask) : 0;
+    *bits = std::popcount(mask);
+}
+
+// Table of a channel's pixel bits for each 8-bit value: the value's top bits in the
+// mask's place (a 5-bit red of 0xf800 takes value >> 3, shifted to 11).
+void fillChannel(std::array<std::uint32_t, 256>& table, unsigned long mask)
+{
+    int shift = 0, bits = 0;
+    maskShape(mask, &shift, &bits);
+    for (int v = 0; v < 256; ++v) {
+        std::uint32_t top = bits >= 8 ? static_cast<std::uint32_t>(v) << (bits - 8) : static_cast<std::uint32_t>(v) >> (8 - bits);
+        table[v] = static_cast<std::uint32_t>(top << shift) & static_cast<std::uint32_t>(mask);
+    }
+}
+
+bool hostOrder(const XImage* image)
+{
+    return (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+}
+
+// RGB bytes to 0x00RRGGBB, four pixels from three 32-bit words at a time.
+void rgbToStandard32Plain(const std::uint8_t* src, std::uint32_t* dst, int count)
+{
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4, src += 12, dst += 4) {
+            std::uint32_t w0, w1, w2;
+            std::memcpy(&w0, src, 4);
+            std::memcpy(&w1, src + 4, 4);
+            std::memcpy(&w2, src + 8, 4);
+            // w0 holds R0 G0 B0 R1 from its low byte up; (R G B) at bits 8..31 byte-swap into 0x00RRGGBB.
+            dst[0] = __builtin_bswap32(w0 << 8);
+            dst[1] = __builtin_bswap32(((w0 >> 24) | (w1 << 8)) << 8);
+            dst[2] = __builtin_bswap32(((w1 >> 16) | (w2 << 16)) << 8);
+            dst[3] = __builtin_bswap32(w2 & 0xffffff00u);
+        }
+    }
+    for (; i < count; ++i, src += 3)
+        *dst++ = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle per four pixels. Each 16-byte load uses 12 bytes,
+// so it runs while at least 16 source bytes are left and leaves the rest to the
+// plain loop.
+__attribute__((target("ssse3"))) void rgbToStandard32Shuffle(const std::uint8_t* src, std::uint32_t* dst, int count)
+{
+    // Output byte k of pixel p (B, G, R, 0 in memory) from input byte 3p + 2 - k; -1 gives 0.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    int i = 0;
+    for (; i + 6 <= count; i += 4, src += 12, dst += 4) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(in, order));
+    }
+    rgbToStandard32Plain(src, dst, count - i);
+}
+#endif
+
+using RowToStandard32 = void (*)(const std::uint8_t*, std::uint32_t*, int);
+
+RowToStandard32 chooseStandard32()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("ssse3"))
+        return rgbToStandard32Shuffle;
+#endif
+    return rgbToStandard32Plain;
+}
+
+void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
+{
+    static const RowToStandard32 convert = chooseStandard32();
+    convert(src, dst, count);
+}
+
+// One row in any other format: the pixel value from the tables or the colour cells,
+// stored as the image's bits per pixel ask.
+void convertRow(ImagePush& push, const std::uint8_t* src, int x, int y, int count)
+{
+    XImage* image = push.image;
+    char* row = image->data + static_cast<long>(y) * image->bytes_per_line;
+    const bool native = hostOrder(image);
+    std::uint32_t lastRgb = 0xffffffffu;
+    unsigned long lastPixel = 0;
+    for (int i = 0; i < count; ++i, src += 3) {
+        unsigned long pixel;
+        if (push.trueColour) {
+            pixel = push.redBits[src[0]] | push.greenBits[src[1]] | push.blueBits[src[2]];
+        } else {
+            std::uint32_t rgb = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
+            if (rgb != lastRgb) {
+                lastRgb = rgb;
+                lastPixel = push.colours.pixelFor(rgb);
+            }
+            pixel = lastPixel;
+        }
+        int px = x + i;
+        if (image->bits_per_pixel == 8) {
+            row[px] = static_cast<char>(pixel);
+        } else if (image->bits_per_pixel == 16 && native) {
+            auto v = static_cast<std::uint16_t>(pixel);
+            std::memcpy(row + 2 * px, &v, 2);
+        } else if (image->bits_per_pixel == 32 && native) {
+            auto v = static_cast<std::uint32_t>(pixel);
+            std::memcpy(row + 4 * px, &v, 4);
+        } else {
+            XPutPixel(image, px, y, pixel);
+        }
+    }
+}
+
+void destroyImage(ImagePush& push)
+{
+    if (!push.image)
+        return;
+    if (push.shmUsed) {
+        XShmDetach(push.display, &push.shm);
+        XSync(push.display, False);
+        shmdt(push.shm.shmaddr);
+        push.image->data = nullptr;
+        push.shmUsed = false;
+    }
+    XDestroyImage(push.image);
+    push.image = nullptr;
+}
+
+XImage* makeShmImage(ImagePush& push, int width, int height)
+{
+    XImage* image = XShmCreateImage(push.display, push.visual, static_cast<unsigned>(push.depth), ZPixmap, nullptr,
+                                    &push.shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!image)
+        return nullptr;
+    std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+    push.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (push.shm.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    void* address = shmat(push.shm.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(push.shm.shmid, IPC_RMID, nullptr);
+        XDestroyImage(image);
+        return nullptr;
+    }
+    push.shm.shmaddr = static_cast<char*>(address);
+    push.shm.readOnly = False;
+    image->data = push.shm.shmaddr;
+    // A server on another machine cannot reach our memory: it answers BadAccess.
+    clearError();
+    Status attached = XShmAttach(push.display, &push.shm);
+    int error = takeError(push.display);
+    // Marked for removal now, so the segment goes away with the last detach even if we crash.
+    shmctl(push.shm.shmid, IPC_RMID, nullptr);
+    if (!attached || error) {
+        shmdt(push.shm.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        return nullptr;
+    }
+    push.shmUsed = true;
+    return image;
+}
+
+XImage* makePlainImage(ImagePush& push, int width, int height)
+{
+    XImage* image = XCreateImage(push.display, push.visual, static_cast<unsigned>(push.depth), ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+    if (!image)
+        return nullptr;
+    // XDestroyImage frees the data with free().
+    image->data = static_cast<char*>(
+        std::calloc(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height), 1));
+    if (!image->data) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+} // namespace
+
+void installErrorHandler() { XSetErrorHandler(recordError); }
+
+void clearError() { gLastError = 0; }
+
+int takeError(Display* display)
+{
+    XSync(display, False);
+    int error = gLastError;
+    gLastError = 0;
+    return error;
+}
+
+unsigned long ColourCells::pixelFor(std::uint32_t rgb)
+{
+    if (auto found = known.find(rgb); found != known.end())
+        return found->second;
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xff) * 257);
+    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 257);
+    colour.blue = static_cast<unsigned short>((rgb & 0xff) * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    unsigned long pixel = 0;
+    // A read-only cell of exactly this colour (a static colormap gives the closest it has).
+    if (XAllocColor(display, colormap, &colour)) {
+        pixel = colour.pixel;
+        allocated.push_back(pixel);
+    } else {
+        // The colormap is full: the nearest colour it holds, by squared distance.
+        if (cells.empty() && size > 0) {
+            cells.resize(static_cast<std::size_t>(size));
+            for (int i = 0; i < size; ++i)
+                cells[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+            XQueryColors(display, colormap, cells.data(), size);
+        }
+        long best = LONG_MAX;
+        int r = static_cast<int>((rgb >> 16) & 0xff), g = static_cast<int>((rgb >> 8) & 0xff), b = static_cast<int>(rgb & 0xff);
+        for (const XColor& cell : cells) {
+            long dr = (cell.red >> 8) - r, dg = (cell.green >> 8) - g, db = (cell.blue >> 8) - b;
+            long d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+                best = d;
+                pixel = cell.pixel;
+            }
+        }
+    }
+    known.emplace(rgb, pixel);
+    return pixel;
+}
+
+void ColourCells::release()
+{
+    if (display && !allocated.empty())
+        XFreeColors(display, colormap, allocated.data(), static_cast<int>(allocated.size()), 0);
+    allocated.clear();
+    known.clear();
+    cells.clear();
+}
+
+void initImagePush(ImagePush& push, Display* display, Drawable drawable, Visual* visual, int depth, Colormap colormap,
+                   bool useShm)
+{
+    push.display = display;
+    push.drawable = drawable;
+    push.visual = visual;
+    push.depth = depth;
+    push.gc = XCreateGC(display, drawable, 0, nullptr);
+    push.shmWanted = useShm && XShmQueryExtension(display);
+    // DirectColor is driven like TrueColor: its default colormap ramps are linear.
+    push.trueColour = visual->c_class == TrueColor || visual->c_class == DirectColor;
+    if (push.trueColour) {
+        fillChannel(push.redBits, visual->red_mask);
+        fillChannel(push.greenBits, visual->green_mask);
+        fillChannel(push.blueBits, visual->blue_mask);
+    }
+    push.colours.display = display;
+    push.colours.colormap = colormap;
+    push.colours.size = visual->map_entries;
+}
+
+bool sizeImagePush(ImagePush& push, int width, int height)
+{
+    if (push.image && push.width == width && push.height == height)
+        return true;
+    destroyImage(push);
+    push.width = push.height = 0;
+    if (width <= 0 || height <= 0)
+        return false;
+    push.image = push.shmWanted ? makeShmImage(push, width, height) : nullptr;
+    if (!push.image) {
+        push.shmWanted = false;
+        push.image = makePlainImage(push, width, height);
+    }
+    if (!push.image)
+        return false;
+    push.standard32 = push.trueColour && push.image->bits_per_pixel == 32 && hostOrder(push.image) &&
+                      push.visual->red_mask == 0xff0000 && push.visual->green_mask == 0xff00 &&
+                      push.visual->blue_mask == 0xff;
+    push.width = width;
+    push.height = height;
+    return true;
+}
+
+void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH)
+{
+    if (!push.image)
+        return;
+    int w = std::min({push.width, surface.width, limitW});
+    int h = std::min({push.height, surface.height, limitH});
+    rect.left = std::max(rect.left, 0);
+    rect.top = std::max(rect.top, 0);
+    rect.right = std::min(rect.right, w);
+    rect.bottom = std::min(rect.bottom, h);
+    if (isEmpty(rect))
+        return;
+    const int count = rect.right - rect.left;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        const std::uint8_t* src = surface.pixels.data() + (static_cast<std::size_t>(y) * surface.width + rect.left) * 3;
+        if (push.standard32) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(push.image->data + static_cast<long>(y) * push.image->bytes_per_line) +
+                        rect.left;
+            rgbToStandard32(src, dst, count);
+        } else {
+            convertRow(push, src, rect.left, y, count);
+        }
+    }
+    auto uw = static_cast<unsigned>(count), uh = static_cast<unsigned>(rect.bottom - rect.top);
+    if (push.shmUsed)
+        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh,
+                     False);
+    else
+        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh);
+}
+
+void releaseImagePush(ImagePush& push)
+{
+    if (!push.display)
+        return;
+    destroyImage(push);
+    push.colours.release();
+    if (push.gc)
+        XFreeGC(push.display, push.gc);
+    push.gc = nullptr;
+    push.display = nullptr;
+}
+
+} // namespace platform::x11

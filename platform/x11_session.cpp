@@ -1,0 +1,411 @@
+// The saver's X window: opening it in each mode, its events, and the push of what
+// was painted.
+
+#include "platform/x11_internal.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::x11 {
+namespace {
+
+// Pointer movement beyond this many pixels on either axis closes the full-screen window.
+constexpr int kMotionThreshold = 4;
+// While painting goes on without a pump, what was drawn is pushed at most this often.
+constexpr std::uint32_t kFlushIntervalMs = 16;
+// Escape is read from the server at most this often; fills poll it per row.
+constexpr std::uint32_t kEscapePollMs = 20;
+
+Session* gActive = nullptr;
+
+std::string hexId(unsigned long id)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    if (isEmpty(a))
+        return b;
+    if (isEmpty(b))
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The display mode for a visual depth: 4 or less the 16-colour mode, 5 to 8 the
+// 256-colour mode, more the true-colour mode.
+int modeForDepth(int depth) { return depth <= 4 ? 4 : depth <= 8 ? 8 : 24; }
+
+Cursor makeBlankCursor(Display* display, ::Window window)
+{
+    static const char bits[1] = {0};
+    Pixmap blank = XCreateBitmapFromData(display, window, bits, 1, 1);
+    XColor black{};
+    Cursor cursor = XCreatePixmapCursor(display, blank, blank, &black, &black, 0, 0);
+    XFreePixmap(display, blank);
+    return cursor;
+}
+
+void setNames(Display* display, ::Window window)
+{
+    XStoreName(display, window, "Daubery");
+    XClassHint hint{const_cast<char*>("daubery"), const_cast<char*>("Daubery")};
+    XSetClassHint(display, window, &hint);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+}
+
+void waitMapped(Display* display, ::Window window)
+{
+    XEvent event;
+    do
+        XWindowEvent(display, window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+}
+
+// A window of our own on the default screen's visual.
+bool createOwnWindow(Session& s, int width, int height, bool fullScreen)
+{
+    Display* d = s.display;
+    int screen = DefaultScreen(d);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(d, screen);
+    attributes.border_pixel = BlackPixel(d, screen);
+    attributes.colormap = DefaultColormap(d, screen);
+    unsigned long mask = CWBackPixel | CWBorderPixel | CWColormap | CWEventMask;
+    if (fullScreen) {
+        width = DisplayWidth(d, screen);
+        height = DisplayHeight(d, screen);
+        // Above everything, as a screen saver's pop-up window; no window manager frames it.
+        attributes.override_redirect = True;
+        attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
+                                StructureNotifyMask;
+        mask |= CWOverrideRedirect;
+    } else {
+        attributes.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+    }
+    s.xwindow = XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), 0, DefaultDepth(d, screen), InputOutput,
+                              DefaultVisual(d, screen), mask, &attributes);
+    if (!s.xwindow)
+        return false;
+    s.ownWindow = true;
+    setNames(d, s.xwindow);
+    if (fullScreen) {
+        s.blankCursor = makeBlankCursor(d, s.xwindow);
+        XDefineCursor(d, s.xwindow, s.blankCursor);
+        XMapRaised(d, s.xwindow);
+        waitMapped(d, s.xwindow);
+        XSetInputFocus(d, s.xwindow, RevertToParent, CurrentTime);
+        ::Window root, child;
+        int wx, wy;
+        unsigned int buttons;
+        s.anchored = XQueryPointer(d, s.xwindow, &root, &child, &s.anchorX, &s.anchorY, &wx, &wy, &buttons);
+    } else {
+        s.deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(d, s.xwindow, &s.deleteWindow, 1);
+        XSizeHints hints{};
+        hints.flags = PSize;
+        hints.width = width;
+        hints.height = height;
+        XSetWMNormalHints(d, s.xwindow, &hints);
+        XMapWindow(d, s.xwindow);
+    }
+    s.width = width;
+    s.height = height;
+    initImagePush(s.push, d, s.xwindow, DefaultVisual(d, screen), DefaultDepth(d, screen), DefaultColormap(d, screen),
+                  s.target.useShm);
+    return true;
+}
+
+// Somebody else's window: the daemon's, the root window or a preview parent. We
+// select no key or button input on it: only one client may hold ButtonPress on a
+// window, and closing on input is the daemon's business there.
+bool useForeignWindow(Session& s, ::Window window, std::string* error)
+{
+    Display* d = s.display;
+    XWindowAttributes attributes{};
+    clearError();
+    Status ok = XGetWindowAttributes(d, window, &attributes);
+    if (!ok || takeError(d)) {
+        *error = "there is no window " + hexId(window) + " on the display";
+        return false;
+    }
+    s.xwindow = window;
+    s.width = attributes.width;
+    s.height = attributes.height;
+    XSelectInput(d, window, StructureNotifyMask | ExposureMask);
+    initImagePush(s.push, d, window, attributes.visual, attributes.depth, attributes.colormap, s.target.useShm);
+    return true;
+}
+
+void postToWindow(Session& s, MessageType type, long param = 0)
+{
+    if (s.window && s.window->exists)
+        postMessage(s.window, type, param);
+}
+
+void postClose(Session& s)
+{
+    if (s.closePosted)
+        return;
+    s.closePosted = true;
+    postToWindow(s, MessageType::Close);
+}
+
+bool isFocusLoss(const XFocusChangeEvent& event)
+{
+    return (event.mode == NotifyNormal || event.mode == NotifyWhileGrabbed) && event.detail != NotifyInferior &&
+           event.detail != NotifyPointer;
+}
+
+void handleEvent(Session& s, XEvent& event)
+{
+    const bool fullScreen = s.target.mode == WindowMode::FullScreen;
+    switch (event.type) {
+    case Expose: {
+        const XExposeEvent& e = event.xexpose;
+        Rect r{e.x, e.y, e.x + e.width, e.y + e.height};
+        // The host repaints the picture part; the rest comes from the surface as it is.
+        if (s.window && s.window->exists)
+            invalidateRect(s.window, &r, false);
+        s.pending = unite(s.pending, r);
+        break;
+    }
+    case ConfigureNotify: {
+        const XConfigureEvent& e = event.xconfigure;
+        if (e.window != s.xwindow || (e.width == s.width && e.height == s.height))
+            break;
+        s.width = e.width;
+        s.height = e.height;
+        postToWindow(s, MessageType::Resize, (static_cast<long>(e.width) << 16) | (e.height & 0xffff));
+        break;
+    }
+    case DestroyNotify:
+        if (event.xdestroywindow.window == s.xwindow) {
+            s.windowGone = true;
+            postClose(s);
+        }
+        break;
+    case KeyPress:
+        if (fullScreen) {
+            postToWindow(s, MessageType::Input);
+        } else if (s.target.mode == WindowMode::Trial) {
+            KeySym key = XLookupKeysym(&event.xkey, 0);
+            if (key == XK_Escape || key == XK_q || key == XK_Q)
+                postClose(s);
+        }
+        break;
+    case ButtonPress:
+        if (fullScreen)
+            postToWindow(s, MessageType::Input);
+        break;
+    case MotionNotify:
+        if (fullScreen) {
+            const XMotionEvent& e = event.xmotion;
+            if (!s.anchored) {
+                s.anchorX = e.x_root;
+                s.anchorY = e.y_root;
+                s.anchored = true;
+            } else if (std::abs(e.x_root - s.anchorX) > kMotionThreshold ||
+                       std::abs(e.y_root - s.anchorY) > kMotionThreshold) {
+                postToWindow(s, MessageType::Input);
+            }
+        }
+        break;
+    case FocusOut:
+        if (fullScreen && isFocusLoss(event.xfocus))
+            postToWindow(s, MessageType::Input);
+        break;
+    case ClientMessage:
+        if (s.deleteWindow && static_cast<Atom>(event.xclient.data.l[0]) == s.deleteWindow)
+            postClose(s);
+        break;
+    default:
+        break;
+    }
+}
+
+void pushPending(Session& s)
+{
+    if (!s.surface || s.windowGone) {
+        s.pending = {};
+        return;
+    }
+    Rect r = s.pending;
+    s.pending = {};
+    s.lastFlush = tickCount();
+    if (isEmpty(r))
+        return;
+    putSurfaceRect(s.push, *s.surface, r, s.width, s.height);
+    XFlush(s.display);
+}
+
+// The platform's hooks, on the one active session.
+void collectEventsHook()
+{
+    Session* s = gActive;
+    if (!s)
+        return;
+    pushPending(*s);
+    while (XPending(s->display)) {
+        XEvent event;
+        XNextEvent(s->display, &event);
+        handleEvent(*s, event);
+    }
+}
+
+bool escapeKeyDownHook()
+{
+    Session* s = gActive;
+    if (!s)
+        return false;
+    if (closeSignalled())
+        return true;
+    std::uint32_t now = tickCount();
+    if (now - s->escapeCheckedAt >= kEscapePollMs) {
+        s->escapeCheckedAt = now;
+        char keys[32];
+        XQueryKeymap(s->display, keys);
+        KeyCode code = s->escapeCode;
+        s->escapeWasDown = code && (keys[code / 8] & (1 << (code % 8)));
+    }
+    return s->escapeWasDown;
+}
+
+void windowPaintedHook(Window* window, const WindowRect& rect)
+{
+    Session* s = gActive;
+    if (!s || window != s->window)
+        return;
+    s->pending = unite(s->pending, rect);
+    pushPending(*s);
+}
+
+} // namespace
+
+void SessionCloser::operator()(Session* session) const
+{
+    if (!session)
+        return;
+    if (gActive == session) {
+        gActive = nullptr;
+        installBackend(Backend{});
+    }
+    if (session->surface)
+        session->surface->onDamage = nullptr;
+    if (session->display) {
+        releaseImagePush(session->push);
+        if (session->ownWindow && !session->windowGone)
+            XDestroyWindow(session->display, session->xwindow);
+        else if (!session->windowGone)
+            XSelectInput(session->display, session->xwindow, NoEventMask);
+        if (session->blankCursor)
+            XFreeCursor(session->display, session->blankCursor);
+        XCloseDisplay(session->display);
+    }
+    delete session;
+}
+
+SessionPtr openSession(const Target& target, std::string* error)
+{
+    SessionPtr s(new Session);
+    s->target = target;
+    s->display = XOpenDisplay(nullptr);
+    if (!s->display) {
+        const char* name = std::getenv("DISPLAY");
+        *error = name && *name ? std::string("cannot open the X display '") + name + "'"
+                               : "cannot open the X display: DISPLAY is not set";
+        return nullptr;
+    }
+    installErrorHandler();
+    bool ok = false;
+    switch (target.mode) {
+    case WindowMode::Root:
+        ok = useForeignWindow(*s, target.windowId ? target.windowId : DefaultRootWindow(s->display), error);
+        break;
+    case WindowMode::Preview:
+        ok = useForeignWindow(*s, target.windowId, error);
+        break;
+    case WindowMode::FullScreen:
+    case WindowMode::Trial:
+        ok = createOwnWindow(*s, target.width, target.height, target.mode == WindowMode::FullScreen);
+        if (!ok)
+            *error = "cannot create a window on the X display";
+        break;
+    }
+    if (!ok)
+        return nullptr;
+    s->depth = target.forcedDepth ? modeForDepth(target.forcedDepth) : modeForDepth(s->push.depth);
+    s->escapeCode = XKeysymToKeycode(s->display, XK_Escape);
+    XSync(s->display, False);
+    return s;
+}
+
+int sessionWidth(const Session& session) { return session.width; }
+int sessionHeight(const Session& session) { return session.height; }
+int sessionDepth(const Session& session) { return session.depth; }
+unsigned long sessionWindowId(const Session& session) { return session.xwindow; }
+bool sessionUsesShm(const Session& session) { return session.push.shmUsed; }
+
+void attachWindow(Session& session, Window* window, Surface* surface)
+{
+    session.window = window;
+    session.surface = surface;
+    if (!surface)
+        return;
+    (void)sizeImagePush(session.push, surface->width, surface->height);
+    Session* s = &session;
+    surface->onDamage = [s](const Rect& r) {
+        s->pending = unite(s->pending, r);
+        if (tickCount() - s->lastFlush >= kFlushIntervalMs)
+            pushPending(*s);
+    };
+    session.pending = {0, 0, surface->width, surface->height};
+}
+
+void installBackend(Session& session)
+{
+    gActive = &session;
+    Backend backend;
+    backend.collectEvents = collectEventsHook;
+    backend.escapeKeyDown = escapeKeyDownHook;
+    backend.windowPainted = windowPaintedHook;
+    backend.waitForEvents = waitForEvents;
+    platform::installBackend(backend);
+    installSignalHandlers();
+}
+
+void flushDrawing(Session& session) { pushPending(session); }
+
+void pushRect(Session& session, const Rect& rect)
+{
+    if (session.surface && !session.windowGone)
+        putSurfaceRect(session.push, *session.surface, rect, session.width, session.height);
+}
+
+void syncDisplay(Session& session) { XSync(session.display, False); }
+
+void waitForEvents(std::uint32_t timeoutMs)
+{
+    Session* s = gActive;
+    if (!s) {
+        waitForSignal(-1, timeoutMs);
+        return;
+    }
+    pushPending(*s);
+    if (XEventsQueued(s->display, QueuedAfterFlush) > 0)
+        return;
+    waitForSignal(ConnectionNumber(s->display), timeoutMs);
+}
+
+} // namespace platform::x11

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a build folder, installs it into a throw-away root
+# with dpkg, runs the installed program there, and removes it again. Every library
+# the package depends on must be installed on this machine.
+# usage: scripts/check-package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?usage: check-package.sh BUILD_DIR}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/daubery_*.deb)
+echo "package: $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+for lib in libx11-6 libxext6 libpng16-16 libc6 libstdc++6; do
+    grep -q "\b$lib\b" <<<"$depends" || { echo "error: $lib is missing from Depends"; exit 1; }
+done
+# Each dependency (or one of its alternatives) is satisfied here.
+IFS=',' read -ra clauses <<<"$depends"
+for clause in "${clauses[@]}"; do
+    ok=0
+    IFS='|' read -ra alternatives <<<"$clause"
+    for alt in "${alternatives[@]}"; do
+        name=$(awk '{print $1}' <<<"$alt")
+        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" && ok=1
+    done
+    [ $ok = 1 ] || { echo "error: dependency '$clause' is not installable here"; exit 1; }
+done
+
+# A root of its own, with an empty package database.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg_root=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
+"${dpkg_root[@]}" -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+
+for f in usr/bin/daubery usr/share/man/man1/daubery.1 usr/share/xscreensaver/config/daubery.xml; do
+    [ -e "$root/$f" ] || { echo "error: $f was not installed"; exit 1; }
+done
+ls "$root"/usr/share/daubery/art/*.bcm >/dev/null || { echo "error: no art installed"; exit 1; }
+"$root/usr/bin/daubery" --version
+# The installed program plays its own art with no settings at all.
+home="$work/home"
+mkdir -p "$home"
+art=$(ls "$root"/usr/share/daubery/art/*.bcm | head -1)
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$root/usr/bin/daubery" render "$art" -o "$work/picture.ppm"
+[ -s "$work/picture.ppm" ] || { echo "error: the installed program rendered nothing"; exit 1; }
+
+"${dpkg_root[@]}" -r daubery >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
+left=$(find "$root/usr" -type f -o -type l)
+[ -z "$left" ] || { echo "error: files left after removal:"; echo "$left"; exit 1; }
+echo "installed into a throw-away root and removed cleanly"

@@ -1,0 +1,275 @@
+// Whole screens of every shipped piece, and of one noise picture per pixel type, at
+// 24, 8 and 4 bits, compared with hashes recorded from a known good build. Faster
+// screen code must keep every pixel: a change here means the picture changed.
+//
+// Pieces without recorded hashes are skipped with a note. To record them (after a
+// deliberate change, or for new art), run the test with DAUBERY_RECORD_SCREEN_HASHES
+// set to a file; it writes every hash there, in the fixture's format.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/display_info.h"
+#include "display/view.h"
+#include "host/engine_setup.h"
+#include "image/document.h"
+#include "image/host_hooks.h"
+#include "image/new_image.h"
+#include "image/pixel_buffer.h"
+#include "macro/player.h"
+#include "platform/surface.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kFixture = DAUBERY_TEST_DATA "/screen_hashes.txt";
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ULL;
+    return h;
+}
+
+std::string hex(std::uint64_t v)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// "piece view depth" -> hash.
+using Hashes = std::map<std::string, std::string>;
+
+Hashes readFixture()
+{
+    Hashes hashes;
+    std::ifstream in(kFixture);
+    std::string piece, view, depth, hash;
+    while (in >> piece >> view >> depth >> hash)
+        hashes[piece + " " + view + " " + depth] = hash;
+    return hashes;
+}
+
+bool recordedPiece(const Hashes& hashes, const std::string& piece)
+{
+    auto it = hashes.lower_bound(piece + " ");
+    return it != hashes.end() && it->first.compare(0, piece.size() + 1, piece + " ") == 0;
+}
+
+// A screen of the depth and size painted mid gray, the view over the document on it.
+struct Screen {
+    platform::Surface surface;
+    std::unique_ptr<display::DisplayInfo> info;
+    display::View view;
+};
+
+void openScreen(Screen& s, image::Document* document, int depth, int width, int height,
+                const display::ViewMapping& mapping)
+{
+    ASSERT_TRUE(platform::createSurface(s.surface, width, height, depth));
+    platform::fillRect(s.surface, {0, 0, width, height}, {128, 128, 128});
+    s.info = display::setupDisplay(s.surface, 0);
+    ASSERT_NE(s.info, nullptr);
+    // The document keeps the display data of the screen it was last shown on; each
+    // screen here has a description of its own, so start the document afresh.
+    if (document->display.release)
+        document->display.release(&document->display);
+    document->display = {};
+    display::setupDocumentDisplay(*s.info, document, true);
+    s.view.document = document;
+    s.view.display = s.info.get();
+    s.view.surface = &s.surface;
+    s.view.mapping = mapping;
+}
+
+display::ViewMapping scaledMapping(image::Rect window, image::Rect document)
+{
+    display::ViewMapping m;
+    m.windowRect = window;
+    m.documentRect = document;
+    return m;
+}
+
+// Every view of a finished document at one depth: fully inside the screen, cut on
+// three sides at odd offsets, shrunk, enlarged, and a few partial repaints.
+void hashViews(image::Document* d, int depth, const std::string& prefix, Hashes& out)
+{
+    const int w = d->width, h = d->height;
+    struct Case {
+        const char* name;
+        int width, height;
+        display::ViewMapping mapping;
+    };
+    const Case cases[] = {
+        {"inside", w + 160, h + 120, display::oneToOneMapping(w, h, 80, 60)},
+        {"cut", w - 23, h - 79, display::oneToOneMapping(w, h, -13, 7)},
+        {"shrunk", w / 2 + 74, h / 2 + 42, scaledMapping({37, 21, 37 + w / 2 - 1, 21 + h / 2 - 1}, {0, 0, w - 1, h - 1})},
+        {"enlarged", 320, 240, scaledMapping({5, 3, 5 + 299, 3 + 224}, {w / 4, h / 4, w / 4 + 199, h / 4 + 149})},
+    };
+    for (const Case& c : cases) {
+        Screen s;
+        openScreen(s, d, depth, c.width, c.height, c.mapping);
+        ASSERT_TRUE(display::renderRect(s.view, s.surface, nullptr, nullptr));
+        out[prefix + " " + c.name + " " + std::to_string(depth)] = hex(fnv1a(s.surface.pixels));
+    }
+    Screen s;
+    openScreen(s, d, depth, w + 160, h + 120, display::oneToOneMapping(w, h, 80, 60));
+    const image::Rect parts[] = {{81, 61, 82, 61}, {123, 77, 123 + w / 2, 300}, {0, 0, 200, 100},
+                                 {80 + w - 3, 60 + h - 2, 80 + w + 40, 60 + h + 40}, {300, 61, 300, 61 + h}};
+    for (const image::Rect& r : parts)
+        ASSERT_TRUE(display::renderRect(s.view, s.surface, &r, nullptr));
+    out[prefix + " parts " + std::to_string(depth)] = hex(fnv1a(s.surface.pixels));
+}
+
+// Repaints during playback reach the screen at once, as on the saver's screen.
+display::View* gPlayView = nullptr;
+void showNow(image::Document* document, const image::Rect& rect)
+{
+    display::showDocumentRectOnCurrentView(document, rect);
+}
+void invalidateNow(image::Document* document, const image::Rect* rect)
+{
+    if (gPlayView && document == gPlayView->document) {
+        image::Rect r = rect ? display::documentRectToWindow(gPlayView->mapping, *rect) : gPlayView->mapping.windowRect;
+        (void)display::renderRect(*gPlayView, *gPlayView->surface, &r, nullptr);
+    }
+}
+
+void hashPiece(const fs::path& macro, Hashes& out)
+{
+    const std::string piece = macro.stem().string();
+    // 24 and 4 bits first: a document keeps the display data of the first 8-bit screen.
+    for (int depth : {24, 4, 8}) {
+        SCOPED_TRACE(depth);
+        image::NewImageArgs args;
+        args.pixelType = static_cast<int>(image::PixelType::Rgb);
+        args.widthInches = 6.4;
+        args.heightInches = 4.8;
+        args.resolution = 100;
+        ASSERT_TRUE(image::executeNewImage(nullptr, &args));
+        image::Document* d = image::currentDocument();
+        ASSERT_NE(d, nullptr);
+        Screen play;
+        openScreen(play, d, depth, d->width + 160, d->height + 120, display::oneToOneMapping(d->width, d->height, 80, 60));
+        display::setCurrentView(&play.view);
+        gPlayView = &play.view;
+        image::hostHooks().showDocumentRect = showNow;
+        image::hostHooks().invalidateDocumentRect = invalidateNow;
+        bool played = macro::runMacro(macro.string().c_str());
+        image::hostHooks() = {};
+        display::setCurrentView(nullptr);
+        gPlayView = nullptr;
+        EXPECT_TRUE(played);
+        out[piece + " play " + std::to_string(depth)] = hex(fnv1a(play.surface.pixels));
+        hashViews(d, depth, piece, out);
+        image::setCurrentDocument(nullptr);
+        image::releaseDocument(d);
+        display::releaseRenderState();
+    }
+}
+
+// A noise picture of the type (every byte from a fixed generator), and for PALETTE a
+// noise palette of 256 entries, which an 8-bit screen reduces to its own.
+image::Document* noiseDocument(image::PixelType type, int w, int h)
+{
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    image::Palette palette;
+    palette.count = 256;
+    for (auto& e : palette.entries)
+        e = {next(), next(), next()};
+    image::PixelBuffer* buffer =
+        image::createPixelBuffer(type, type == image::PixelType::Palette ? &palette : nullptr, w, h, 75);
+    if (!buffer)
+        return nullptr;
+    int bytes = type == image::PixelType::Bilevel ? (w + 7) / 8 : w * std::max(1, buffer->bytesPerPixel);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = image::pixelPointer(buffer, 0, y);
+        for (int i = 0; i < bytes; ++i)
+            row[i] = next();
+    }
+    return image::createDocument(nullptr, buffer, nullptr, nullptr, image::documentKindNumber(type), nullptr);
+}
+
+Hashes renderEverything(std::vector<std::string>* skipped)
+{
+    Hashes recorded = readFixture();
+    bool recording = std::getenv("DAUBERY_RECORD_SCREEN_HASHES") != nullptr;
+    Hashes out;
+    EXPECT_TRUE(host::startEngine());
+    std::vector<fs::path> macros;
+    for (const auto& entry : fs::directory_iterator(DAUBERY_BUILT_ART))
+        if (entry.path().extension() == ".bcm")
+            macros.push_back(entry.path());
+    std::sort(macros.begin(), macros.end());
+    EXPECT_FALSE(macros.empty());
+    for (const fs::path& macro : macros) {
+        SCOPED_TRACE(macro.string());
+        if (!recording && !recordedPiece(recorded, macro.stem().string())) {
+            skipped->push_back(macro.stem().string());
+            continue;
+        }
+        hashPiece(macro, out);
+    }
+    const std::pair<const char*, image::PixelType> types[] = {{"noise-bilevel", image::PixelType::Bilevel},
+                                                             {"noise-gray", image::PixelType::Gray},
+                                                             {"noise-palette", image::PixelType::Palette},
+                                                             {"noise-rgb", image::PixelType::Rgb},
+                                                             {"noise-cmyk", image::PixelType::Cmyk}};
+    for (auto [name, type] : types) {
+        SCOPED_TRACE(name);
+        for (int depth : {24, 4, 8}) {
+            image::Document* d = noiseDocument(type, 301, 203);
+            EXPECT_NE(d, nullptr);
+            if (!d)
+                continue;
+            hashViews(d, depth, name, out);
+            image::releaseDocument(d);
+            display::releaseRenderState();
+        }
+    }
+    return out;
+}
+
+TEST(ScreenHashes, EveryScreenMatchesTheRecordedPictures)
+{
+    std::vector<std::string> skipped;
+    Hashes got = renderEverything(&skipped);
+    if (const char* path = std::getenv("DAUBERY_RECORD_SCREEN_HASHES")) {
+        std::ofstream record(path);
+        for (const auto& [key, hash] : got)
+            record << key << " " << hash << "\n";
+        GTEST_SKIP() << "recorded " << got.size() << " hashes into " << path;
+    }
+    Hashes recorded = readFixture();
+    ASSERT_FALSE(recorded.empty()) << kFixture;
+    for (const auto& [key, hash] : got) {
+        auto it = recorded.find(key);
+        if (it == recorded.end())
+            ADD_FAILURE() << "no recorded hash for " << key;
+        else
+            EXPECT_EQ(hash, it->second) << key;
+    }
+    for (const auto& [key, hash] : recorded)
+        if (!got.count(key) && std::find(skipped.begin(), skipped.end(), key.substr(0, key.find(' '))) == skipped.end())
+            ADD_FAILURE() << "recorded but not rendered: " << key;
+    for (const auto& name : skipped)
+        std::printf("note: no recorded screen hashes for the piece '%s'; it is not compared\n", name.c_str());
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The X11 backend's push: what is drawn on a window's surface reaches the X window
+// exactly, on every visual Xvfb offers, through shared memory and without it.
+
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include "platform/x11_backend.h"
+#include "tests/x11/x_window.h"
+#include "tests/x11/xvfb.h"
+
+#include <cstdlib>
+
+namespace {
+
+using testing_x11::TestDisplay;
+using testing_x11::Xvfb;
+
+constexpr int kW = 61; // odd, so the four-pixel loop of the fast path has a tail
+constexpr int kH = 37;
+
+// Few enough colours for an 8-bit colormap: a 5 x 5 x 5 cube, laid out unevenly.
+platform::Rgb patternColour(int x, int y)
+{
+    int i = (x * 7 + y * 13 + (x ^ y)) % 125;
+    auto level = [](int v) { return static_cast<std::uint8_t>(v * 255 / 4); };
+    return {level(i / 25), level(i / 5 % 5), level(i % 5)};
+}
+
+void paintPattern(platform::Surface& surface, const platform::Rect& r)
+{
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            platform::setPixel(surface, x, y, patternColour(x, y));
+}
+
+// The surface's colour as the visual can show it: the top bits of each channel.
+std::uint32_t shown(const platform::Rgb& c, const testing_x11::Readback& back)
+{
+    auto keep = [](int v, int bits) { return static_cast<std::uint32_t>(v & (0xff << (8 - bits)) & 0xff); };
+    return keep(c.r, back.bits[0]) << 16 | keep(c.g, back.bits[1]) << 8 | keep(c.b, back.bits[2]);
+}
+
+struct VisualCase {
+    const char* name;
+    const char* screen;
+    bool shm;
+    int mode; // the display mode the visual calls for
+};
+
+void PrintTo(const VisualCase& c, std::ostream* os) { *os << c.name; }
+
+class X11Push : public ::testing::TestWithParam<VisualCase> {};
+
+TEST_P(X11Push, SurfaceReachesTheWindowExactly)
+{
+    Xvfb server;
+    START_XVFB_OR_SKIP(server, GetParam().screen);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    TestDisplay test(server.display());
+    ASSERT_NE(test.get(), nullptr);
+    ::Window host = test.makeWindow(kW, kH);
+
+    platform::x11::Target target;
+    target.mode = platform::x11::WindowMode::Preview;
+    target.windowId = host;
+    target.useShm = GetParam().shm;
+    std::string error;
+    auto session = platform::x11::openSession(target, &error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(platform::x11::sessionWidth(*session), kW);
+    EXPECT_EQ(platform::x11::sessionDepth(*session), GetParam().mode);
+    EXPECT_EQ(platform::x11::sessionUsesShm(*session), false) << "no image is made before a surface is attached";
+
+    platform::Surface surface;
+    ASSERT_TRUE(platform::createSurface(surface, kW, kH, 24));
+    paintPattern(surface, {0, 0, kW, kH});
+    platform::x11::attachWindow(*session, nullptr, &surface);
+    EXPECT_EQ(platform::x11::sessionUsesShm(*session), GetParam().shm);
+    platform::x11::flushDrawing(*session);
+    platform::x11::syncDisplay(*session);
+
+    auto back = test.read(host);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(back.at(x, y), shown(patternColour(x, y), back)) << "at " << x << ", " << y;
+
+    // Drawing afterwards is pushed as a damaged rectangle; nothing else changes.
+    platform::fillRect(surface, {5, 3, 17, 30}, {255, 255, 255});
+    platform::x11::flushDrawing(*session);
+    platform::x11::syncDisplay(*session);
+    back = test.read(host);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = x >= 5 && x < 17 && y >= 3 && y < 30;
+            platform::Rgb expected = inside ? platform::Rgb{255, 255, 255} : patternColour(x, y);
+            ASSERT_EQ(back.at(x, y), shown(expected, back)) << "at " << x << ", " << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Visuals, X11Push,
+                         ::testing::Values(VisualCase{"TrueColour24Shm", "200x150x24", true, 24},
+                                           VisualCase{"TrueColour24Plain", "200x150x24", false, 24},
+                                           VisualCase{"TrueColour16", "200x150x16", true, 24},
+                                           VisualCase{"PseudoColour8", "200x150x8", true, 8},
+                                           VisualCase{"PseudoColour8Plain", "200x150x8", false, 8}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(X11Session, RootModeSelectsNoKeyOrButtonInput)
+{
+    Xvfb server;
+    START_XVFB_OR_SKIP(server, "200x150x24");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    TestDisplay test(server.display());
+    ::Window host = test.makeWindow(120, 90);
+    for (auto mode : {platform::x11::WindowMode::Root, platform::x11::WindowMode::Preview}) {
+        platform::x11::Target target;
+        target.mode = mode;
+        target.windowId = host;
+        std::string error;
+        auto session = platform::x11::openSession(target, &error);
+        ASSERT_TRUE(session) << error;
+        XSync(test.get(), False);
+        XWindowAttributes a{};
+        XGetWindowAttributes(test.get(), host, &a);
+        EXPECT_EQ(a.all_event_masks & (KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask), 0);
+        EXPECT_NE(a.all_event_masks & StructureNotifyMask, 0) << "resizes and the window's end are watched";
+    }
+}
+
+TEST(X11Session, MissingWindowIsOneClearError)
+{
+    Xvfb server;
+    START_XVFB_OR_SKIP(server, "200x150x24");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    platform::x11::Target target;
+    target.mode = platform::x11::WindowMode::Preview;
+    target.windowId = 0xdead;
+    std::string error;
+    EXPECT_FALSE(platform::x11::openSession(target, &error));
+    EXPECT_EQ(error, "there is no window 0xdead on the display");
+}
+
+} // namespace

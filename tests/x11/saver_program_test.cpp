@@ -1,0 +1,333 @@
+// The real program in its saver modes on a private Xvfb: what it paints in a window
+// it is given, read back from the server, is what `daubery render --view screen`
+// makes of the same macro; it selects no input where it must not, closes on input
+// in full screen, and ends promptly on SIGTERM.
+
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib's macros (None, Bool) would break its headers.
+#include "host/picture_layout.h"
+#include "tests/integration/program.h"
+#include "tests/x11/saver_process.h"
+#include "tests/x11/x_window.h"
+#include "tests/x11/xvfb.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using testing_program::Picture;
+using testing_program::ScratchFolder;
+using testing_x11::Readback;
+using testing_x11::SaverProcess;
+using testing_x11::TestDisplay;
+using testing_x11::Xvfb;
+
+// Generous bounds: the checked build plays slowly, and a loaded machine more so.
+constexpr int kPictureTimeoutMs = 60000;
+constexpr int kExitTimeoutMs = 5000;
+
+std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
+
+int differingPixels(const Readback& shown, const Picture& expected)
+{
+    if (shown.width != expected.width || shown.height != expected.height)
+        return -1;
+    int n = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            n += shown.at(x, y) != expected.at(x, y);
+    return n;
+}
+
+// Reads the window until it shows `expected`; the differing pixels of the last read
+// (0 once it matched, -1 for another size).
+int waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
+    int last = -1;
+    while (std::chrono::steady_clock::now() < end && saver.running()) {
+        last = differingPixels(display.read(window), expected);
+        if (last == 0)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return last;
+}
+
+struct SaverOnX : ::testing::Test {
+    Xvfb server;
+    ScratchFolder scratch;
+    std::string art = scratch.file("art");
+    std::map<std::string, std::string> env;
+
+    void startServer(const std::string& screen)
+    {
+        std::string why;
+        if (!server.start(screen, &why)) {
+            if (testing_x11::findProgram("Xvfb").empty())
+                GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        std::filesystem::create_directories(art);
+        std::string home = scratch.file("home");
+        env = {{"DISPLAY", server.display()},
+               {"HOME", home},
+               {"XDG_CONFIG_HOME", home + "/config"},
+               {"XDG_DATA_HOME", home + "/data"},
+               {"XDG_STATE_HOME", home + "/state"}};
+        env.erase("XSCREENSAVER_WINDOW");
+    }
+
+    void addArt(const std::string& macro, const std::string& as)
+    {
+        std::filesystem::copy_file(macro, art + "/" + as);
+    }
+
+    // The screen `daubery render` makes of the macro for a screen of w x h.
+    Picture rendered(const std::string& macro, int w, int h, int depth)
+    {
+        std::string out = scratch.file("expected.ppm");
+        auto run = testing_program::runDaubery("render " + macro + " -o " + out + " --view screen --screen " +
+                                               std::to_string(w) + "x" + std::to_string(h) + " --depth " +
+                                               std::to_string(depth));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        Picture picture;
+        EXPECT_TRUE(testing_program::readPpm(out, &picture));
+        return picture;
+    }
+
+    bool startSaver(SaverProcess& saver, const std::vector<std::string>& args)
+    {
+        return saver.start(DAUBERY_BINARY, args, env, scratch.file("saver.out"));
+    }
+
+    std::string saverOutput() { return readText(scratch.file("saver.out")); }
+    static std::string readText(const std::string& path)
+    {
+        auto bytes = testing_program::readBytes(path);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+struct ScreenCase {
+    const char* name;
+    const char* screen;
+    const char* forcedDepth; // the --depth argument, or none
+    int shownDepth;          // the display mode the picture is shown in
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+struct FullScreenOnForeignWindow : SaverOnX, ::testing::WithParamInterface<ScreenCase> {};
+
+// As the daemon starts a hack: --root with XSCREENSAVER_WINDOW naming its window.
+TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
+{
+    const ScreenCase& c = GetParam();
+    startServer(c.screen);
+    if (IsSkipped())
+        return;
+    const int w = 400, h = 300;
+    TestDisplay test(server.display());
+    ::Window window = test.makeWindow(w, h);
+    addArt(builtArt("primaries"), "primaries.bcm");
+    Picture expected = rendered(art + "/primaries.bcm", w, h, c.shownDepth);
+
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    env["XSCREENSAVER_WINDOW"] = id;
+    std::vector<std::string> args{"--root", "--art", art, "--paint-seconds", "0", "--delay", "600"};
+    if (c.forcedDepth)
+        args.insert(args.end(), {"--depth", c.forcedDepth});
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, args));
+    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+
+    // It listens for the window's changes but takes no key or button input there.
+    XWindowAttributes a{};
+    XGetWindowAttributes(test.get(), window, &a);
+    EXPECT_EQ(a.all_event_masks & (KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask), 0);
+
+    // Covered and uncovered, the window is painted again (away from the logo, which a
+    // repaint of the picture does not bring back).
+    ::Window cover = XCreateSimpleWindow(test.get(), window, 0, 0, w / 2, h / 2, 0, 0, 0xffffff);
+    XMapWindow(test.get(), cover);
+    XSync(test.get(), False);
+    XDestroyWindow(test.get(), cover);
+    XSync(test.get(), False);
+    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << "after an expose";
+
+    saver.signal(SIGTERM);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "SIGTERM did not end it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullScreenOnForeignWindow,
+                         ::testing::Values(ScreenCase{"TrueColour24", "640x480x24", nullptr, 24},
+                                           ScreenCase{"PseudoColour8", "640x480x8", nullptr, 8},
+                                           ScreenCase{"Forced256Colours", "640x480x24", "8", 8},
+                                           ScreenCase{"Forced16Colours", "640x480x24", "4", 4}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The preview: the picture laid out for the window, without the logo.
+TEST_F(SaverOnX, PreviewInAWindowGivenById)
+{
+    startServer("640x480x24");
+    if (IsSkipped())
+        return;
+    const int w = 200, h = 150;
+    TestDisplay test(server.display());
+    ::Window window = test.makeWindow(w, h);
+    addArt(builtArt("evening-lake"), "evening-lake.bcm");
+    std::string out = scratch.file("document.ppm");
+    auto run = testing_program::runDaubery("render " + art + "/evening-lake.bcm -o " + out + " --screen " +
+                                           std::to_string(w) + "x" + std::to_string(h));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture document;
+    ASSERT_TRUE(testing_program::readPpm(out, &document));
+    host::PictureLayout layout = host::computePictureLayout(w, h, 100);
+    Picture expected{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0)};
+    for (int y = 0; y < document.height && layout.top + y < h; ++y)
+        for (int x = 0; x < document.width && layout.left + x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                expected.rgb[(static_cast<std::size_t>(layout.top + y) * w + layout.left + x) * 3 + k] =
+                    document.rgb[(static_cast<std::size_t>(y) * document.width + x) * 3 + k];
+
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", window);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--root", "--window-id", id, "--art", art, "--paint-seconds", "0"}));
+    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+    saver.signal(SIGTERM);
+    ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
+}
+
+// The top-level window named "Daubery", once it is mapped.
+::Window findSaverWindow(TestDisplay& test)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        ::Window root = DefaultRootWindow(test.get()), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ::Window found = 0;
+        if (XQueryTree(test.get(), root, &root, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                XWindowAttributes a{};
+                if (XFetchName(test.get(), children[i], &name) && name) {
+                    if (std::string(name) == "Daubery" && XGetWindowAttributes(test.get(), children[i], &a) &&
+                        a.map_state == IsViewable)
+                        found = children[i];
+                    XFree(name);
+                }
+            }
+            if (children)
+                XFree(children);
+        }
+        if (found)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+int xdotool(const std::string& display, const std::string& args)
+{
+    return std::system(("DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
+}
+
+TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
+{
+    startServer("640x480x24");
+    if (IsSkipped())
+        return;
+    if (testing_x11::findProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    addArt(builtArt("primaries"), "primaries.bcm");
+    TestDisplay test(server.display());
+    struct Closer {
+        const char* name;
+        const char* input;
+    };
+    for (Closer closer : {Closer{"key", "key space"}, Closer{"motion", "mousemove_relative 30 30"},
+                          Closer{"button", "click 1"}}) {
+        SCOPED_TRACE(closer.name);
+        xdotool(server.display(), "mousemove 300 200");
+        SaverProcess saver;
+        ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0"}));
+        ::Window window = findSaverWindow(test);
+        ASSERT_NE(window, 0u) << saverOutput();
+        XWindowAttributes a{};
+        XGetWindowAttributes(test.get(), window, &a);
+        EXPECT_EQ(a.width, 640);
+        EXPECT_EQ(a.height, 480);
+        EXPECT_TRUE(a.override_redirect);
+        // A jiggle of a pixel or two is not a reason to close.
+        xdotool(server.display(), "mousemove_relative 2 1");
+        EXPECT_FALSE(saver.waitFor(300)) << "closed on a two-pixel motion";
+        ASSERT_EQ(xdotool(server.display(), closer.input), 0);
+        auto status = saver.waitFor(kExitTimeoutMs);
+        ASSERT_TRUE(status) << "still running after " << closer.input;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+    }
+}
+
+TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
+{
+    startServer("800x600x24");
+    if (IsSkipped())
+        return;
+    // A quick macro, then one long stroke of a wide brush.
+    addArt(builtArt("evening-lake"), "a-quick.bcm");
+    std::string text = "title \"B long stroke\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
+                       "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
+                       "color=rgb(20,20,160) points=[";
+    for (int i = 0; i < 20000; ++i) {
+        char point[32];
+        std::snprintf(point, sizeof point, "(%d,%d) ", i * 37 % 600, i * 53 % 450);
+        text += point;
+    }
+    text += "]\n";
+    testing_program::writeText(scratch.file("long.txt"), text);
+    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    std::string config = env["XDG_CONFIG_HOME"] + "/daubery";
+    std::filesystem::create_directories(config);
+    testing_program::writeText(config + "/settings.reg",
+                               "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
+                               "\"bLog\"=dword:00000001\n");
+
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--root", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
+    // The log has its first line once the quick macro is done; the long stroke follows.
+    std::string logPath;
+    for (int i = 0; i < 3000 && logPath.empty() && saver.running(); ++i) {
+        for (const std::string& candidate : {art + "/daubery.log", env["XDG_STATE_HOME"] + "/daubery/daubery.log"})
+            if (readText(candidate).find('\n') != std::string::npos)
+                logPath = candidate;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(logPath.empty()) << "no log line: " << saverOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(saver.running()) << "the long stroke ended before the signal";
+
+    auto sent = std::chrono::steady_clock::now();
+    saver.signal(SIGTERM);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status) << "SIGTERM did not end it";
+    RecordProperty("milliseconds_to_end", static_cast<int>(ms));
+    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(ms));
+
+    std::string log = readText(logPath);
+    EXPECT_EQ(log.rfind(art + "/a-quick.bcm ", 0), 0u) << log;
+    EXPECT_EQ(log.find("b-long"), std::string::npos) << "an unfinished macro has no line";
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the line is complete";
+}
+
+} // namespace

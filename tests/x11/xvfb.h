@@ -1,0 +1,102 @@
+#pragma once
+// A private Xvfb server for one test: started on a display number the server picks
+// itself, ended with the test (-noreset: a server that resets when its last client
+// leaves refuses the next one for a moment). Tests skip when Xvfb is not installed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace testing_x11 {
+
+// The full path of a program on PATH, or empty.
+inline std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+class Xvfb {
+public:
+    // screen: WIDTHxHEIGHTxDEPTH, for example "800x600x24".
+    bool start(const std::string& screen, std::string* why)
+    {
+        std::string program = findProgram("Xvfb");
+        if (program.empty()) {
+            *why = "Xvfb is not installed (Debian package xvfb)";
+            return false;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *why = "no pipe";
+            return false;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                  "tcp", "-nocursor", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            *why = "Xvfb did not start";
+            return false;
+        }
+        display_ = ":" + number;
+        return true;
+    }
+    const std::string& display() const { return display_; }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+} // namespace testing_x11
+
+// Starts `server` with the screen or skips the test when Xvfb is missing.
+#define START_XVFB_OR_SKIP(server, screen)                                                      \
+    do {                                                                                        \
+        std::string why_;                                                                       \
+        if (!(server).start(screen, &why_)) {                                                   \
+            if (testing_x11::findProgram("Xvfb").empty())                                       \
+                GTEST_SKIP() << why_;                                                           \
+            FAIL() << why_;                                                                     \
+        }                                                                                       \
+    } while (0)
