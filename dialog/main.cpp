@@ -1,5 +1,6 @@
 // daubery-config: the saver's configuration dialog.
 
+#include "dialog/close_on_signal.h"
 #include "dialog/config_window.h"
 #include "dialog/dialog_paths.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     options.saverProgram = dialog::findSaverProgram();
     options.helpPage = dialog::findHelpPage();
     dialog::ConfigWindow window(host::openConfigDialog(), options);
+    dialog::closeOnSignals(&window);
     window.exec();
     return EXIT_SUCCESS;
 }
