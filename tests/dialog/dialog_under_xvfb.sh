@@ -113,4 +113,4 @@ if [ -n "$(ls -A "$TMPDIR")" ]; then
     echo "the dialog left files behind: $(ls "$TMPDIR")"
     exit 1
 fi
-echo "ok: closed with ${preview:-no} preview process"
+echo "ok: closed; preview savers ended: ${preview:-none}"
