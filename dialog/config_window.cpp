@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace dialog {
@@ -92,6 +93,16 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
 
     connect(list_, &QListWidget::itemSelectionChanged, this, &ConfigWindow::listSelectionChanged);
     connect(list_, &QListWidget::currentRowChanged, this, &ConfigWindow::previewCurrentLine);
+    // The line being previewed is set in bold, so it shows among selected lines too.
+    connect(list_, &QListWidget::currentItemChanged, this, [](QListWidgetItem* now, QListWidgetItem* before) {
+        for (auto [item, bold] : {std::pair{before, false}, std::pair{now, true}}) {
+            if (item == nullptr)
+                continue;
+            QFont font = item->font();
+            font.setBold(bold);
+            item->setFont(font);
+        }
+    });
     connect(selectAll_, &QPushButton::clicked, this, &ConfigWindow::selectAllLines);
     connect(deselectAll_, &QPushButton::clicked, this, &ConfigWindow::deselectAllLines);
     percent_->onStep = [this](int steps) { stepPercent(steps); };
@@ -232,6 +243,11 @@ void ConfigWindow::fillList()
     if (list_->count() > 0)
         list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     fillingList_ = false;
+    if (QListWidgetItem* current = list_->currentItem()) {
+        QFont font = current->font();
+        font.setBold(true);
+        current->setFont(font);
+    }
 }
 
 void ConfigWindow::listSelectionChanged()
@@ -246,22 +262,28 @@ void ConfigWindow::listSelectionChanged()
     }
 }
 
+void ConfigWindow::showSelections()
+{
+    fillingList_ = true;
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        auto index = item->data(Qt::UserRole).toULongLong();
+        if (index < model_.lines.size())
+            item->setSelected(model_.lines[index].selected);
+    }
+    fillingList_ = false;
+}
+
 void ConfigWindow::selectAllLines()
 {
     host::selectAll(model_);
-    int current = list_->currentRow();
-    fillList();
-    if (current >= 0)
-        list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    showSelections();
 }
 
 void ConfigWindow::deselectAllLines()
 {
     host::deselectAll(model_);
-    int current = list_->currentRow();
-    fillList();
-    if (current >= 0)
-        list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    showSelections();
 }
 
 void ConfigWindow::stepPercent(int steps)
