@@ -516,9 +516,16 @@ private slots:
         QVERIFY(!running(first));
         QVERIFY(running(second));
 
-        QTest::mouseClick(d.button("cancel"), Qt::LeftButton);
+        // A new percentage shows at once too.
+        QTest::keyClick(d.percent, Qt::Key_Down);
+        QTRY_COMPARE(starts().size(), 3);
+        QStringList third = starts()[2];
+        QCOMPARE(argAfter(third, "--percent"), QStringLiteral("95"));
         QVERIFY(!running(second));
-        QCOMPARE(starts().size(), 2);
+
+        QTest::mouseClick(d.button("cancel"), Qt::LeftButton);
+        QVERIFY(!running(third));
+        QCOMPARE(starts().size(), 3);
     }
 };
 
