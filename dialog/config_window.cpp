@@ -3,6 +3,7 @@
 #include "dialog/dialog_paths.h"
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
+#include "host/picture_layout.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -27,8 +28,8 @@ namespace dialog {
 
 namespace {
 
-constexpr int kPercentMin = 40;
-constexpr int kPercentMax = 100;
+constexpr int kPercentMin = host::kMinPercent;
+constexpr int kPercentMax = host::kMaxPercent;
 // The spin boxes offer up to a day; a stored value beyond that is kept as it is.
 constexpr int kSecondsMax = 24 * 60 * 60;
 
