@@ -3,6 +3,7 @@
 #include "dialog/close_on_signal.h"
 #include "dialog/config_window.h"
 #include "dialog/dialog_paths.h"
+#include "dialog/display_check.h"
 
 #include <QApplication>
 
@@ -23,6 +24,13 @@ int main(int argc, char** argv)
                         "screen it uses and its timing. Without a display, use 'daubery config'.\n");
             return 0;
         }
+    }
+    // Without a display Qt would stop with a fatal error; say where to turn instead.
+    if (!dialog::haveDisplay()) {
+        std::fputs("daubery-config: no display to show the dialog on; "
+                   "use 'daubery config' to change the settings\n",
+                   stderr);
+        return EXIT_FAILURE;
     }
     // The preview draws into a native X window; on a Wayland desktop with X11
     // support, the dialog runs through X11 so that it has one.

@@ -12,6 +12,15 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
+config_program=$(dirname "$daubery")/daubery-config
+
+# Without a display the dialog says where to turn, in one line, instead of Qt's abort.
+if message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$config_program" 2>&1); then
+    echo "daubery-config without a display should fail"; exit 1
+fi
+[ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [[ $message == *"'daubery config'"* ]] ||
+    { echo "unexpected message without a display: $message"; exit 1; }
+
 scratch=$(mktemp -d)
 xvfb=""
 dialog=""
@@ -90,7 +99,7 @@ children_of() {
 }
 export TMPDIR=$scratch/tmp
 mkdir -p "$TMPDIR"
-"$(dirname "$daubery")/daubery-config" >"$scratch/dialog.log" 2>&1 &
+"$config_program" >"$scratch/dialog.log" 2>&1 &
 dialog=$!
 timeout 30 xdotool search --sync --name '^Daubery Configuration$' >/dev/null
 sleep 1  # the preview starts shortly after the dialog shows
