@@ -13,7 +13,10 @@ PictureLayout computePictureLayout(int width, int height, int percent)
     if (w0 < h0)
         h0 = w0 * 3 / 4;
     layout.percent = std::clamp(percent, kMinPercent, kMaxPercent);
-    long long w = (w0 * layout.percent + 50) / 100;
+    // A screen wider than 4:3 gets a 4:3 picture of its full height, centred: the
+    // width W would make the document taller than the screen and cut it off.
+    long long fitted = w0 * 3 > h0 * 4 ? h0 * 4 / 3 : w0;
+    long long w = (fitted * layout.percent + 50) / 100;
     long long h = (h0 * layout.percent + 50) / 100;
     layout.left = static_cast<int>((w0 - w) / 2);
     layout.top = static_cast<int>((h0 - h) / 2);

@@ -20,7 +20,8 @@ constexpr double kDocumentWidthInches = 6.4;
 constexpr double kDocumentHeightInches = 4.8;
 
 // The layout for a screen (or preview window) of width x height at the given
-// percentage of it.
+// percentage of it. A portrait screen gets its picture in its upper 4:3 area, a
+// screen wider than 4:3 a picture as wide as 4:3 of its height, centred.
 PictureLayout computePictureLayout(int width, int height, int percent);
 
 } // namespace host

@@ -73,9 +73,9 @@ struct HostState {
     SaverOverrides overrides;
     PacingClock pacing;
     std::uint32_t pacingStartTick = 0;
-    int geometryRepaintedFor = -1;        // the command whose geometry change was repainted
-    int commandsStarted = 0;
     int pendingWidth = 0, pendingHeight = 0; // a Resize to apply at the next macro
+    int macrosPlayed = 0;                 // played to their end in this run
+    int picturesCleared = 0;
 };
 
 HostState& hostState();
@@ -96,6 +96,9 @@ int pickNextMacro(int index, std::string* path);
 // Stamps the logo, scaled by the picture's percentage, into the lower right corner
 // of the picture rectangle on the window (not into the document).
 void stampLogo();
+// The same on any surface for a picture of that layout (`daubery render --view
+// screen` shows the screen as the saver window does).
+void stampLogoOn(platform::Surface& surface, const PictureLayout& layout);
 // Copies a width x height area of src onto dst, leaving dst unchanged where the
 // source has dst's background colour (the key).
 void transparentBlit(platform::Surface& dst, int x, int y, int width, int height, platform::Surface& src, int sx,

@@ -1,5 +1,6 @@
 #include "host/screen_session.h"
 
+#include "image/command_args.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
 
@@ -31,6 +32,7 @@ bool pumpScreen()
 {
     if (!gSession)
         return false;
+    repaintAfterGeometryChange(*gSession);
     followDocumentSize(*gSession);
     platform::Message message;
     while (platform::peekMessage(&message)) {
@@ -118,5 +120,22 @@ void followDocumentSize(ScreenSession& session)
 }
 
 void updateScreen(ScreenSession& session) { platform::updateWindow(session.window); }
+
+bool takeGeometryChange(image::Document* document)
+{
+    if (!document || !document->context || !(document->context->flags & image::kUpdateGeometryFlag))
+        return false;
+    document->context->flags &= ~image::kUpdateGeometryFlag;
+    return true;
+}
+
+void repaintAfterGeometryChange(ScreenSession& session)
+{
+    if (!takeGeometryChange(session.view.document))
+        return;
+    followDocumentSize(session);
+    platform::invalidateRect(session.window, nullptr, true);
+    platform::updateWindow(session.window);
+}
 
 } // namespace host

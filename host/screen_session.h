@@ -47,4 +47,13 @@ void followDocumentSize(ScreenSession& session);
 // Paints whatever part of the window is invalid now.
 void updateScreen(ScreenSession& session);
 
+// True once after a command reported that the picture's geometry changed (update
+// flag 2: a rotation, a crop), which comes with no rectangle to repaint; clears the
+// report.
+bool takeGeometryChange(image::Document* document);
+// After such a command the whole window is repainted, so that the screen shows the
+// turned picture that the document holds. The session's pump does it after every
+// command.
+void repaintAfterGeometryChange(ScreenSession& session);
+
 } // namespace host

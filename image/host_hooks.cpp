@@ -24,6 +24,12 @@ void invalidateDocumentRect(Document* document, const Rect* rect)
         hostHooks().invalidateDocumentRect(document, rect);
 }
 
+void commandStarted(int commandId, const CommandArgs* args)
+{
+    if (hostHooks().commandStarted)
+        hostHooks().commandStarted(commandId, args);
+}
+
 bool windowExists() { return hostHooks().windowExists ? hostHooks().windowExists() : false; }
 
 } // namespace image

@@ -9,6 +9,7 @@
 namespace image {
 
 struct Document;
+struct CommandArgs;
 
 struct HostHooks {
     // Dispatches pending window messages; true when playback must stop.
@@ -23,6 +24,9 @@ struct HostHooks {
     // Marks the given rectangle of the document (null: all of it) for repainting at
     // the window's next paint, for changes that report no rectangle of their own.
     void (*invalidateDocumentRect)(Document* document, const Rect* rect) = nullptr;
+    // Called by the macro runner right before it executes each command, with the
+    // command's id and argument record; the host's pacing counts its work.
+    void (*commandStarted)(int commandId, const CommandArgs* args) = nullptr;
 };
 
 // The process-wide hooks; assign members to install them.
@@ -33,5 +37,6 @@ bool escapePressed();                                         // false when unse
 void showDocumentRect(Document* document, const Rect& rect);  // nothing when unset
 bool windowExists();                                          // false when unset
 void invalidateDocumentRect(Document* document, const Rect* rect); // nothing when unset
+void commandStarted(int commandId, const CommandArgs* args);       // nothing when unset
 
 } // namespace image

@@ -218,6 +218,7 @@ bool runMacro(const char* path)
         ReadResult read = readCommand(&file);
         if (!read.node)
             break;
+        image::commandStarted(read.node->commandId, read.node->args);
         (void)executeCommand(read.node, context);
         destroyNode(read.node);
         if (image::pumpMessages()) {

@@ -68,7 +68,7 @@ TEST(RenderMacro, FiguresMasksAndLines)
                 "points=[(0,50) (99,50)]\n";
     }
     ASSERT_EQ(run("asm " + base + ".txt -o " + base + ".bcm"), 0);
-    ASSERT_EQ(run("render " + base + ".bcm -o " + base + ".ppm --screen 100x60"), 0);
+    ASSERT_EQ(run("render " + base + ".bcm -o " + base + ".ppm --screen 100x75"), 0);
     Picture picture;
     ASSERT_TRUE(readPpm(base + ".ppm", &picture));
     ASSERT_GE(picture.width, 100);

@@ -1,0 +1,562 @@
+#include "host/saver.h"
+
+#include "brush/stroke.h"
+#include "fill/commands.h"
+#include "host/art_list.h"
+#include "host/bitmap_export.h"
+#include "host/bitmap_resources.h"
+#include "host/engine_setup.h"
+#include "host/paths.h"
+#include "host/screen_session.h"
+#include "image/command_args.h"
+#include "image/document.h"
+#include "image/host_hooks.h"
+#include "image/new_image.h"
+#include "macro/player.h"
+#include "mask/commands.h"
+#include "platform/file_replace.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+namespace {
+
+constexpr int kRemoveMaskId = 30408;
+// The key colour of the logo, transparent when it is stamped.
+constexpr platform::Rgb kLogoKey{0, 255, 0};
+// The longest the outer loop sleeps at once; it wakes earlier on every event.
+constexpr std::uint32_t kIdleWaitMs = 60'000;
+
+image::Rect inclusive(const platform::WindowRect& r) { return {r.left, r.top, r.right - 1, r.bottom - 1}; }
+
+
+// Keeps the view in step with the document's size and palette (a quarter turn or a
+// crop changes the size; an Invert on a palette document drops its display data).
+void followDocument(HostState& s)
+{
+    image::Document* document = s.document;
+    if (!document || !s.window)
+        return;
+    if (!document->display.set && s.displayInfo)
+        display::setupDocumentDisplay(*s.displayInfo, document, true);
+    const image::Rect& shown = s.view.mapping.documentRect;
+    if (shown.right == document->width - 1 && shown.bottom == document->height - 1)
+        return;
+    s.view.mapping = display::oneToOneMapping(document->width, document->height, s.layout.left, s.layout.top);
+    platform::invalidateRect(s.window, nullptr, true);
+    platform::updateWindow(s.window);
+}
+
+// Waits until the real time has caught up with the pacing clock, handing every
+// message that arrives to the pump; true when playback must stop.
+bool keepPace(HostState& s)
+{
+    if (s.pacing.paintSeconds <= 0.0)
+        return false;
+    for (;;) {
+        double due = workSeconds(s.pacing) * 1000.0;
+        double elapsed = static_cast<std::uint32_t>(platform::tickCount() - s.pacingStartTick);
+        if (elapsed >= due)
+            return false;
+        (void)platform::waitMessage(static_cast<std::uint32_t>(std::ceil(due - elapsed)));
+        if (pumpMessages())
+            return true;
+    }
+}
+
+// The engine's pump: between commands and every 20 stroke points.
+bool enginePump()
+{
+    HostState& s = hostState();
+    if (s.window && takeGeometryChange(s.document)) {
+        // A rotation or a crop reports no rectangle: the whole picture is shown again.
+        followDocument(s);
+        platform::invalidateRect(s.window, nullptr, true);
+        platform::updateWindow(s.window);
+    }
+    followDocument(s);
+    if (pumpMessages())
+        return true;
+    return keepPace(s);
+}
+
+bool strokeProgress()
+{
+    addWork(hostState().pacing, kStrokePointsPerReport);
+    return image::pumpMessages();
+}
+
+void commandStartedHook(int commandId, const image::CommandArgs* args)
+{
+    HostState& s = hostState();
+    int w = s.document ? s.document->width : 0;
+    int h = s.document ? s.document->height : 0;
+    addWork(s.pacing, workAtCommandStart(commandId, args, w, h));
+}
+
+bool saverWindowExists()
+{
+    const HostState& s = hostState();
+    return s.window && s.window->exists && !s.terminating;
+}
+
+void showOnScreen(image::Document* document, const image::Rect& rect)
+{
+    HostState& s = hostState();
+    if (!s.window)
+        return;
+    followDocument(s);
+    display::showDocumentRectOnCurrentView(document, rect);
+}
+
+void invalidateOnScreen(image::Document* document, const image::Rect* rect)
+{
+    display::invalidateDocumentRect(document, rect, true);
+}
+
+void installHooks()
+{
+    auto& hooks = image::hostHooks();
+    hooks.pumpMessages = enginePump;
+    hooks.escapePressed = platform::escapeKeyDown;
+    hooks.showDocumentRect = showOnScreen;
+    hooks.windowExists = saverWindowExists;
+    hooks.invalidateDocumentRect = invalidateOnScreen;
+    hooks.commandStarted = commandStartedHook;
+    brush::strokeProgress().callback = strokeProgress;
+}
+
+// The playback log goes into the install folder, or into the state folder when that
+// cannot be written (the shipped art under /usr/share).
+void openLog(HostState& s)
+{
+    std::string path = placeInInstallFolder("daubery.log");
+    if (!platform::folderWritable(folderOf(path))) {
+        std::string folder = stateFolder();
+        if (!platform::makeFolders(folder))
+            return;
+        path = folder + "/daubery.log";
+    }
+    s.log = std::fopen(path.c_str(), "wb");
+    if (s.log)
+        s.logPath = path;
+}
+
+// The document of the run, its display data and the view that shows it 1:1 at the
+// picture rectangle. The document stays null when it cannot be made: every macro
+// then fails and the saver shows a black screen.
+void makeDocument(HostState& s)
+{
+    image::NewImageArgs newImage;
+    newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
+    newImage.widthInches = kDocumentWidthInches;
+    newImage.heightInches = kDocumentHeightInches;
+    newImage.resolution = s.layout.resolution;
+    s.document = image::executeNewImage(nullptr, &newImage) ? image::currentDocument() : nullptr;
+    if (!s.displayInfo)
+        s.displayInfo = display::setupDisplay(s.surface, 0);
+    s.view = {};
+    s.view.display = s.displayInfo.get();
+    s.view.window = s.window;
+    s.view.surface = &s.surface;
+    if (s.document && s.displayInfo) {
+        display::setupDocumentDisplay(*s.displayInfo, s.document, true);
+        s.view.document = s.document;
+        s.view.mapping =
+            display::oneToOneMapping(s.document->width, s.document->height, s.layout.left, s.layout.top);
+        display::setCurrentView(&s.view);
+    } else {
+        display::setCurrentView(nullptr);
+    }
+}
+
+void releaseDocument(HostState& s)
+{
+    display::setCurrentView(nullptr);
+    display::releaseRenderState();
+    s.view.document = nullptr;
+    if (s.document) {
+        image::releaseDocument(s.document);
+        s.document = nullptr;
+    }
+}
+
+int effectivePercent(const HostState& s) { return s.overrides.percent.value_or(s.settings.percent); }
+
+// Start-up, on Create.
+long startUp(HostState& s, platform::Window* window)
+{
+    s.terminating = false;
+    s.settings = loadSettings();
+    if (s.overrides.delaySeconds)
+        s.settings.delayTime = std::max(0, *s.overrides.delaySeconds);
+    if (s.overrides.paintSeconds)
+        s.settings.paintSeconds = std::max(0, *s.overrides.paintSeconds);
+    (void)startEngine(); // without the stroke engine the brushes fail, and so their macros
+    buildArtList({s.overrides.artFolders, true});
+    s.layout = computePictureLayout(window->width, window->height, effectivePercent(s));
+    s.window = window;
+    if (!s.preview && readSetting("bLog", 0) != 0)
+        openLog(s);
+    if (!platform::createSurface(s.surface, window->width, window->height, s.shell.depth))
+        return -1;
+    if (s.shell.attach)
+        s.shell.attach(window, &s.surface);
+    makeDocument(s);
+    installHooks();
+    platform::postMessage(window, platform::MessageType::Command, kStartCommand);
+    return 0;
+}
+
+// A new client size takes effect at the next macro: new picture rectangle, surface
+// and document.
+void applyPendingResize(HostState& s)
+{
+    if (s.pendingWidth <= 0 || s.pendingHeight <= 0 || !s.window)
+        return;
+    int width = s.pendingWidth, height = s.pendingHeight;
+    s.pendingWidth = s.pendingHeight = 0;
+    if (width == s.surface.width && height == s.surface.height) {
+        platform::selectClipRect(s.surface, nullptr);
+        return;
+    }
+    releaseDocument(s);
+    if (!platform::createSurface(s.surface, width, height, s.shell.depth))
+        return;
+    s.window->width = width;
+    s.window->height = height;
+    s.layout = computePictureLayout(width, height, effectivePercent(s));
+    if (s.shell.attach)
+        s.shell.attach(s.window, &s.surface);
+    makeDocument(s);
+    platform::invalidateRect(s.window, nullptr, true);
+    platform::updateWindow(s.window);
+}
+
+void onResize(HostState& s, long param)
+{
+    s.pendingWidth = static_cast<int>((param >> 16) & 0xFFFF);
+    s.pendingHeight = static_cast<int>(param & 0xFFFF);
+    // Until the next macro nothing is drawn outside the smaller of the two sizes.
+    platform::WindowRect inside{0, 0, std::min(s.pendingWidth, s.surface.width),
+                                std::min(s.pendingHeight, s.surface.height)};
+    platform::selectClipRect(s.surface, &inside);
+}
+
+void repaint(HostState& s, platform::Window* window)
+{
+    if (window->eraseBackground)
+        platform::fillRect(s.surface, window->paintRect, platform::kBlack);
+    if (!s.document || !display::currentView())
+        return;
+    image::Rect r = inclusive(window->paintRect);
+    (void)display::renderRect(s.view, s.surface, &r, nullptr);
+}
+
+int selectedCount()
+{
+    return static_cast<int>(std::count_if(artList().begin(), artList().end(), [](const ArtEntry& e) { return e.selected; }));
+}
+
+void logMacro(HostState& s, const std::string& path, std::uint32_t milliseconds)
+{
+    if (!s.log)
+        return;
+    std::fprintf(s.log, "%s %d\r\n", path.c_str(), static_cast<int>(milliseconds));
+    std::fflush(s.log);
+}
+
+// The playback cycle, on the first start command.
+void playbackCycle(HostState& s)
+{
+    s.cycleStarted = true;
+    if (s.window) {
+        platform::invalidateRect(s.window, nullptr, true);
+        platform::updateWindow(s.window);
+    }
+    int failedInARow = 0;
+    bool storedOnce = false;
+    while (!s.terminating && !s.quit) {
+        applyPendingResize(s);
+        std::string path;
+        int previous = s.settings.macroNum;
+        s.settings.macroNum = pickNextMacro(s.settings.macroNum, &path);
+        if (s.settings.macroNum != previous || !storedOnce) {
+            writeSetting("iMacroNum", s.settings.macroNum);
+            storedOnce = true;
+        }
+
+        std::uint32_t t0 = platform::tickCount();
+        int w = s.document ? s.document->width : 0;
+        int h = s.document ? s.document->height : 0;
+        startPacing(s.pacing, estimateMacroFileWork(path.c_str(), w, h), s.settings.paintSeconds);
+        s.pacingStartTick = t0;
+        bool played = s.document ? macro::runMacro(path.c_str()) : path.empty();
+        if (s.terminating || s.quit)
+            return;
+        if (!played) {
+            // A macro that cannot be played is skipped; when every selected one fails,
+            // the saver waits and clears as it does with nothing selected.
+            if (++failedInARow < selectedCount())
+                continue;
+            path.clear();
+        }
+        failedInARow = 0;
+        if (!path.empty()) {
+            ++s.macrosPlayed;
+            logMacro(s, path, platform::tickCount() - t0);
+        }
+        if (!path.empty() && !s.preview)
+            stampLogo();
+        if (s.settings.saveBitmaps && !path.empty())
+            exportBitmap(path);
+        // With nothing to play, a DelayTime of 0 would turn the cycle into a busy loop.
+        int delay = s.preview ? kPreviewDelaySeconds : s.settings.delayTime;
+        if (path.empty())
+            delay = std::max(delay, 1);
+        if (!waitSeconds(delay))
+            return;
+        clearPicture();
+    }
+}
+
+void shutDown(HostState& s)
+{
+    if (s.log) {
+        std::fclose(s.log);
+        s.log = nullptr;
+    }
+    s.terminating = true;
+    clearArtList();
+    s.window = nullptr;
+    s.view.window = nullptr;
+}
+
+void logoSurface(platform::Surface& scratch, const RgbImage& logo)
+{
+    (void)platform::createSurface(scratch, logo.width, logo.height, 24);
+    for (int y = 0; y < logo.height; ++y)
+        for (int x = 0; x < logo.width; ++x) {
+            const std::uint8_t* p = &logo.pixels[(static_cast<std::size_t>(y) * logo.width + x) * 3];
+            platform::setPixel(scratch, x, y, {p[0], p[1], p[2]});
+        }
+}
+
+} // namespace
+
+HostState& hostState()
+{
+    static HostState state;
+    return state;
+}
+
+long saverWindowProc(platform::Window* window, const platform::Message& message)
+{
+    HostState& s = hostState();
+    switch (message.type) {
+    case platform::MessageType::Create:
+        return startUp(s, window);
+    case platform::MessageType::Paint:
+        repaint(s, window);
+        return 0;
+    case platform::MessageType::Command:
+        if (message.param == kStartCommand && !s.cycleStarted)
+            playbackCycle(s);
+        return platform::defaultWindowProc(window, message);
+    case platform::MessageType::Resize:
+        onResize(s, message.param);
+        return 0;
+    case platform::MessageType::Destroy:
+        shutDown(s);
+        return platform::defaultWindowProc(window, message);
+    default:
+        return platform::defaultWindowProc(window, message);
+    }
+}
+
+bool pumpMessages()
+{
+    HostState& s = hostState();
+    platform::Message message;
+    while (platform::peekMessage(&message)) {
+        if (message.type == platform::MessageType::Quit) {
+            // Put back for the outer loop, which ends on it.
+            s.quit = true;
+            platform::postMessage(message.window, message.type, message.param);
+            return true;
+        }
+        platform::dispatchMessage(message);
+    }
+    return s.terminating || s.quit;
+}
+
+bool waitSeconds(int seconds, bool (*callback)())
+{
+    if (!callback)
+        callback = pumpMessages;
+    const std::uint32_t start = platform::tickCount();
+    const std::uint32_t total = 1000u * static_cast<std::uint32_t>(std::max(0, seconds));
+    for (;;) {
+        if (callback())
+            return false;
+        // Unsigned differences stay right when the tick counter wraps during the wait.
+        std::uint32_t elapsed = platform::tickCount() - start;
+        if (elapsed >= total)
+            return true;
+        (void)platform::waitMessage(total - elapsed);
+    }
+}
+
+int pickNextMacro(int index, std::string* path)
+{
+    path->clear();
+    int n = selectedCount();
+    if (n == 0)
+        return 0;
+    int i = std::max(index, 0) % n;
+    int k = 0;
+    for (const ArtEntry& entry : artList()) {
+        if (!entry.selected)
+            continue;
+        if (k++ == i) {
+            *path = entry.path;
+            break;
+        }
+    }
+    return (i + 1) % n;
+}
+
+void transparentBlit(platform::Surface& dst, int x, int y, int width, int height, platform::Surface& src, int sx,
+                     int sy)
+{
+    const platform::Rgb key = dst.background;
+    const platform::Rgb savedDstBackground = dst.background;
+    const platform::Rgb savedDstText = dst.text;
+    const platform::Rgb savedSrcBackground = src.background;
+    dst.text = platform::kBlack;
+    platform::Surface mask;
+    if (platform::createSurface(mask, width, height, 1)) {
+        // Key pixels become white in the mask, all others black.
+        src.background = key;
+        platform::bitBlt(mask, 0, 0, width, height, src, sx, sy, platform::RasterOp::Copy);
+        dst.background = platform::kWhite;
+        platform::bitBlt(dst, x, y, width, height, src, sx, sy, platform::RasterOp::Xor);
+        platform::bitBlt(dst, x, y, width, height, mask, 0, 0, platform::RasterOp::And);
+        platform::bitBlt(dst, x, y, width, height, src, sx, sy, platform::RasterOp::Xor);
+    }
+    src.background = savedSrcBackground;
+    dst.background = savedDstBackground;
+    dst.text = savedDstText;
+}
+
+void stampLogo()
+{
+    HostState& s = hostState();
+    if (s.window)
+        stampLogoOn(s.surface, s.layout);
+}
+
+void stampLogoOn(platform::Surface& surface, const PictureLayout& layout)
+{
+    static const RgbImage logo = bitmapResource(kLogoBitmap);
+    if (logo.width < 1 || logo.height < 1)
+        return;
+    platform::Surface colour;
+    logoSurface(colour, logo);
+    // The logo as the window's device shows it, in the window's palette.
+    platform::Surface memory;
+    if (!platform::createSurface(memory, logo.width, logo.height, surface.depth))
+        return;
+    (void)platform::selectPalette(memory, surface.palette);
+    platform::bitBlt(memory, 0, 0, logo.width, logo.height, colour, 0, 0, platform::RasterOp::Copy);
+
+    // The key as the device shows pure green.
+    platform::Surface keyProbe;
+    platform::Surface keyColour;
+    if (!platform::createSurface(keyColour, 1, 1, 24) || !platform::createSurface(keyProbe, 1, 1, surface.depth))
+        return;
+    platform::setPixel(keyColour, 0, 0, kLogoKey);
+    (void)platform::selectPalette(keyProbe, surface.palette);
+    platform::bitBlt(keyProbe, 0, 0, 1, 1, keyColour, 0, 0, platform::RasterOp::Copy);
+
+    const int p = layout.percent;
+    int sw = logo.width, sh = logo.height;
+    if (p != 100) {
+        sw = logo.width * p / 100;
+        sh = logo.height * p / 100;
+        platform::Surface scaled;
+        if (sw < 1 || sh < 1 || !platform::createSurface(scaled, sw, sh, surface.depth))
+            return;
+        (void)platform::selectPalette(scaled, surface.palette);
+        platform::stretchBlt(scaled, 0, 0, sw, sh, memory, 0, 0, logo.width, logo.height, platform::RasterOp::Copy);
+        platform::bitBlt(memory, 0, 0, sw, sh, scaled, 0, 0, platform::RasterOp::Copy);
+    }
+    const platform::Rgb savedBackground = surface.background;
+    surface.background = platform::pixelAt(keyProbe, 0, 0);
+    transparentBlit(surface, layout.right - sw, layout.bottom - sh, sw, sh, memory, 0, 0);
+    surface.background = savedBackground;
+}
+
+void clearPicture()
+{
+    HostState& s = hostState();
+    if (s.document) {
+        (void)mask::removeSelectionMask(s.document, kRemoveMaskId);
+        (void)fill::clearToBlack(s.document);
+    }
+    ++s.picturesCleared;
+    if (s.window) {
+        platform::invalidateRect(s.window, nullptr, true);
+        platform::updateWindow(s.window);
+    }
+}
+
+void exportBitmap(const std::string& macroPath)
+{
+    HostState& s = hostState();
+    if (!s.document)
+        return;
+    // Nothing is reported: a file that cannot be written is simply not there.
+    (void)writeBitmapFile(exportPathFor(macroPath), image::baseBuffer(s.document));
+}
+
+int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
+{
+    HostState& s = hostState();
+    s = HostState{};
+    s.shell = shell;
+    s.overrides = overrides;
+    s.preview = shell.preview;
+    platform::Window* window = platform::createWindow(shell.width, shell.height, saverWindowProc, &s);
+    int exitCode = 0;
+    if (!window) {
+        s.window = nullptr;
+        std::fprintf(stderr, "daubery: cannot make a screen of %d x %d at depth %d\n", shell.width, shell.height,
+                     shell.depth);
+        exitCode = 1;
+    } else {
+        platform::Message message;
+        for (;;) {
+            if (!platform::peekMessage(&message)) {
+                (void)platform::waitMessage(kIdleWaitMs);
+                continue;
+            }
+            if (message.type == platform::MessageType::Quit)
+                break;
+            platform::dispatchMessage(message);
+        }
+    }
+    if (s.log) {
+        std::fclose(s.log);
+        s.log = nullptr;
+    }
+    image::hostHooks() = {};
+    brush::strokeProgress().callback = image::pumpMessages;
+    releaseDocument(s);
+    s.displayInfo.reset();
+    clearArtList();
+    return exitCode;
+}
+
+} // namespace host
