@@ -1,6 +1,7 @@
 // The daubery program: the saver modes and the headless tools.
 
 #include "app/art_commands.h"
+#include "app/saver_command.h"
 #include "app/tools.h"
 
 #include <cstdio>
@@ -10,7 +11,10 @@ namespace {
 
 void printUsage(std::FILE* out)
 {
-    std::fputs("usage: daubery render MACRO.bcm -o OUT [--screen WxH] [--percent P]\n"
+    std::fputs("usage: daubery /s | /p ID | --root | --window-id ID | --window\n"
+               "                      [--percent P] [--delay S] [--paint-seconds S] [--art DIR]...\n"
+               "                      [--depth 8|4]\n"
+               "       daubery render MACRO.bcm -o OUT [--screen WxH] [--percent P]\n"
                "                      [--view document|screen] [--depth 24|8|4]\n"
                "                      [--frames DIR [--frame-every N]]\n"
                "       daubery dump MACRO.bcm\n"
@@ -20,6 +24,8 @@ void printUsage(std::FILE* out)
                "                      [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]\n"
                "       daubery --help | --version\n"
                "\n"
+               "/s      the saver, full screen; --root: on XSCREENSAVER_WINDOW or the root window;\n"
+               "        --window-id ID, /p ID: the preview in that window; --window: in a window\n"
                "render  plays a macro headless and writes the picture (.png, .ppm)\n"
                "dump    prints a macro in its text form\n"
                "asm     writes a macro from its text form\n"
@@ -32,6 +38,9 @@ void printUsage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string_view> all(argv + 1, argv + argc);
+    if (app::isSaverCommandLine(all))
+        return app::saverCommand(all);
     if (argc < 2) {
         printUsage(stderr);
         return 2;

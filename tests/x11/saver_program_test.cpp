@@ -32,27 +32,46 @@ constexpr int kExitTimeoutMs = 5000;
 
 std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
 
-int differingPixels(const Readback& shown, const Picture& expected)
+// Where a read of the window differs from the expected picture.
+struct Difference {
+    int pixels = -1; // -1: the sizes differ
+    int left = 0, top = 0, right = -1, bottom = -1;
+    friend std::ostream& operator<<(std::ostream& os, const Difference& d)
+    {
+        return os << d.pixels << " pixels differ, within (" << d.left << ", " << d.top << ") to (" << d.right << ", "
+                  << d.bottom << ")";
+    }
+};
+
+Difference compare(const Readback& shown, const Picture& expected)
 {
+    Difference d;
     if (shown.width != expected.width || shown.height != expected.height)
-        return -1;
-    int n = 0;
+        return d;
+    d.pixels = 0;
+    d.left = shown.width;
+    d.top = shown.height;
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x)
-            n += shown.at(x, y) != expected.at(x, y);
-    return n;
+            if (shown.at(x, y) != expected.at(x, y)) {
+                ++d.pixels;
+                d.left = std::min(d.left, x);
+                d.top = std::min(d.top, y);
+                d.right = std::max(d.right, x);
+                d.bottom = std::max(d.bottom, y);
+            }
+    return d;
 }
 
-// Reads the window until it shows `expected`; the differing pixels of the last read
-// (0 once it matched, -1 for another size).
-int waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
+// Reads the window until it shows `expected`; how the last read differed.
+Difference waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
-    int last = -1;
+    Difference last;
     while (std::chrono::steady_clock::now() < end && saver.running()) {
-        last = differingPixels(display.read(window), expected);
-        if (last == 0)
-            return 0;
+        last = compare(display.read(window), expected);
+        if (last.pixels == 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return last;
@@ -145,7 +164,8 @@ TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
         args.insert(args.end(), {"--depth", c.forcedDepth});
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, args));
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
 
     // It listens for the window's changes but takes no key or button input there.
     XWindowAttributes a{};
@@ -159,7 +179,8 @@ TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
     XSync(test.get(), False);
     XDestroyWindow(test.get(), cover);
     XSync(test.get(), False);
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << "after an expose";
+    difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << "after an expose: " << difference;
 
     saver.signal(SIGTERM);
     auto status = saver.waitFor(kExitTimeoutMs);
@@ -201,7 +222,8 @@ TEST_F(SaverOnX, PreviewInAWindowGivenById)
     std::snprintf(id, sizeof id, "%lu", window);
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--root", "--window-id", id, "--art", art, "--paint-seconds", "0"}));
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
     saver.signal(SIGTERM);
     ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
 }
