@@ -1,50 +1,48 @@
 #include "app/tools.h"
+#include "host/headless_render.h"
 #include "host/image_file.h"
 #include "macro/macro_text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace app {
 namespace {
 
-bool readWholeFile(const std::string& path, std::string* out, std::string* error)
+// The size of the title header at the front of a macro, 0 without one.
+std::size_t headerSize(const std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "read error";
-        return false;
-    }
-    return true;
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFF)
+        return 0;
+    return bytes.size() < 3 ? 2 : std::min(bytes.size(), std::size_t{3} + bytes[2]);
 }
 
 } // namespace
 
 int dumpCommand(const std::vector<std::string_view>& args)
 {
-    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fputs("usage: daubery dump MACRO.bcm\n", stderr);
+    if (args.size() != 1 || args[0].empty() || (args[0].size() > 1 && args[0][0] == '-')) {
+        reportError("dump", args.empty() ? "no macro given (daubery dump MACRO)"
+                                         : "takes one macro and no options (see daubery dump --help)");
         return 2;
     }
-    std::string path(args[0]);
-    std::string bytes;
-    std::string error;
-    if (!readWholeFile(path, &bytes, &error)) {
-        std::fprintf(stderr, "daubery dump: cannot read '%s': %s\n", path.c_str(), error.c_str());
+    std::string name(args[0]);
+    std::vector<std::uint8_t> bytes;
+    std::string error = readMacroArgument(name, &bytes);
+    if (error.empty()) {
+        std::string notMacro = host::checkMacroBytes(bytes);
+        if (!notMacro.empty())
+            error = "'" + name + "' " + notMacro;
+    }
+    if (!error.empty()) {
+        reportError("dump", error);
         return 1;
     }
-    std::string text = macro::dumpMacro(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::string text = macro::dumpMacro(bytes);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        reportError("dump", "cannot write the text to standard output");
+        return 1;
+    }
     return 0;
 }
 
@@ -52,32 +50,52 @@ int asmCommand(const std::vector<std::string_view>& args)
 {
     std::string input;
     std::string output;
+    bool quiet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+        std::string_view arg = args[i];
+        if (arg == "-o" || arg == "--output") {
+            if (i + 1 >= args.size()) {
+                reportError("asm", "-o needs a file name (see daubery asm --help)");
+                return 2;
+            }
             output = args[++i];
-        else if (input.empty() && !args[i].empty() && args[i][0] != '-')
-            input = args[i];
-        else
-            input.clear(), output.clear(), i = args.size();
+        } else if (arg == "--quiet" || arg == "-q") {
+            quiet = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            reportError("asm", "unknown option '" + std::string(arg) + "' (see daubery asm --help)");
+            return 2;
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            reportError("asm", "more than one text given (see daubery asm --help)");
+            return 2;
+        }
     }
     if (input.empty() || output.empty()) {
-        std::fputs("usage: daubery asm TEXT -o MACRO.bcm\n", stderr);
+        reportError("asm", input.empty() ? "no text given (daubery asm TEXT -o MACRO.bcm)"
+                                         : "no output given (-o MACRO.bcm)");
         return 2;
     }
-    std::string text;
-    std::string error;
-    if (!readWholeFile(input, &text, &error)) {
-        std::fprintf(stderr, "daubery asm: cannot read '%s': %s\n", input.c_str(), error.c_str());
+    std::vector<std::uint8_t> textBytes;
+    std::string error = host::readInputFile(input, &textBytes);
+    if (!error.empty()) {
+        reportError("asm", "cannot read '" + input + "': " + error);
         return 1;
     }
-    macro::AssembleResult result = macro::assembleMacro(text);
+    macro::AssembleResult result = macro::assembleMacro({reinterpret_cast<const char*>(textBytes.data()), textBytes.size()});
     if (!result.ok) {
         std::fprintf(stderr, "%s:%s\n", input.c_str(), result.error.c_str());
         return 1;
     }
-    std::string writeError = host::writeFileAtomically(output, result.bytes.data(), result.bytes.size());
-    if (!writeError.empty()) {
-        std::fprintf(stderr, "daubery asm: cannot write '%s': %s\n", output.c_str(), writeError.c_str());
+    if (result.bytes.empty()) {
+        reportError("asm", "'" + input + "' holds no command and no title: there is no macro to write");
+        return 1;
+    }
+    if (headerSize(result.bytes) == result.bytes.size() && !quiet)
+        reportWarning("asm", "'" + input + "' holds no command: the macro has only its title");
+    error = host::writeOutputFile(output, result.bytes);
+    if (!error.empty()) {
+        reportError("asm", "cannot write '" + output + "': " + error);
         return 1;
     }
     return 0;

@@ -82,20 +82,47 @@ void putWord(std::vector<std::uint8_t>& out, int value)
     out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
-Result parseTitle(Parser& p, std::vector<std::uint8_t>& out)
+// title "TEXT", or a header cut short as a dump shows it: title "TE" length=5 (the
+// length byte claims more text than follows) or title length=none (the FF FF mark
+// alone). A cut header is the end of the file, so `cut` is set.
+Result parseTitle(Parser& p, std::vector<std::uint8_t>& out, bool& cut)
 {
     if (auto e = advance(p))
         return e;
-    if (p.tok.kind != TokenKind::String)
+    bool hasText = p.tok.kind == TokenKind::String;
+    std::string text;
+    if (hasText) {
+        text = p.tok.text;
+        if (text.size() > 255)
+            return error(p, "a title holds at most 255 bytes");
+        if (auto e = advance(p))
+            return e;
+    }
+    int length = static_cast<int>(text.size());
+    bool noLength = false;
+    if (isIdent(p, "length")) {
+        if (auto e = advance(p))
+            return e;
+        if (auto e = expectPunct(p, '=', false))
+            return e;
+        if (!hasText && isIdent(p, "none")) {
+            noLength = true;
+            if (auto e = advance(p))
+                return e;
+        } else if (auto e = expectNumber(p, static_cast<long long>(text.size()), 255, length, false,
+                                         "the title's length")) {
+            return e;
+        }
+        cut = noLength || length > static_cast<int>(text.size());
+    } else if (!hasText) {
         return error(p, "expected the title as a quoted string");
-    if (p.tok.text.size() > 255)
-        return error(p, "a title holds at most 255 bytes");
-    out.insert(out.end(), {0xFF, 0xFF, static_cast<std::uint8_t>(p.tok.text.size())});
-    out.insert(out.end(), p.tok.text.begin(), p.tok.text.end());
-    if (auto e = advance(p))
-        return e;
+    }
     if (!atLineEnd(p))
         return error(p, "expected the end of the line");
+    out.insert(out.end(), {0xFF, 0xFF});
+    if (!noLength)
+        out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), text.begin(), text.end());
     return std::nullopt;
 }
 
@@ -365,6 +392,7 @@ Result parseMacro(Parser& p, std::vector<std::uint8_t>& out)
         return e;
     bool anyCommand = false;
     bool titled = false;
+    bool cutTitle = false;
     while (p.tok.kind != TokenKind::End) {
         if (p.tok.kind == TokenKind::Newline) {
             if (auto e = advance(p))
@@ -373,11 +401,13 @@ Result parseMacro(Parser& p, std::vector<std::uint8_t>& out)
         }
         if (p.tok.kind != TokenKind::Ident)
             return error(p, "expected a command name or 'title'");
+        if (cutTitle)
+            return error(p, "a title cut short is the end of the macro: nothing can follow it");
         if (p.tok.text == "title") {
             if (titled || anyCommand)
                 return error(p, titled ? "a macro has one title" : "the title must come before the first command");
             titled = true;
-            if (auto e = parseTitle(p, out))
+            if (auto e = parseTitle(p, out, cutTitle))
                 return e;
         } else {
             anyCommand = true;

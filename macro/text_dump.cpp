@@ -173,12 +173,17 @@ std::string dumpMacro(std::span<const std::uint8_t> bytes)
     std::string out = "# daubery macro, " + std::to_string(bytes.size()) + " bytes\n";
     std::size_t position = 0;
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFF) {
+        // A header cut short is written with the length it claims, so that the
+        // text gives its bytes back.
         if (bytes.size() < 3) {
+            out += "title length=none\n";
             dumpEnd(out, 2, bytes.size(), "the title header has no length byte");
             return out;
         }
         std::size_t n = bytes[2];
         if (bytes.size() < 3 + n) {
+            out += "title " + quoteText({reinterpret_cast<const char*>(bytes.data() + 3), bytes.size() - 3}) +
+                   " length=" + std::to_string(n) + "\n";
             dumpEnd(out, bytes.size(), bytes.size(),
                     "the title is cut short (" + std::to_string(n) + " bytes given, " +
                         std::to_string(bytes.size() - 3) + " present)");

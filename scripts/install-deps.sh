@@ -11,9 +11,12 @@ packages=(
     # The X11 tests: a private X server, window inspection and synthetic input,
     # the screen saver daemon, and the Debian package build.
     xvfb x11-utils xdotool xscreensaver dpkg-dev fakeroot
+    # Time-lapse videos of the tools.
+    ffmpeg
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
 packages+=(imagemagick fonts-dejavu-core)  # montage and its label font: the gallery's contact sheet
+packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,7 +14,6 @@ TEST(Program, VersionHelpAndUnknownCommands)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("daubery ", 0), 0u);
     EXPECT_EQ(runDaubery("--help").exitCode, 0);
-    EXPECT_EQ(runDaubery("").exitCode, 2);
     auto unknown = runDaubery("paint-it-black");
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.output.find("unknown command"), std::string::npos);

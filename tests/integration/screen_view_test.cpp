@@ -1,5 +1,5 @@
 // `daubery render --view screen`: the whole saver screen after the macro, as a
-// device of 24, 8 or 4 bits shows it, and the timelapse frames.
+// device of 24, 8 or 4 bits shows it.
 
 #include "tests/integration/program.h"
 
@@ -90,30 +90,6 @@ TEST(ScreenView, AQuarterTurnShowsTheNewShape)
     EXPECT_EQ(screen.at(200 + 301, 150 + 402), 0x805030u);
     EXPECT_EQ(screen.at(200 + 302, 150), 0u) << "what the old shape covered is black again";
     EXPECT_EQ(screen.at(200, 150 + 403), 0u);
-}
-
-TEST(ScreenView, TimelapseWritesNumberedFrames)
-{
-    ScratchFolder dir;
-    auto macro = kFill;
-    macro.push_back(14);  // Clear
-    macro.insert(macro.end(), kFill.begin(), kFill.end());
-    writeBytes(dir.file("m.bcm"), macro);
-    auto run = runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("out.png") + " --screen 320x240 --frames " +
-                          dir.file("frames"));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    int frames = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.file("frames"))) {
-        EXPECT_EQ(entry.path().extension(), ".png");
-        ++frames;
-    }
-    EXPECT_GE(frames, 4) << "the first paint and one frame per command";
-    EXPECT_TRUE(std::filesystem::exists(dir.file("frames/frame-000000.png")));
-
-    EXPECT_EQ(runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("o.png") + " --frames " +
-                         dir.file("f2") + " --frame-every 0")
-                  .exitCode,
-              2);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // What the player makes of some bytes: how many commands it reads and where the
-// last one ends (the header, when it is complete, counts as read).
+// last one ends (the header counts as read).
 struct Reading {
     int commands = 0;
     std::uint64_t end = 0;
@@ -26,8 +26,12 @@ Reading readAll(const Bytes& bytes)
     macro::MacroFile file = macro::macroFromBytes(bytes);
     std::uint64_t header = macro::skipMacroHeader(&file);
     bool titled = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xFF;
-    if (header > 0 && (!titled || bytes.size() < 3u + bytes[2]))
-        return reading; // a cut-short header leaves nothing to play
+    if (header > 0 && (!titled || bytes.size() < 3u + bytes[2])) {
+        // A cut-short header leaves nothing to play; it is the whole file, and the
+        // text form gives it back as it stands.
+        reading.end = bytes.size();
+        return reading;
+    }
     reading.end = header;
     for (;;) {
         macro::ReadResult read = macro::readCommand(&file);

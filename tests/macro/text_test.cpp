@@ -118,8 +118,9 @@ TEST(MacroText, DumpSaysWhereAndWhyTheStreamEnds)
         {"text only", {3, 1, 2}, "# end at offset 0: byte 3 (Rotate) has arguments only in the text form\n", 0},
         {"no row", {0xFF, 0x00}, "# end at offset 0: byte 255 names no command\n", 0},
         {"cut short", {6, 13, 0, 0, 3, 1}, "# end at offset 1: byte 13 (TintFill) is cut short: its arguments end after 4 bytes\n", 1},
-        {"no title length", {0xFF, 0xFF}, "# end at offset 2: the title header has no length byte\n", 0},
-        {"title cut", {0xFF, 0xFF, 5, 'a'}, "the title is cut short (5 bytes given, 1 present)", 0},
+        {"no title length", {0xFF, 0xFF}, "# end at offset 2: the title header has no length byte\n", 2},
+        {"title cut", {0xFF, 0xFF, 5, 'a'}, "the title is cut short (5 bytes given, 1 present)", 4},
+        {"title cut before its text", {0xFF, 0xFF, 5}, "the title is cut short (5 bytes given, 0 present)", 3},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +154,10 @@ TEST(MacroText, AssemblerErrorsNameLineAndColumn)
         {"title \"a\"\ntitle \"b\"\n", 2, 1, "one title"},
         {"title \"open\n", 1, 7, "not closed"},
         {"title \"\\q\"\n", 1, 8, "unknown escape"},
+        {"title \"ab\" length=5\nInvert\n", 2, 1, "nothing can follow"},
+        {"title length=none\nInvert\n", 2, 1, "nothing can follow"},
+        {"title \"abc\" length=2\n", 1, 20, "must be 3..255"},
+        {"title \"abc\" length=none\n", 1, 20, "expected the title's length"},
         {"PaintBrush style=3(\"Solid\")\n", 1, 20, "style 3 is \"Chalk\""},
         {"PaintBrush style=\"Nope\"\n", 1, 18, "has no style"},
         {"PaintBrush hasPressure=1 points=[(1,2)]\n", 1, 33, "(x,y,pressure)"},

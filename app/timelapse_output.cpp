@@ -1,0 +1,260 @@
+#include "app/timelapse_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isFrameName(const std::string& name)
+{
+    return name.size() == 16 && name.rfind("frame-", 0) == 0 && name.substr(12) == ".png" &&
+           std::all_of(name.begin() + 6, name.begin() + 12, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The encoder's options for each kind of video. Pictures of odd width or height
+// are padded by a black column or row, as the video formats want even sizes.
+std::vector<std::string> encoderArguments(VideoKind kind)
+{
+    const std::string even = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+    switch (kind) {
+    case VideoKind::Mp4:
+        return {"-vf", even, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                "-movflags", "+faststart", "-f", "mp4"};
+    case VideoKind::Webm:
+        return {"-vf", even, "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "32", "-deadline", "realtime",
+                "-cpu-used", "8", "-row-mt", "1", "-pix_fmt", "yuv420p", "-f", "webm"};
+    case VideoKind::Gif:
+        return {"-filter_complex", "[0:v]split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer",
+                "-f", "gif"};
+    case VideoKind::Unknown: break;
+    }
+    return {};
+}
+
+std::string temporaryFile(const char* pattern, int suffixLength)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/" + pattern;
+    int fd = ::mkstemps(name.data(), suffixLength);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
+}
+
+} // namespace
+
+std::string FramesFolder::open(const std::string& folder, bool replace)
+{
+    folder_ = folder;
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return "'" + folder + "' is not a folder";
+    fs::create_directories(folder, ec);
+    if (ec)
+        return "cannot make the frames folder '" + folder + "': " + ec.message();
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (isFrameName(entry.path().filename().string()))
+            frames.push_back(entry.path());
+    if (ec)
+        return "cannot read the frames folder '" + folder + "': " + ec.message();
+    if (!frames.empty() && !replace)
+        return "'" + folder + "' already holds " + std::to_string(frames.size()) +
+               " frames; --force replaces them, or choose an empty folder";
+    for (const auto& frame : frames)
+        if (!fs::remove(frame, ec) && ec)
+            return "cannot remove the old frame '" + frame.string() + "': " + ec.message();
+    return {};
+}
+
+std::string FramesFolder::write(const host::RgbImage& frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06ld.png", written_);
+    std::string path = (fs::path(folder_) / name).string();
+    std::string error = host::writePng(path, frame);
+    if (!error.empty())
+        return "cannot write the frame '" + path + "': " + error;
+    ++written_;
+    return {};
+}
+
+VideoKind videoKind(const std::string& path)
+{
+    std::string ext = lowerExtension(path);
+    if (ext == ".mp4")
+        return VideoKind::Mp4;
+    if (ext == ".webm")
+        return VideoKind::Webm;
+    if (ext == ".gif")
+        return VideoKind::Gif;
+    return VideoKind::Unknown;
+}
+
+bool programOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+VideoEncoder::~VideoEncoder()
+{
+    stop();
+    if (!videoFile_.empty())
+        ::unlink(videoFile_.c_str());
+    if (!logFile_.empty())
+        ::unlink(logFile_.c_str());
+}
+
+std::string VideoEncoder::start(const std::string& path, int fps)
+{
+    path_ = path;
+    VideoKind kind = videoKind(path);
+    if (!programOnPath("ffmpeg"))
+        return "--video needs the ffmpeg program, which is not installed (on Debian: apt-get install ffmpeg); "
+               "--frames DIR writes the frames without it";
+    std::string ext = lowerExtension(path);
+    videoFile_ = temporaryFile(("daubery-video-XXXXXX" + ext).c_str(), static_cast<int>(ext.size()));
+    logFile_ = temporaryFile("daubery-ffmpeg-XXXXXX.log", 4);
+    if (videoFile_.empty() || logFile_.empty())
+        return std::string("cannot make a temporary file for the video: ") + std::strerror(errno);
+
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-f", "image2pipe", "-vcodec", "ppm", "-framerate", std::to_string(fps),
+                                     "-i", "pipe:0"};
+    for (auto& a : encoderArguments(kind))
+        args.push_back(a);
+    args.push_back(videoFile_);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_TRUNC, 0);
+    int rc = ::posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[0]);
+    if (rc != 0) {
+        pid_ = -1;
+        ::close(pipeFds[1]);
+        return std::string("cannot start ffmpeg: ") + std::strerror(rc);
+    }
+    input_ = pipeFds[1];
+    return {};
+}
+
+std::string VideoEncoder::write(const host::RgbImage& frame)
+{
+    std::string header = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+    if (!writeAll(input_, header.data(), header.size()) ||
+        !writeAll(input_, frame.pixels.data(), frame.pixels.size())) {
+        stop();
+        return "ffmpeg stopped taking frames" + ffmpegMessage();
+    }
+    return {};
+}
+
+std::string VideoEncoder::finish()
+{
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
+    int status = 0;
+    while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "ffmpeg could not make the video" + ffmpegMessage();
+    std::vector<std::uint8_t> video;
+    std::string error = host::readInputFile(videoFile_, &video, std::size_t{4} << 30);
+    if (error.empty())
+        error = host::writeOutputFile(path_, video);
+    if (!error.empty())
+        return "cannot write '" + path_ + "': " + error;
+    return {};
+}
+
+void VideoEncoder::stop()
+{
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_ = -1;
+}
+
+std::string VideoEncoder::ffmpegMessage() const
+{
+    std::vector<std::uint8_t> log;
+    if (logFile_.empty() || !host::readInputFile(logFile_, &log, 1 << 20).empty() || log.empty())
+        return {};
+    std::string text(log.begin(), log.end());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    auto line = text.find_last_of('\n');
+    return ": " + (line == std::string::npos ? text : text.substr(line + 1));
+}
+
+} // namespace app

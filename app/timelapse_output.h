@@ -1,0 +1,54 @@
+#pragma once
+// Where the frames of a time-lapse go: numbered PNG files in a folder, or a video
+// made by the ffmpeg program from frames piped into it.
+
+#include "host/image_file.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace app {
+
+// frame-000000.png, frame-000001.png, ... in one folder.
+class FramesFolder {
+public:
+    // Makes the folder when it is missing. A folder that already holds frames is
+    // refused unless `replace`, which removes those frames (and nothing else).
+    std::string open(const std::string& folder, bool replace);
+    std::string write(const host::RgbImage& frame);
+    long written() const { return written_; }
+
+private:
+    std::string folder_;
+    long written_ = 0;
+};
+
+enum class VideoKind { Mp4, Webm, Gif, Unknown };
+VideoKind videoKind(const std::string& path);
+
+// True when `program` is an executable file in a folder of PATH.
+bool programOnPath(const std::string& program);
+
+// A video through ffmpeg: frames go to its standard input as PPM pictures; the
+// video is made in a temporary file and written to the output when it is done, in
+// the same way as every other output.
+class VideoEncoder {
+public:
+    ~VideoEncoder();
+    std::string start(const std::string& path, int fps);
+    std::string write(const host::RgbImage& frame);
+    // Waits for ffmpeg and writes the video; call once after the last frame.
+    std::string finish();
+
+private:
+    void stop();
+    std::string ffmpegMessage() const;
+
+    std::string path_;
+    std::string videoFile_;
+    std::string logFile_;
+    int input_ = -1;
+    pid_t pid_ = -1;
+};
+
+} // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+// A live preview of one piece: the saver itself, started in preview mode on a native
+// child window of the dialog, with its own throw-away settings so that nothing the
+// preview does reaches the user's settings.
+
+#include <QLabel>
+#include <QProcess>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+namespace dialog {
+
+// The native window the saver draws into. Qt never paints it.
+class PreviewSurface : public QWidget {
+public:
+    explicit PreviewSurface(QWidget* parent = nullptr);
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+struct PreviewRequest {
+    QString macroPath;
+    int percent = 100;
+    int paintSeconds = 60;
+    bool operator==(const PreviewRequest&) const = default;
+};
+
+class PreviewPane : public QWidget {
+public:
+    // program: the saver to start (empty: no preview). The preview also needs native
+    // X11 windows; on other platforms the pane only says why it is empty.
+    explicit PreviewPane(const QString& program, QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    // Shows this piece: restarts the saver shortly after the last change, so that
+    // moving through the list starts one saver, not one per line. An empty path
+    // stops the preview.
+    void request(const PreviewRequest& request);
+    // Ends the saver now (dialog closing).
+    void stop();
+
+    bool canPreview() const { return canPreview_; }
+    QString message() const { return message_->text(); }
+
+    QSize sizeHint() const override;
+
+private:
+    void restart();
+    void showMessage(const QString& text);
+    void processEnded(int exitCode, QProcess::ExitStatus status);
+
+    QString program_;
+    bool canPreview_ = false;
+    QStackedLayout* stack_ = nullptr;
+    PreviewSurface* surface_ = nullptr;
+    QLabel* message_ = nullptr;
+    QProcess* process_ = nullptr;
+    QTimer restartTimer_;
+    QTemporaryDir workDir_;  // config/ (the preview's settings) and art/ (one link)
+    PreviewRequest wanted_;
+    PreviewRequest running_;
+    bool stopping_ = false;
+};
+
+} // namespace dialog

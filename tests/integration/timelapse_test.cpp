@@ -1,0 +1,134 @@
+// Time-lapses of a shipped piece: frames in a folder and videos through ffmpeg,
+// sampled on the clock of the macro's work.
+
+#include "tests/integration/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using namespace testing_program;
+namespace fs = std::filesystem;
+
+const std::string kLake = (fs::path(DAUBERY_BUILT_ART) / "evening-lake.bcm").string();
+
+// Each frame's file as it stands: identical pictures give identical files.
+std::vector<std::string> readFrames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> frames;
+    for (const auto& name : names) {
+        auto bytes = readBytes(name);
+        frames.emplace_back(bytes.begin(), bytes.end());
+    }
+    return frames;
+}
+
+std::string probe(const std::string& video, const std::string& entries)
+{
+    FILE* pipe = popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + entries +
+                        " -of csv=p=0 " + video)
+                           .c_str(),
+                       "r");
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") == 0; }
+
+TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
+{
+    ScratchFolder dir;
+    const std::string frames = dir.file("frames");
+    auto run = runDaubery("render " + kLake + " --frames " + frames + " --screen 320x240 --seconds 6 --fps 20");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto all = readFrames(frames);
+    const std::size_t hold = 40;  // 2 seconds at 20 frames a second
+    ASSERT_GT(all.size(), hold + 36);
+    EXPECT_LE(all.size(), 6u * 20 + 1 + hold - 1);
+
+    // The first frame is the black screen: the same picture as a macro with nothing to play.
+    writeBytes(dir.file("blank.bcm"), {0xFF, 0xFF, 0});
+    ASSERT_EQ(runDaubery("render " + dir.file("blank.bcm") + " -o " + dir.file("black.png") +
+                         " --view screen --screen 320x240 --quiet")
+                  .exitCode,
+              0);
+    auto black = readBytes(dir.file("black.png"));
+    EXPECT_EQ(all.front(), std::string(black.begin(), black.end()));
+
+    // The finished screen is held; before the hold every frame shows a change.
+    const std::size_t painting = all.size() - hold + 1;
+    for (std::size_t i = painting; i < all.size(); ++i)
+        EXPECT_EQ(all[i], all.back()) << i;
+    for (std::size_t i = 1; i < painting; ++i)
+        EXPECT_NE(all[i], all[i - 1]) << i;
+    std::set<std::string> distinct(all.begin(), all.end());
+    EXPECT_GT(distinct.size(), 36u);
+
+    // The folder now holds frames: refused without --force; with it, the old frames go.
+    auto again = runDaubery("render " + kLake + " --frames " + frames + " --screen 320x240 --seconds 2");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("already holds"), std::string::npos) << again.output;
+    writeText(frames + "/notes.txt", "mine");
+    auto forced = runDaubery("render " + kLake + " --frames " + frames + " --screen 320x240 --seconds 2 --force");
+    EXPECT_EQ(forced.exitCode, 0) << forced.output;
+    auto fewer = readFrames(frames);
+    EXPECT_LT(fewer.size(), all.size());
+    EXPECT_TRUE(fs::exists(frames + "/notes.txt")) << "only frames are removed";
+}
+
+TEST(TimeLapse, VideosHaveTheFramesTheirLengthAndSize)
+{
+    if (!haveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh installs it)";
+    ScratchFolder dir;
+    for (const char* kind : {"mp4", "webm", "gif"}) {
+        SCOPED_TRACE(kind);
+        const std::string video = dir.file(std::string("lake.") + kind);
+        const std::string frames = dir.file(std::string("frames-") + kind);
+        auto run = runDaubery("render " + kLake + " --video " + video + " --frames " + frames +
+                              " --screen 320x240 --seconds 5 --fps 25");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::size_t count = readFrames(frames).size();
+        EXPECT_GT(count, 50u + 36u);
+
+        int width = 0, height = 0, decoded = 0;
+        std::string size = probe(video, "stream=width,height,nb_read_frames");
+        ASSERT_EQ(std::sscanf(size.c_str(), "%d,%d,%d", &width, &height, &decoded), 3) << size;
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        EXPECT_EQ(static_cast<std::size_t>(decoded), count);
+        double duration = std::stod(probe(video, "format=duration"));
+        EXPECT_NEAR(duration, count / 25.0, 0.15);
+    }
+}
+
+TEST(TimeLapse, WithoutFfmpegTheVideoIsRefusedClearly)
+{
+    ScratchFolder dir;
+    std::string command = "PATH=/nonexistent " + std::string(DAUBERY_BINARY) + " render " + kLake + " --video " +
+                          dir.file("v.mp4") + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output.rfind("daubery render: --video needs the ffmpeg program", 0), 0u) << output;
+    EXPECT_FALSE(fs::exists(dir.file("v.mp4")));
+}
+
+} // namespace
