@@ -50,6 +50,6 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" "$root/usr/bin/daubery" render "$ar
 [ -s "$work/picture.ppm" ] || { echo "error: the installed program rendered nothing"; exit 1; }
 
 "${dpkg_root[@]}" -r daubery >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
-left=$(find "$root/usr" -type f -o -type l)
+left=$( [ ! -d "$root/usr" ] || find "$root/usr" -type f -o -type l)
 [ -z "$left" ] || { echo "error: files left after removal:"; echo "$left"; exit 1; }
 echo "installed into a throw-away root and removed cleanly"

@@ -317,20 +317,23 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
+    // Logging on; the install folder (where the log goes) is a folder of the test's.
     std::string config = env["XDG_CONFIG_HOME"] + "/daubery";
+    std::string install = scratch.file("install");
     std::filesystem::create_directories(config);
+    std::filesystem::create_directories(install);
     testing_program::writeText(config + "/settings.reg",
                                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                                "\"bLog\"=dword:00000001\n");
+    testing_program::writeText(config + "/daubery.ini", "[Daubery]\nInstallPath=" + install + "\n");
 
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--root", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
     // The log has its first line once the quick macro is done; the long stroke follows.
     std::string logPath;
     for (int i = 0; i < 3000 && logPath.empty() && saver.running(); ++i) {
-        for (const std::string& candidate : {art + "/daubery.log", env["XDG_STATE_HOME"] + "/daubery/daubery.log"})
-            if (readText(candidate).find('\n') != std::string::npos)
-                logPath = candidate;
+        if (readText(install + "/daubery.log").find('\n') != std::string::npos)
+            logPath = install + "/daubery.log";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(logPath.empty()) << "no log line: " << saverOutput();
