@@ -3,6 +3,8 @@
 
 #include "tests/integration/program.h"
 
+#include "host/image_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,14 +60,10 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     ASSERT_GT(all.size(), hold + 36);
     EXPECT_LE(all.size(), 6u * 20 + 1 + hold - 1);
 
-    // The first frame is the black screen: the same picture as a macro with nothing to play.
-    writeBytes(dir.file("blank.bcm"), {0xFF, 0xFF, 0});
-    ASSERT_EQ(runDaubery("render " + dir.file("blank.bcm") + " -o " + dir.file("black.png") +
-                         " --view screen --screen 320x240 --quiet")
-                  .exitCode,
-              0);
-    auto black = readBytes(dir.file("black.png"));
-    EXPECT_EQ(all.front(), std::string(black.begin(), black.end()));
+    // The first frame is the black screen.
+    host::RgbImage black{320, 240, std::vector<std::uint8_t>(320 * 240 * 3, 0)};
+    auto blackPng = host::encodePng(black);
+    EXPECT_EQ(all.front(), std::string(blackPng.begin(), blackPng.end()));
 
     // The finished screen is held; before the hold every frame shows a change.
     const std::size_t painting = all.size() - hold + 1;
