@@ -347,7 +347,7 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     ASSERT_TRUE(status) << "SIGTERM did not end it";
     RecordProperty("milliseconds_to_end", static_cast<int>(ms));
     std::printf("ended %lld ms after SIGTERM, %s\n", static_cast<long long>(ms),
-                WIFEXITED(*status) ? "through the destroy path" : "by the watchdog");
+                WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? "through the destroy path" : "by the watchdog");
 
     std::string log = readText(logPath);
     EXPECT_EQ(log.rfind(art + "/a-quick.bcm ", 0), 0u) << log;
