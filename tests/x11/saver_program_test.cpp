@@ -297,6 +297,57 @@ TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
     }
 }
 
+// The window for trying it out: a resize takes effect at the next picture, and
+// Escape closes it.
+TEST_F(SaverOnX, TrialWindowTakesItsNewSizeAtTheNextPicture)
+{
+    startServer("1024x768x24");
+    if (IsSkipped())
+        return;
+    if (testing_x11::findProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    // Fills alone: the noise and scatter registers run on from one macro to the next,
+    // so only a picture without them comes out the same when it is played again.
+    testing_program::writeText(scratch.file("fills.txt"),
+                               "title \"Fills\"\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(40,90,200)\n"
+                               "ShapeMask figure=0 maskMode=2 resolution=0 x0=10 y0=10 x1=109 y1=59\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(200,20,20)\n"
+                               "RemoveMask\n"
+                               "ShapeMask figure=0 maskMode=2 resolution=0 x0=150 y0=100 x1=390 y1=290\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(250,220,20)\n");
+    auto run = testing_program::runDaubery("asm " + scratch.file("fills.txt") + " -o " + art + "/fills.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture expected = rendered(art + "/fills.bcm", 400, 300, 24);
+    TestDisplay test(server.display());
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window", "--art", art, "--paint-seconds", "0", "--delay", "1"}));
+    ::Window window = findSaverWindow(test);
+    ASSERT_NE(window, 0u) << saverOutput();
+    XWindowAttributes a{};
+    XGetWindowAttributes(test.get(), window, &a);
+    EXPECT_EQ(a.width, 800);
+    EXPECT_EQ(a.height, 600);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(test.get(), window, &hint));
+    EXPECT_STREQ(hint.res_name, "daubery");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    XResizeWindow(test.get(), window, 400, 300);
+    XSync(test.get(), False);
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
+
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", window);
+    // xdotool may fail to send the key's release: the window is gone by then.
+    xdotool(server.display(), std::string("key --window ") + id + " Escape");
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "Escape did not close it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
 TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
 {
     startServer("800x600x24");
