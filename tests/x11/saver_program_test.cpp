@@ -261,7 +261,7 @@ int xdotool(const std::string& display, const std::string& args)
     return std::system(("DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
 }
 
-TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
+TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
 {
     startServer("640x480x24");
     if (IsSkipped())
@@ -270,12 +270,16 @@ TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     addArt(builtArt("primaries"), "primaries.bcm");
     TestDisplay test(server.display());
+    // Focus moved away from the saver to another window of the test's.
+    ::Window other = test.makeWindow(50, 50);
+    char otherId[32];
+    std::snprintf(otherId, sizeof otherId, "%lu", other);
     struct Closer {
         const char* name;
-        const char* input;
+        std::string input;
     };
-    for (Closer closer : {Closer{"key", "key space"}, Closer{"motion", "mousemove_relative 30 30"},
-                          Closer{"button", "click 1"}}) {
+    for (const Closer& closer : {Closer{"key", "key space"}, Closer{"motion", "mousemove_relative 30 30"},
+                                 Closer{"button", "click 1"}, Closer{"focus", std::string("windowfocus ") + otherId}}) {
         SCOPED_TRACE(closer.name);
         xdotool(server.display(), "mousemove 300 200");
         SaverProcess saver;
@@ -292,7 +296,7 @@ TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
         EXPECT_FALSE(saver.waitFor(300)) << "closed on a two-pixel motion";
         ASSERT_EQ(xdotool(server.display(), closer.input), 0);
         auto status = saver.waitFor(kExitTimeoutMs);
-        ASSERT_TRUE(status) << "still running after " << closer.input;
+        ASSERT_TRUE(status) << "still running after xdotool " << closer.input;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
     }
 }
