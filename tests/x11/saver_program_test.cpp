@@ -12,6 +12,7 @@
 #include "tests/x11/x_window.h"
 #include "tests/x11/xvfb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,34 @@ TEST_F(SaverOnX, PreviewInAWindowGivenById)
     ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
     saver.signal(SIGTERM);
     ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
+}
+
+// The settings program closes its preview by destroying the window: the preview ends.
+TEST_F(SaverOnX, PreviewEndsWhenItsWindowGoes)
+{
+    startServer("640x480x24");
+    if (IsSkipped())
+        return;
+    TestDisplay test(server.display());
+    ::Window window = test.makeWindow(160, 120);
+    addArt(builtArt("primaries"), "primaries.bcm");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window-id", id, "--art", art}));
+    // Once it draws, it has the window.
+    for (int i = 0; i < 2500 && saver.running(); ++i) {
+        auto shown = test.read(window);
+        if (std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(saver.running()) << saverOutput();
+    XDestroyWindow(test.get(), window);
+    XSync(test.get(), False);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "still running without its window";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
 }
 
 // The top-level window named "Daubery", once it is mapped.
