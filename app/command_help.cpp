@@ -174,6 +174,7 @@ void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
                "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
                "       daubery --help | --version\n"
                "\n"
                "Commands:\n",
