@@ -1,9 +1,9 @@
 // Whole playback: the bytes are played with runMacro, from the file reader through
 // every executor to the repaint of the screen, on the saver's document for a
-// 160 x 120 screen of 24, 8 or 4 bits. A macro is outside input: nothing may
-// crash, hang or leak.
-// One input in five plays with one of the first allocations failing, chosen by its
-// size, so that the failure paths of every executor meet arbitrary documents too.
+// 160 x 120 screen (or DAUBERY_FUZZ_SCREEN) of 24, 8 or 4 bits. A macro is outside
+// input: nothing may crash, hang or leak. One input in five plays with one of the
+// first allocations failing, chosen by its size, so that the failure paths of every
+// executor meet arbitrary documents too.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,28 @@ const std::string& inputPath()
 
 void removeInput() { std::remove(inputPath().c_str()); }
 
+// The screen: 160 x 120 unless DAUBERY_FUZZ_SCREEN gives another as WxH, to play a
+// corpus again on the document of a large screen (its resolution scales every
+// coordinate recorded at another).
+struct Screen {
+    int width = 160;
+    int height = 120;
+};
+
+Screen screen()
+{
+    static const Screen chosen = [] {
+        Screen s;
+        if (const char* text = std::getenv("DAUBERY_FUZZ_SCREEN")) {
+            int w = 0, h = 0;
+            if (std::sscanf(text, "%dx%d", &w, &h) == 2 && w >= 16 && h >= 16 && w <= 8192 && h <= 8192)
+                s = {w, h};
+        }
+        return s;
+    }();
+    return chosen;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -50,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The display's three depths in turn, so the row converters of each are played too.
     static constexpr int kDepths[] = {24, 8, 4};
-    fuzz::Player player(160, 120, kDepths[size % 3]);
+    fuzz::Player player(screen().width, screen().height, kDepths[size % 3]);
     if (!player.ready())
         std::abort();
     if (size % 5 == 4) {
