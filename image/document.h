@@ -140,8 +140,9 @@ int countObjects(const Document* document);
 // Commands that would go beyond fail as when memory runs out.
 constexpr std::uint64_t kObjectBudgetFactor = 16;
 constexpr std::uint64_t kObjectShareDivisor = 256;
-// What a floating object of width x height costs in `document`.
+// What a floating object of width x height, or over `rect`, costs in `document`.
 std::uint64_t objectCost(const Document* document, std::uint64_t width, std::uint64_t height);
+std::uint64_t objectCost(const Document* document, const Rect& rect);
 // What the floating objects of `document` cost together, those of the normal list
 // kept aside in mask-channel mode included; deleted objects are not counted.
 std::uint64_t floatingObjectsCost(const Document* document);

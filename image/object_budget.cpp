@@ -22,9 +22,8 @@ std::uint64_t listCost(const Document* document, const ObjectList& list)
     if (list.first == nullptr)
         return 0;
     for (const ImageObject* o = list.first->next; o != nullptr; o = o->next)
-        if (o->deleted == 0 && !isEmpty(o->rect))
-            cost += objectCost(document, static_cast<std::uint64_t>(rectWidth(o->rect)),
-                               static_cast<std::uint64_t>(rectHeight(o->rect)));
+        if (o->deleted == 0)
+            cost += objectCost(document, o->rect);
     return cost;
 }
 
@@ -34,6 +33,14 @@ std::uint64_t objectCost(const Document* document, std::uint64_t width, std::uin
 {
     // Both sides come from rectangles of ints, so the product stays far below 2^64.
     return width * height + documentPixels(document) / kObjectShareDivisor;
+}
+
+std::uint64_t objectCost(const Document* document, const Rect& rect)
+{
+    if (isEmpty(rect))
+        return 0;
+    return objectCost(document, static_cast<std::uint64_t>(rectWidth(rect)),
+                      static_cast<std::uint64_t>(rectHeight(rect)));
 }
 
 std::uint64_t floatingObjectsCost(const Document* document)

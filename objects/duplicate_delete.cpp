@@ -47,8 +47,7 @@ int executeDuplicateObjects(Document* document, image::CommandArgs* args)
     std::uint64_t cost = 0;
     for (ImageObject* o = image::nextSelected(document, nullptr, true); o != nullptr;
          o = image::nextSelected(document, o, true))
-        cost += image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(o->rect)),
-                                  static_cast<std::uint64_t>(image::rectHeight(o->rect)));
+        cost += image::objectCost(document, o->rect);
     if (!image::objectsFit(document, cost))
         return 1;
     (void)image::beginChange(document, kListChange, base);

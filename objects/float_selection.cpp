@@ -48,9 +48,7 @@ int executeObjectFromMask(Document* document, image::CommandArgs* args)
     Rect maskRect = image::kEmptyRect;
     image::maskBounds(document, &maskRect);
     Rect r{};
-    if (!image::intersect(maskRect, base->rect, &r) ||
-        !image::objectsFit(document, image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(r)),
-                                                       static_cast<std::uint64_t>(image::rectHeight(r)))))
+    if (!image::intersect(maskRect, base->rect, &r) || !image::objectsFit(document, image::objectCost(document, r)))
         return 0;
     Rect formerSelection = image::kEmptyRect;
     image::selectionBounds(document, &formerSelection, true);

@@ -92,10 +92,8 @@ int executeObjectCombineObjects(Document* document, image::CommandArgs* args)
     // The combined object takes the place of the objects it is made of.
     std::uint64_t freed = 0;
     for (const ImageObject* o : selected)
-        freed += image::objectCost(document, static_cast<std::uint64_t>(image::rectWidth(o->rect)),
-                                   static_cast<std::uint64_t>(image::rectHeight(o->rect)));
-    const std::uint64_t cost =
-        image::objectCost(document, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+        freed += image::objectCost(document, o->rect);
+    const std::uint64_t cost = image::objectCost(document, u);
     if (cost > freed && !image::objectsFit(document, cost - freed))
         return 0;
 
