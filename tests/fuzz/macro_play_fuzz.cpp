@@ -23,7 +23,8 @@ namespace {
 const std::string& inputPath()
 {
     static const std::string path = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        const char* tmp = std::getenv("TMPDIR");
+        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
         return std::string(dir) + "/daubery-play-fuzz-" + std::to_string(getpid()) + ".bcm";
     }();
     return path;

@@ -17,7 +17,8 @@ namespace {
 const std::string& inputPath()
 {
     static const std::string path = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+        const char* tmp = std::getenv("TMPDIR");
+        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
         return std::string(dir) + "/daubery-picture-fuzz-" + std::to_string(getpid());
     }();
     return path;
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (picture.width < 1 || picture.height < 1 ||
         picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
-        std::fprintf(stderr, "a picture of %d x %d with %zu bytes\n", picture.width, picture.height, picture.rgb.size());
+        std::fprintf(stderr, "a picture of %d x %d with %zu bytes\n", picture.width, picture.height,
+                     picture.rgb.size());
         std::abort();
     }
     return 0;

@@ -196,8 +196,14 @@ void failEveryAllocation(const Bytes& bytes)
     failEveryPlayAllocation(bytes);
 }
 
-TEST(FailingAllocator, EveryCommandOnce) { failEveryAllocation(assembled(DAUBERY_TEST_DATA "/macro/every_command.txt")); }
+TEST(FailingAllocator, EveryCommandOnce)
+{
+    failEveryAllocation(assembled(DAUBERY_TEST_DATA "/macro/every_command.txt"));
+}
 
-TEST(FailingAllocator, ObjectsAndMasks) { failEveryAllocation(assembled(DAUBERY_TEST_DATA "/macro/objects_and_masks.txt")); }
+TEST(FailingAllocator, ObjectsAndMasks)
+{
+    failEveryAllocation(assembled(DAUBERY_TEST_DATA "/macro/objects_and_masks.txt"));
+}
 
 } // namespace

@@ -66,7 +66,8 @@ struct Home {
     fs::path settings() const { return config / "daubery" / "settings.reg"; }
 
     // Runs daubery with `args`; a file size limit in bytes when `fileSizeLimit` is not 0.
-    ProgramRun run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0, const fs::path& configHome = {}) const
+    ProgramRun run(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0,
+                   const fs::path& configHome = {}) const
     {
         int err[2];
         if (::pipe(err) != 0)
@@ -144,7 +145,8 @@ void expectCleanSettings(const fs::path& path, std::uint32_t delay, std::uint32_
 {
     const Bytes bytes = readBytes(path);
     platform::ParsedRegistry parsed = platform::parseRegistryText(bytes);
-    EXPECT_TRUE(parsed.errors.empty()) << "line " << parsed.errors.front().line << ": " << parsed.errors.front().message;
+    EXPECT_TRUE(parsed.errors.empty())
+        << "line " << parsed.errors.front().line << ": " << parsed.errors.front().message;
     const platform::RegistryKey* key =
         platform::findKey(parsed.store, "HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery");
     ASSERT_NE(key, nullptr);
@@ -194,7 +196,8 @@ TEST(SettingsFile, ADamagedFileIsKeptAsABackupAndRewrittenWhole)
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(lineCount(run.errors), 1) << "said once: " << run.errors;
-        EXPECT_TRUE(readBytes(home.settings().string() + ".bak") == damaged.bytes) << "the backup is the file as it was";
+        EXPECT_TRUE(readBytes(home.settings().string() + ".bak") == damaged.bytes)
+            << "the backup is the file as it was";
         expectCleanSettings(home.settings(), 7, damaged.percentReadable ? 60 : 0);
         EXPECT_TRUE(home.strayFiles().empty());
 
