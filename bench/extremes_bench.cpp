@@ -1,5 +1,5 @@
 // What the heaviest macros cost on the saver's largest picture: a 1920 x 1440
-// screen, the document filling it. Each benchmark plays one generated macro through
+// screen, the document filling it (and a 1920 x 1080 one for the long macros). Each benchmark plays one generated macro through
 // the whole player, once with the repaints of a real screen and once with no window
 // (what remains once repaints are cheap), and reports the slowest command and the
 // peak memory besides the total time.
@@ -164,10 +164,10 @@ struct Timing {
     int commands = 0;
 };
 
-Timing play(const Bytes& bytes, bool repaint)
+Timing play(const Bytes& bytes, bool repaint, int screenHeight = kScreenHeight)
 {
     Timing timing;
-    fuzz::Player player(kScreenWidth, kScreenHeight, 24);
+    fuzz::Player player(kScreenWidth, screenHeight, 24);
     if (!player.ready())
         return timing;
     if (!repaint)
@@ -206,11 +206,11 @@ long peakMegabytes()
     return 0;
 }
 
-void report(benchmark::State& state, const Bytes& bytes, bool repaint)
+void report(benchmark::State& state, const Bytes& bytes, bool repaint, int screenHeight = kScreenHeight)
 {
     Timing timing;
     for (auto _ : state) {
-        timing = play(bytes, repaint);
+        timing = play(bytes, repaint, screenHeight);
         state.SetIterationTime(timing.totalSeconds);
     }
     state.counters["commands"] = timing.commands;
@@ -255,14 +255,15 @@ Bytes oneByteCommands(int count, std::uint32_t seed)
 
 void BM_OneByteObjectAndMaskCommands(benchmark::State& state)
 {
-    report(state, oneByteCommands(static_cast<int>(state.range(0)), 11), state.range(1) != 0);
+    report(state, oneByteCommands(static_cast<int>(state.range(0)), 11), state.range(1) != 0,
+           static_cast<int>(state.range(2)));
 }
 // The longest run takes most of an hour even without repaints: almost every one of
 // its commands composes or copies an area the size of the picture. Pick it with
 // --benchmark_filter when that is the question.
 BENCHMARK(BM_OneByteObjectAndMaskCommands)
-    ->ArgsProduct({{26 * 1024, 1400 * 1024}, {1, 0}})
-    ->ArgNames({"commands", "repaint"})
+    ->ArgsProduct({{26 * 1024, 1400 * 1024}, {1, 0}, {1440, 1080}})
+    ->ArgNames({"commands", "repaint", "screen_height"})
     ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Every brush row with a size of 65535 at resolution 1 (a tip far beyond any
