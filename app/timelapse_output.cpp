@@ -171,6 +171,11 @@ std::string VideoEncoder::start(const std::string& path, int fps)
 {
     path_ = path;
     VideoKind kind = videoKind(path);
+    // The video is written once it is made; a folder that is not there is found now.
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return "cannot write '" + path + "': there is no folder '" + folder.string() + "'";
     if (!programOnPath("ffmpeg"))
         return "--video needs the ffmpeg program, which is not installed (on Debian: apt-get install ffmpeg); "
                "--frames DIR writes the frames without it";
