@@ -1,4 +1,5 @@
 #include "app/command_help.h"
+#include "app/paint_command.h"
 
 #include <string_view>
 
@@ -155,6 +156,7 @@ constexpr CommandHelp kHelp[] = {
     {"asm", "write a macro from its text form", kAsmPage},
     {"list", "print the art list: display name, selected flag and path", kListPage},
     {"config", "change the settings as the configuration dialog does", kConfigPage},
+    {"paint", "write a macro that paints a PNG or JPEG picture", kPaintHelpPage},
     {"help", "print the help of a command", kHelpPage},
 };
 
@@ -172,6 +174,7 @@ void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
                "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
                "       daubery --help | --version\n"
                "\n"
                "Commands:\n",

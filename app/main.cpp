@@ -3,6 +3,8 @@
 #include "app/art_commands.h"
 #include "app/command_help.h"
 #include "app/config_launch.h"
+#include "app/paint_command.h"
+#include "app/saver_command.h"
 #include "app/tools.h"
 
 #include <csignal>
@@ -17,6 +19,9 @@ int run(int argc, char** argv)
 {
     if (app::isConfigCommandLine(argc, argv))
         return app::launchConfigDialog();
+    std::vector<std::string_view> all(argv + 1, argv + argc);
+    if (app::isSaverCommandLine(all))
+        return app::saverCommand(all);
     if (argc < 2) {
         app::printProgramHelp(stderr);
         return 2;
@@ -53,6 +58,8 @@ int run(int argc, char** argv)
         return app::listCommand(args);
     if (command == "config")
         return app::configCommand(args);
+    if (command == "paint")
+        return app::paintCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }

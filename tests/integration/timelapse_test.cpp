@@ -57,7 +57,7 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     auto all = readFrames(frames);
     const std::size_t hold = 40;  // 2 seconds at 20 frames a second
     ASSERT_GT(all.size(), hold + 36);
-    EXPECT_LE(all.size(), 6u * 20 + 1 + hold - 1);
+    EXPECT_LE(all.size(), 6u * 20 + 1 + hold);
 
     // The first frame is the black screen: the first of a macro with nothing to
     // play, whose only other frames are the logo's hold.

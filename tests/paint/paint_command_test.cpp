@@ -1,0 +1,103 @@
+// The real program: `daubery paint` as the user runs it, and its macro played by
+// `daubery render` in a process of its own.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "paint/painter.h"
+#include "paint/picture_file.h"
+#include "tests/integration/program.h"
+
+namespace paint {
+namespace {
+
+using testing_program::readBytes;
+using testing_program::runDaubery;
+using testing_program::ScratchFolder;
+
+// Rings of colour on a gradient: 160 x 120 pixels, a little larger than the
+// 128 x 96 document it is painted on.
+Picture rings()
+{
+    Picture p = makePicture(160, 120);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const int ring = static_cast<int>(std::hypot(x - 70.0, y - 50.0)) / 12;
+            std::uint8_t* px = p.at(x, y);
+            px[0] = static_cast<std::uint8_t>(ring % 2 ? 220 : 40);
+            px[1] = static_cast<std::uint8_t>(x + 40);
+            px[2] = static_cast<std::uint8_t>(ring % 3 ? 200 : 60);
+        }
+    return p;
+}
+
+TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
+{
+    ScratchFolder scratch;
+    const std::string input = scratch.file("rings.png");
+    ASSERT_EQ(writePicturePng(input, rings()), "");
+    auto run = runDaubery("paint " + input + " -o " + scratch.file("rings.bcm") +
+                          " --resolution 20 --strokes 150 --style pastel --seed 3 --report");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* step : {"ground", "blocking in", "fine strokes", "smears", "time: reading"})
+        EXPECT_NE(run.output.find(step), std::string::npos) << step;
+
+    // The same picture painted here gives the same bytes.
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(readPicture(input, &read, &error)) << error;
+    PaintOptions options;
+    options.style = Style::Pastel;
+    options.strokes = 150;
+    options.seed = 3;
+    options.resolution = 20;
+    options.title = "rings";
+    Painting painting;
+    ASSERT_TRUE(paintPicture(fitPicture(read, paintWidth(20), paintHeight(20)), options, &painting, &error));
+    ASSERT_EQ(readBytes(scratch.file("rings.bcm")), painting.macro);
+
+    // A 128 x 96 screen makes the painter's own document: the render is its picture.
+    run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("rings.ppm") + " --screen 128x96");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    testing_program::Picture shown;
+    ASSERT_TRUE(testing_program::readPpm(scratch.file("rings.ppm"), &shown));
+    EXPECT_EQ(shown.rgb, painting.picture.rgb);
+
+    // Any other screen scales it by the resolution fields.
+    run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("big.ppm") + " --screen 1024x768");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_TRUE(testing_program::readPpm(scratch.file("big.ppm"), &shown));
+    EXPECT_EQ(shown.width, 1024);
+}
+
+TEST(PaintCommand, ExitCodesAndOneLineErrors)
+{
+    ScratchFolder scratch;
+    testing_program::writeText(scratch.file("notes.txt"), "not a picture\n");
+    ASSERT_EQ(writePicturePng(scratch.file("small.png"), rings()), "");
+    struct Case {
+        std::string args;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", 2, "no picture given"},
+        {scratch.file("small.png"), 2, "no output given"},
+        {scratch.file("small.png") + " -o x.bcm --style fresco", 2, "--style takes"},
+        {scratch.file("small.png") + " -o x.bcm --strokes 0", 2, "--strokes takes"},
+        {scratch.file("notes.txt") + " -o " + scratch.file("x.bcm"), 1, "is not a PNG or JPEG picture"},
+        {scratch.file("gone.jpg") + " -o " + scratch.file("x.bcm"), 1, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto run = runDaubery("paint " + c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("x.bcm")));
+}
+
+} // namespace
+} // namespace paint

@@ -1,0 +1,239 @@
+#include "paint/picture_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+
+namespace paint {
+namespace {
+
+struct Scratch {
+    std::filesystem::path folder;
+    Scratch()
+    {
+        folder = std::filesystem::temp_directory_path() / ("daubery-paint-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    ~Scratch() { std::filesystem::remove_all(folder); }
+    std::string file(const char* name) const { return (folder / name).string(); }
+};
+
+std::vector<std::uint8_t> readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A picture whose four quarters differ, so that turns and crops show.
+Picture quarters(int w, int h)
+{
+    Picture p = makePicture(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* px = p.at(x, y);
+            px[0] = x < w / 2 ? 250 : 10;
+            px[1] = y < h / 2 ? 240 : 20;
+            px[2] = 128;
+        }
+    return p;
+}
+
+// Writes `p` as a JPEG, with an Exif orientation tag when orientation is not 0.
+void writeJpeg(const std::string& path, const Picture& p, int orientation)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&info, f);
+    info.image_width = static_cast<JDIMENSION>(p.width);
+    info.image_height = static_cast<JDIMENSION>(p.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    if (orientation) {
+        const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0,
+                                     0, 0, 0, 0};
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(p.at(0, static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+}
+
+void expectNear(const std::uint8_t* px, int r, int g, int b, int tolerance)
+{
+    EXPECT_NEAR(px[0], r, tolerance);
+    EXPECT_NEAR(px[1], g, tolerance);
+    EXPECT_NEAR(px[2], b, tolerance);
+}
+
+TEST(PictureFile, ReadsPngOfEveryKindAsRgbOnWhite)
+{
+    Scratch scratch;
+    const Picture p = quarters(8, 6);
+    ASSERT_EQ(writePicturePng(scratch.file("rgb.png"), p), "");
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(readPicture(scratch.file("rgb.png"), &read, &error)) << error;
+    EXPECT_EQ(read.rgb, p.rgb);
+
+    // Gray at 16 bits and RGBA with a clear pixel, written by libpng itself.
+    std::vector<std::uint16_t> gray(4, 0);
+    gray[1] = 65535;
+    png_image g{};
+    g.version = PNG_IMAGE_VERSION;
+    g.width = 2;
+    g.height = 2;
+    g.format = PNG_FORMAT_LINEAR_Y;
+    ASSERT_TRUE(png_image_write_to_file(&g, scratch.file("gray16.png").c_str(), 0, gray.data(), 0, nullptr));
+    ASSERT_TRUE(readPicture(scratch.file("gray16.png"), &read, &error)) << error;
+    ASSERT_EQ(read.width, 2);
+    expectNear(read.at(0, 0), 0, 0, 0, 0);
+    expectNear(read.at(1, 0), 255, 255, 255, 0);
+
+    const std::uint8_t rgba[] = {200, 10, 10, 255, 0, 0, 0, 0};
+    png_image a{};
+    a.version = PNG_IMAGE_VERSION;
+    a.width = 2;
+    a.height = 1;
+    a.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&a, scratch.file("rgba.png").c_str(), 0, rgba, 0, nullptr));
+    ASSERT_TRUE(readPicture(scratch.file("rgba.png"), &read, &error)) << error;
+    expectNear(read.at(0, 0), 200, 10, 10, 0);
+    expectNear(read.at(1, 0), 255, 255, 255, 0);
+}
+
+TEST(PictureFile, ShrinksALargePngWhileReadingIt)
+{
+    // 100 x 63 read for at least 40 x 30: by a factor of 2, each output pixel the
+    // mean of its 2 x 2 block; the odd last block row averages one row only.
+    Scratch scratch;
+    Picture p = makePicture(100, 63);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.at(x, y)[0] = static_cast<std::uint8_t>((x % 2) * 100 + (y % 2) * 50);
+    ASSERT_EQ(writePicturePng(scratch.file("large.png"), p), "");
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(readPicture(scratch.file("large.png"), &read, &error, 40, 30)) << error;
+    ASSERT_EQ(read.width, 50);
+    ASSERT_EQ(read.height, 32);
+    EXPECT_EQ(read.at(7, 5)[0], 75);  // (0 + 100 + 50 + 150) / 4
+    EXPECT_EQ(read.at(7, 31)[0], 50); // (0 + 100) / 2
+
+    std::vector<std::uint8_t> bytes = readBytes(scratch.file("large.png"));
+    bytes.resize(bytes.size() * 2 / 3);
+    writeBytes(scratch.file("cut.png"), bytes);
+    EXPECT_FALSE(readPicture(scratch.file("cut.png"), &read, &error, 40, 30));
+    EXPECT_NE(error.find("damaged PNG"), std::string::npos) << error;
+}
+
+TEST(PictureFile, ReadsJpegUprightByItsOrientation)
+{
+    Scratch scratch;
+    const Picture p = quarters(64, 32);
+    writeJpeg(scratch.file("plain.jpg"), p, 0);
+    writeJpeg(scratch.file("turned.jpg"), p, 6);
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(readPicture(scratch.file("plain.jpg"), &read, &error)) << error;
+    ASSERT_EQ(read.width, 64);
+    ASSERT_EQ(read.height, 32);
+    expectNear(read.at(4, 4), 250, 240, 128, 12);
+    expectNear(read.at(60, 28), 10, 20, 128, 12);
+
+    // Orientation 6: shown turned a quarter clockwise, so the top-left quarter
+    // (red and green) ends at the top right.
+    ASSERT_TRUE(readPicture(scratch.file("turned.jpg"), &read, &error)) << error;
+    ASSERT_EQ(read.width, 32);
+    ASSERT_EQ(read.height, 64);
+    expectNear(read.at(28, 4), 250, 240, 128, 12);
+    expectNear(read.at(4, 60), 10, 20, 128, 12);
+}
+
+TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
+{
+    Scratch scratch;
+    ASSERT_EQ(writePicturePng(scratch.file("whole.png"), quarters(40, 30)), "");
+    writeJpeg(scratch.file("whole.jpg"), quarters(64, 48), 0);
+    for (const char* name : {"whole.png", "whole.jpg"}) {
+        std::vector<std::uint8_t> bytes = readBytes(scratch.file(name));
+        bytes.resize(bytes.size() / 2);
+        writeBytes(scratch.file("cut"), bytes);
+        std::filesystem::rename(scratch.file("cut"), scratch.file(name));
+    }
+    writeBytes(scratch.file("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    writeBytes(scratch.file("empty.png"), {});
+
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"whole.png", "damaged PNG"},       {"whole.jpg", "damaged JPEG"},
+        {"notes.txt", "not a PNG or JPEG"}, {"empty.png", "not a PNG or JPEG"},
+        {"missing.png", "cannot open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture read;
+        std::string error;
+        EXPECT_FALSE(readPicture(scratch.file(c.name), &read, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(PictureFile, FitsThePictureToTheDocumentsShape)
+{
+    // Wide: the middle is kept. 400 x 100 cut to 133 x 100 around x = 200.
+    Picture wide = makePicture(400, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x)
+            wide.at(x, y)[0] = x >= 130 && x < 270 ? 200 : 0;
+    const Picture fromWide = fitPicture(wide, 40, 30);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(fromWide.at(x, 15)[0], 200) << x;
+
+    // Tall: 90 x 300 cut to 90 x 67.5 starting a third of the way into the spare rows.
+    Picture tall = makePicture(90, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 90; ++x)
+            tall.at(x, y)[1] = static_cast<std::uint8_t>(y * 255 / 299);
+    const Picture fromTall = fitPicture(tall, 40, 30);
+    const double top = (300 - 67.5) / 3.0;
+    EXPECT_NEAR(fromTall.at(20, 0)[1], (top + 1.1) * 255 / 299, 2);
+    EXPECT_NEAR(fromTall.at(20, 29)[1], (top + 67.5 - 1.1) * 255 / 299, 2);
+
+    // Growing keeps the corners' colours and blends between them.
+    const Picture grown = fitPicture(quarters(4, 3), 40, 30);
+    expectNear(grown.at(0, 0), 250, 240, 128, 0);
+    expectNear(grown.at(39, 29), 10, 20, 128, 0);
+}
+
+} // namespace
+} // namespace paint
