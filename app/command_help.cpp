@@ -174,6 +174,7 @@ void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
                "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
                "       daubery --help | --version\n"
                "\n"
                "Commands:\n",
@@ -182,6 +183,14 @@ void printProgramHelp(std::FILE* out)
         std::fprintf(out, "  %-8.*s %.*s\n", static_cast<int>(help.name.size()), help.name.data(),
                      static_cast<int>(help.summary.size()), help.summary.data());
     std::fputs("\n"
+               "The most used:\n"
+               "  daubery render MACRO -o OUT.png|.ppm|.bmp [--screen WxH] [--percent P]\n"
+               "          --screen 1..16384 each way (default 800x600), --percent 40..100\n"
+               "          (default 100), --view document|screen (default document)\n"
+               "  daubery render MACRO --video OUT.mp4 [--seconds S] [--fps F]\n"
+               "          --seconds 1..3600 (default 20), --fps 1..120 (default 30)\n"
+               "  A macro larger than 256 MB is refused.\n"
+               "\n"
                "daubery help COMMAND, or daubery COMMAND --help, gives a command's options with\n"
                "their defaults and ranges.\n"
                "\n"

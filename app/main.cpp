@@ -4,6 +4,7 @@
 #include "app/command_help.h"
 #include "app/config_launch.h"
 #include "app/paint_command.h"
+#include "app/saver_command.h"
 #include "app/tools.h"
 
 #include <csignal>
@@ -18,6 +19,9 @@ int run(int argc, char** argv)
 {
     if (app::isConfigCommandLine(argc, argv))
         return app::launchConfigDialog();
+    std::vector<std::string_view> all(argv + 1, argv + argc);
+    if (app::isSaverCommandLine(all))
+        return app::saverCommand(all);
     if (argc < 2) {
         app::printProgramHelp(stderr);
         return 2;

@@ -94,7 +94,7 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             r.screen = v;
         } else if (arg == "--percent") {
             int p = 0;
-            if (!value("a whole number") )
+            if (!value("a whole number"))
                 return 2;
             if (!parseInt(v, &p))
                 return usageError("--percent takes a whole number (the saver uses 40 to 100), not '" +
@@ -120,8 +120,10 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
                 return usageError("--video makes .mp4, .webm or .gif files; name it so ('" + std::string(v) + "')");
             r.video = v;
         } else if (arg == "--frames") {
-            if (!value("a folder") || v.empty())
-                return v.empty() ? usageError("--frames needs a folder") : 2;
+            if (!value("a folder"))
+                return 2;
+            if (v.empty())
+                return usageError("--frames needs a folder");
             r.frames = v;
         } else if (arg == "--force") {
             r.force = true;
@@ -218,14 +220,13 @@ int renderCommand(const std::vector<std::string_view>& args)
     options.percent = r.percent.value_or(host::kMaxPercent);
     options.view = r.view;
     options.depth = r.depth.value_or(24);
-    if (!r.output.empty())
-        options.format = r.format ? host::imageFileKindByName(*r.format) : host::imageFileKind(r.output);
+    options.format = r.output.empty()  ? host::ImageFileKind::Unknown
+                     : r.format        ? host::imageFileKindByName(*r.format)
+                                       : host::imageFileKind(r.output);
 
     std::string screenError = host::checkScreenSize(r.screenWidth, r.screenHeight, options.percent);
     if (!screenError.empty())
         return usageError(screenError);
-    if (options.format == host::ImageFileKind::Bmp)
-        return failure("writing .bmp is not available in this build; use .png or .ppm");
 
     std::vector<std::uint8_t> macro;
     std::string error = readMacroArgument(r.macro, &macro);

@@ -1,18 +1,12 @@
-# What `cmake --install` puts under the prefix, and the Debian package made from it
-# by `cpack -G DEB`. Included at the end of the top-level file, so every program
-# target is known by then.
+# The man page and xscreensaver's settings file under the prefix (the programs, the
+# art and the dialog's help page have their rules beside their targets), and the
+# Debian package made from all of it by `cpack -G DEB`.
 
 include(GNUInstallDirs)
 
-if(TARGET daubery-config)
-    install(TARGETS daubery-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # xscreensaver's settings program reads <command>.xml from here.
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/help)
-    install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/daubery/help)
-endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME daubery)

@@ -23,6 +23,11 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
+bool hasControlCharacter(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 ArtEntry makeEntry(const std::string& path, bool writeSettings)
 {
     ArtEntry entry;
@@ -80,8 +85,13 @@ void removeDuplicates(ArtList& list)
 bool scanInto(ArtList& list, const std::string& folder, bool writeSettings)
 {
     std::string prefix = withSlash(folder);
+    // A path with a line end or another control character cannot be a value name of
+    // the settings file, so it could never keep its selection: such files are left out.
+    if (hasControlCharacter(prefix))
+        return true;
     for (const std::string& name : platform::findFiles(prefix, ".bcm"))
-        list.push_back(makeEntry(prefix + name, writeSettings));
+        if (!hasControlCharacter(name))
+            list.push_back(makeEntry(prefix + name, writeSettings));
     return true;
 }
 

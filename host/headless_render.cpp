@@ -1,7 +1,10 @@
 #include "host/headless_render.h"
 
 #include "brush/stroke.h"
+#include "host/bitmap_export.h"
 #include "host/engine_setup.h"
+#include "host/pacing.h"
+#include "host/saver.h"
 #include "host/picture_layout.h"
 #include "host/screen_session.h"
 #include "image/command_args.h"
@@ -39,82 +42,18 @@ bool documentToRgb(const image::Document* document, RgbImage* out)
     return true;
 }
 
-// ---- The work of a macro -------------------------------------------------------
-//
-// A command's work is about the number of pixels it paints, in thousands, plus a
-// little for reading it: a stroke lays dabs of its size along its path at a
-// quarter of the size apart, a fill or gradient covers the picture. Only the
-// shares matter: the time-lapse spreads its seconds over the total.
-
-constexpr double kCommandWork = 1.0;
-
-// Lengths along a brush's recorded path, from its first point to each point.
-std::vector<double> strokeLengths(const image::BrushArgs& brush)
+// An RGB pixel buffer holding `picture`; nullptr when out of memory.
+image::PixelBufferPtr rgbBuffer(const RgbImage& picture, int resolution)
 {
-    std::vector<double> lengths;
-    if (!brush.points || brush.pointCount <= 0)
-        return lengths;
-    lengths.reserve(static_cast<std::size_t>(brush.pointCount));
-    const int stride = image::brushPointStride(brush);
-    double total = 0;
-    for (int i = 0; i < brush.pointCount; ++i) {
-        if (i > 0) {
-            const std::int16_t* a = brush.points + static_cast<std::ptrdiff_t>(i - 1) * stride;
-            const std::int16_t* b = a + stride;
-            // A point repeated starts a new sub-stroke, which lays at least one dab.
-            total += std::max(1.0, std::hypot(double(b[0] - a[0]), double(b[1] - a[1])));
-        }
-        lengths.push_back(total);
-    }
-    return lengths;
-}
-
-double commandWork(const macro::CommandDescriptor& row, const image::CommandArgs* args, double pictureArea)
-{
-    double work = kCommandWork;
-    if (row.brushStroke && args) {
-        const auto& brush = *static_cast<const image::BrushArgs*>(args);
-        auto lengths = strokeLengths(brush);
-        double length = lengths.empty() ? 0.0 : lengths.back() + 1.0;
-        double size = std::max(1, brush.size);
-        double dabs = length / std::max(1.0, size / 4.0);
-        return work + dabs * size * size / 1000.0;
-    }
-    switch (row.row) {
-    case 12: // Gradient
-    case 13: // TintFill
-    case 14: // Clear
-    case 15: // Cut
-    case 6:  // Invert
-    case 72: // DrawFreehand
-    case 73: // DrawPencil
-    case 30: // SmartMask
-    case 46: // FeatherMask
-    case 47: // FeatherObject
-    case 89: // RemoveHoles
-    case 0:
-    case 1:
-    case 2:
-    case 8:
-    case 9:
-    case 10: // rotations and mirrors
-        return work + pictureArea / 1000.0;
-    default: return work;
-    }
-}
-
-double macroWork(std::span<const std::uint8_t> bytes, double pictureArea)
-{
-    macro::MacroFile file = macro::macroFromBytes(bytes);
-    macro::skipMacroHeader(&file);
-    double total = 0;
-    for (;;) {
-        macro::ReadResult read = macro::readCommand(&file);
-        if (!read.node)
-            return total;
-        total += commandWork(*macro::commandForId(read.node->commandId), read.node->args, pictureArea);
-        macro::destroyNode(read.node);
-    }
+    image::PixelBufferPtr buffer(
+        image::createPixelBuffer(image::PixelType::Rgb, nullptr, picture.width, picture.height, resolution));
+    if (!buffer)
+        return buffer;
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(image::pixelPointer(buffer.get(), 0, y), &picture.pixels[stride * static_cast<std::size_t>(y)],
+                    stride);
+    return buffer;
 }
 
 // ---- Where and why a macro ends ------------------------------------------------
@@ -157,22 +96,22 @@ bool looksLikeText(std::span<const std::uint8_t> bytes)
 
 // ---- The time-lapse --------------------------------------------------------------
 
-// Samples the screen on the work clock: frame k is the screen once the work done
-// reaches k / fps seconds' worth. Between two samples of a fill or any other
-// command that is not a stroke, the change is uncovered from its top row to its
-// bottom row, so a fill takes its share of the time instead of one frame.
+// Samples the screen on the pacing clock: frame k is the screen once the work done
+// reaches k / fps seconds of the clock. A stroke reports each of its points, so it
+// grows over its share. Between two samples of a fill or any other command that is
+// not a stroke, the change is uncovered from its top row to its bottom row, so a
+// fill takes its share of the time instead of appearing in one frame.
 struct Sampler {
     const TimeLapse* timeLapse = nullptr;
     ScreenSession* session = nullptr;
-    double secondsPerUnit = 0;
+    PacingClock* clock = nullptr;
     long nextFrame = 0;
-    double clock = 0;         // seconds of work done before the current command
-    double span = 0;          // the current command's seconds
+    double start = 0;         // clock seconds when the current command started
+    double end = 0;           // and when its work is done
     std::vector<std::uint8_t> before;  // the screen before the current command
     RgbImage frame;           // scratch for composed frames
     RgbImage last;            // the frame sent last
     bool haveLast = false;
-    long sent = 0;
     std::string error;
 
     double frameTime(long k) const { return double(k) / timeLapse->fps; }
@@ -181,12 +120,11 @@ struct Sampler {
     {
         if (!error.empty())
             return;
-        if (haveLast && picture.pixels == last.pixels && picture.width == last.width)
+        if (haveLast && picture.width == last.width && picture.pixels == last.pixels)
             return;
         error = timeLapse->frame(picture);
         last = picture;
         haveLast = true;
-        ++sent;
     }
 
     const RgbImage& screen()
@@ -206,78 +144,81 @@ struct Sampler {
         }
     }
 
-    void commandStarts(double units, bool stroke)
+    // `atStart` of the command's work is done as it starts, `total` once it ends.
+    void commandStarts(double atStart, double total, bool stroke)
     {
-        span = units * secondsPerUnit;
+        start = workSeconds(*clock);
+        end = start + total / clock->totalWork * clock->paintSeconds;
         before.clear();
-        if (!stroke && frameTime(nextFrame) <= clock + span)
+        if (stroke)
+            showUpTo(start + atStart / clock->totalWork * clock->paintSeconds);
+        else if (frameTime(nextFrame) <= end)
             before = session->surface.pixels;
     }
 
-    // A stroke point: `done` of the stroke's path is painted.
-    void strokeProgress(double done) { showUpTo(clock + span * done); }
+    void strokePoint() { showUpTo(workSeconds(*clock)); }
 
     void commandEnds()
     {
-        double end = clock + span;
         const platform::Surface& s = session->surface;
         if (!before.empty() && before.size() == s.pixels.size()) {
             const std::size_t stride = static_cast<std::size_t>(s.width) * 3;
+            auto same = [&](int y) {
+                return std::memcmp(&before[y * stride], &s.pixels[y * stride], stride) == 0;
+            };
             int first = 0;
             int lastRow = s.height - 1;
-            while (first <= lastRow && std::memcmp(&before[first * stride], &s.pixels[first * stride], stride) == 0)
+            while (first <= lastRow && same(first))
                 ++first;
-            while (lastRow >= first &&
-                   std::memcmp(&before[lastRow * stride], &s.pixels[lastRow * stride], stride) == 0)
+            while (lastRow >= first && same(lastRow))
                 --lastRow;
-            while (error.empty() && frameTime(nextFrame) < end - 1e-9 && first <= lastRow) {
-                double f = span > 0 ? (frameTime(nextFrame) - clock) / span : 1.0;
-                int cut = first + static_cast<int>(f * (lastRow - first + 1));
+            while (error.empty() && first <= lastRow && frameTime(nextFrame) < end - 1e-9) {
+                double f = end > start ? (frameTime(nextFrame) - start) / (end - start) : 1.0;
+                int cut = first + static_cast<int>(std::max(0.0, f) * (lastRow - first + 1));
                 frame.width = s.width;
                 frame.height = s.height;
                 frame.pixels = before;
-                std::memcpy(frame.pixels.data(), s.pixels.data(), stride * static_cast<std::size_t>(std::max(0, cut)));
+                std::memcpy(frame.pixels.data(), s.pixels.data(), stride * static_cast<std::size_t>(cut));
                 send(frame);
                 ++nextFrame;
             }
         }
         before.clear();
-        clock = end;
-        showUpTo(clock);
+        showUpTo(end);
     }
 
     void finish(const RgbImage& finalScreen)
     {
         showUpTo(timeLapse->seconds);
         send(finalScreen);
-        // The hold: the finished picture for a while at the end, as identical frames.
+        // The hold: the finished screen for a while at the end, as identical frames.
         const long hold = std::lround(kHoldSeconds * timeLapse->fps);
-        for (long i = 1; i < hold && error.empty(); ++i) {
+        for (long i = 1; i < hold && error.empty(); ++i)
             error = timeLapse->frame(finalScreen);
-            ++sent;
-        }
     }
 };
 
-// The hooks reach the one render of the process through these.
+// The stroke engine's progress reaches the one render of the process through these.
 Sampler* gSampler = nullptr;
+PacingClock* gClock = nullptr;
 bool (*gScreenPump)() = nullptr;
 const std::function<void(double)>* gProgress = nullptr;
-double gTotalWork = 0;
-double gWorkDone = 0;
-double gCommandWork = 0;
-std::vector<double> gStroke;  // path lengths of the stroke being played
-std::size_t gStrokePoint = 0;
+bool gInStroke = false;
 
+void reportProgress()
+{
+    if (gProgress && *gProgress)
+        (*gProgress)(std::min(1.0, gClock->workDone / gClock->totalWork));
+}
+
+// Runs at every stroke point: one unit of work.
 bool pumpWithProgress()
 {
-    if (!gStroke.empty()) {
-        double done = gStroke.back() > 0 ? gStroke[std::min(gStrokePoint, gStroke.size() - 1)] / gStroke.back() : 1.0;
-        ++gStrokePoint;
+    if (gInStroke && gClock) {
+        addWork(*gClock, 1.0);
         if (gSampler)
-            gSampler->strokeProgress(done);
-        if (gProgress && *gProgress && gTotalWork > 0)
-            (*gProgress)((gWorkDone + gCommandWork * done) / gTotalWork);
+            gSampler->strokePoint();
+        reportProgress();
     }
     return gScreenPump ? gScreenPump() : false;
 }
@@ -345,19 +286,22 @@ RenderReport renderMacro(const RenderOptions& options)
         report.error = "not enough memory for a screen of that size";
         return report;
     }
-    const double pictureArea = double(document->width) * document->height;
-    const double totalWork = macroWork(options.macro, pictureArea);
+    PacingClock clock;
+    const int docWidth = document->width;
+    const int docHeight = document->height;
+    startPacing(clock,
+                estimateMacroWork(options.macro.data(), options.macro.size(), docWidth, docHeight),
+                options.timeLapse ? options.timeLapse->seconds : 1.0);
+    gClock = &clock;
 
     Sampler sampler;
     if (options.timeLapse) {
         sampler.timeLapse = options.timeLapse;
         sampler.session = &session;
-        sampler.secondsPerUnit = totalWork > 0 ? options.timeLapse->seconds / totalWork : 0;
+        sampler.clock = &clock;
         gSampler = &sampler;
     }
     gProgress = &options.progress;
-    gTotalWork = totalWork;
-    gWorkDone = 0;
     // Every stroke point reaches the pump, so the time-lapse and the progress see
     // strokes grow; the pixels do not depend on how often it runs.
     auto& strokeProgress = brush::strokeProgress();
@@ -385,33 +329,38 @@ RenderReport renderMacro(const RenderOptions& options)
             end = read;
             break;
         }
-        const macro::CommandDescriptor* row = macro::commandForId(read.node->commandId);
-        gCommandWork = commandWork(*row, read.node->args, pictureArea);
-        if (row->brushStroke && read.node->args)
-            gStroke = strokeLengths(*static_cast<const image::BrushArgs*>(read.node->args));
-        gStrokePoint = 0;
+        const int id = read.node->commandId;
+        const bool stroke = macro::commandForId(id)->brushStroke;
+        const double total = commandWork(id, read.node->args, docWidth, docHeight);
+        const double atStart = workAtCommandStart(id, read.node->args, docWidth, docHeight);
+        const double workBefore = clock.workDone;
         if (gSampler)
-            sampler.commandStarts(gCommandWork, row->brushStroke);
+            sampler.commandStarts(atStart, total, stroke);
+        addWork(clock, atStart);
+        gInStroke = stroke;
         (void)macro::executeCommand(read.node, context);
+        gInStroke = false;
         macro::destroyNode(read.node);
-        gStroke.clear();
         ++report.commandsPlayed;
+        // A stroke that ended early (or never began) still gets its whole share.
+        addWork(clock, workBefore + total - clock.workDone);
         followDocumentSize(session);
         updateScreen(session);
         if (gSampler)
             sampler.commandEnds();
-        gWorkDone += gCommandWork;
-        if (options.progress && totalWork > 0)
-            options.progress(gWorkDone / totalWork);
+        reportProgress();
         if (!sampler.error.empty() || image::pumpMessages())
             break;
     }
     followDocumentSize(session);
     updateScreen(session);
+    // The finished screen as the saver window shows it: with the logo.
+    stampLogoOn(session.surface, layout);
 
     image::hostHooks().pumpMessages = gScreenPump;
     strokeProgress.interval = savedInterval;
     gSampler = nullptr;
+    gClock = nullptr;
     gProgress = nullptr;
 
     RgbImage screen{session.surface.width, session.surface.height, session.surface.pixels};
@@ -441,9 +390,20 @@ RenderReport renderMacro(const RenderOptions& options)
     switch (options.format) {
     case ImageFileKind::Ppm: report.picture = encodePpm(picture); break;
     case ImageFileKind::Png: report.picture = encodePng(picture); break;
-    default: break;
+    case ImageFileKind::Bmp: {
+        // The saver's own export: of the base object, or here of the whole screen.
+        image::PixelBufferPtr shown;
+        if (options.view == RenderView::Screen)
+            shown = rgbBuffer(picture, layout.resolution);
+        image::PixelBuffer* pixels = shown ? shown.get() : image::baseBuffer(document);
+        if (options.view == RenderView::Document || shown)
+            if (auto bmp = encodeBitmapFile(pixels))
+                report.picture = std::move(*bmp);
+        break;
     }
-    if (report.picture.empty()) {
+    case ImageFileKind::Unknown: break;
+    }
+    if (report.picture.empty() && options.format != ImageFileKind::Unknown) {
         report.error = "cannot encode the picture";
         return report;
     }

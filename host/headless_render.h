@@ -34,7 +34,7 @@ struct RenderOptions {
     int percent = 100;                    // used clamped to 40..100, as the saver does
     RenderView view = RenderView::Document;
     int depth = 24;                       // screen view only: 24, 8 or 4
-    ImageFileKind format = ImageFileKind::Png;  // how the picture is encoded
+    ImageFileKind format = ImageFileKind::Png;  // how the picture is encoded; Unknown: not at all
     const TimeLapse* timeLapse = nullptr;
     // Called as the macro plays with the share of its work done so far, 0..1.
     std::function<void(double done)> progress;

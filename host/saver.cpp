@@ -453,22 +453,33 @@ void transparentBlit(platform::Surface& dst, int x, int y, int width, int height
 void stampLogo()
 {
     HostState& s = hostState();
-    if (s.window)
-        stampLogoOn(s.surface, s.layout);
+    if (!s.window)
+        return;
+    const platform::Palette* palette = nullptr;
+    if (s.displayInfo && !s.displayInfo->colourPalette.entries.empty())
+        palette = &s.displayInfo->colourPalette;
+    stampLogoOn(s.surface, s.layout, palette);
 }
 
-void stampLogoOn(platform::Surface& surface, const PictureLayout& layout)
+void stampLogoOn(platform::Surface& surface, const PictureLayout& layout, const platform::Palette* palette)
 {
     static const RgbImage logo = bitmapResource(kLogoBitmap);
     if (logo.width < 1 || logo.height < 1)
         return;
+    // Without a palette given, the one the current view's screen shows colours with.
+    if (!palette) {
+        const display::View* view = display::currentView();
+        palette = view && view->display && !view->display->colourPalette.entries.empty()
+                      ? &view->display->colourPalette
+                      : surface.palette;
+    }
     platform::Surface colour;
     logoSurface(colour, logo);
     // The logo as the window's device shows it, in the window's palette.
     platform::Surface memory;
     if (!platform::createSurface(memory, logo.width, logo.height, surface.depth))
         return;
-    (void)platform::selectPalette(memory, surface.palette);
+    (void)platform::selectPalette(memory, palette);
     platform::bitBlt(memory, 0, 0, logo.width, logo.height, colour, 0, 0, platform::RasterOp::Copy);
 
     // The key as the device shows pure green.
@@ -477,7 +488,7 @@ void stampLogoOn(platform::Surface& surface, const PictureLayout& layout)
     if (!platform::createSurface(keyColour, 1, 1, 24) || !platform::createSurface(keyProbe, 1, 1, surface.depth))
         return;
     platform::setPixel(keyColour, 0, 0, kLogoKey);
-    (void)platform::selectPalette(keyProbe, surface.palette);
+    (void)platform::selectPalette(keyProbe, palette);
     platform::bitBlt(keyProbe, 0, 0, 1, 1, keyColour, 0, 0, platform::RasterOp::Copy);
 
     const int p = layout.percent;
@@ -488,14 +499,16 @@ void stampLogoOn(platform::Surface& surface, const PictureLayout& layout)
         platform::Surface scaled;
         if (sw < 1 || sh < 1 || !platform::createSurface(scaled, sw, sh, surface.depth))
             return;
-        (void)platform::selectPalette(scaled, surface.palette);
+        (void)platform::selectPalette(scaled, palette);
         platform::stretchBlt(scaled, 0, 0, sw, sh, memory, 0, 0, logo.width, logo.height, platform::RasterOp::Copy);
         platform::bitBlt(memory, 0, 0, sw, sh, scaled, 0, 0, platform::RasterOp::Copy);
     }
     const platform::Rgb savedBackground = surface.background;
+    const platform::Palette* savedPalette = platform::selectPalette(surface, palette);
     surface.background = platform::pixelAt(keyProbe, 0, 0);
     transparentBlit(surface, layout.right - sw, layout.bottom - sh, sw, sh, memory, 0, 0);
     surface.background = savedBackground;
+    (void)platform::selectPalette(surface, savedPalette);
 }
 
 void clearPicture()

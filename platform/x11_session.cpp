@@ -299,7 +299,7 @@ void SessionCloser::operator()(Session* session) const
         return;
     if (gActive == session) {
         gActive = nullptr;
-        installBackend(Backend{});
+        platform::installBackend(Backend{});
     }
     if (session->surface)
         session->surface->onDamage = nullptr;

@@ -41,15 +41,25 @@ for f in usr/bin/daubery usr/share/man/man1/daubery.1 usr/share/xscreensaver/con
     [ -e "$root/$f" ] || { echo "error: $f was not installed"; exit 1; }
 done
 ls "$root"/usr/share/daubery/art/*.bcm >/dev/null || { echo "error: no art installed"; exit 1; }
+if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/daubery/help/daubery.html" ]; then
+    echo "error: the dialog's help page was not installed"; exit 1
+fi
 "$root/usr/bin/daubery" --version
-# The installed program plays its own art with no settings at all.
+# With no settings at all, the installed program finds its own art and plays it.
 home="$work/home"
 mkdir -p "$home"
-art=$(ls "$root"/usr/share/daubery/art/*.bcm | head -1)
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$root/usr/bin/daubery" render "$art" -o "$work/picture.ppm"
+as_new_user=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+             XDG_STATE_HOME="$home/.local/state")
+"${as_new_user[@]}" "$root/usr/bin/daubery" list >"$work/list.txt"
+first=$(awk -F'\t' 'NR == 1 {print $3}' "$work/list.txt")
+case "$first" in
+    "$root"/usr/share/daubery/art/*.bcm) ;;
+    *) echo "error: the installed program does not list its own art:"; cat "$work/list.txt"; exit 1 ;;
+esac
+"${as_new_user[@]}" "$root/usr/bin/daubery" render "$first" -o "$work/picture.ppm"
 [ -s "$work/picture.ppm" ] || { echo "error: the installed program rendered nothing"; exit 1; }
 
 "${dpkg_root[@]}" -r daubery >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
-left=$(find "$root/usr" -type f -o -type l)
+left=$( [ ! -d "$root/usr" ] || find "$root/usr" -type f -o -type l)
 [ -z "$left" ] || { echo "error: files left after removal:"; echo "$left"; exit 1; }
 echo "installed into a throw-away root and removed cleanly"

@@ -8,9 +8,9 @@ packages=(
     libpng-dev libx11-dev libxext-dev
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
     clang libclang-rt-14-dev
-    # The X11 tests: a private X server, window inspection and synthetic input,
-    # the screen saver daemon, and the Debian package build.
-    xvfb x11-utils xdotool xscreensaver dpkg-dev fakeroot
+    # The X11 tests: a private X server, synthetic input, the screen saver daemon,
+    # and dpkg-shlibdeps for the Debian package's dependencies.
+    xvfb xdotool xscreensaver dpkg-dev
     # Time-lapse videos of the tools.
     ffmpeg
 )
@@ -18,6 +18,7 @@ packages=(
 packages+=(imagemagick fonts-dejavu-core)  # montage and its label font: the gallery's contact sheet
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
+packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests
 
 missing=()
 for p in "${packages[@]}"; do

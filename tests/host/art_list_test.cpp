@@ -18,6 +18,7 @@ TEST_F(ArtListTest, NewFilesAreSelectedAndRecorded)
     writeMacro(programArt("a-untitled.bcm"), nullptr);
     writeMacro(programArt("c-empty.bcm"), "");
     host_test::writeFile(programArt("notes.txt"), "x");
+    writeMacro(programArt("line\nend.bcm"), "Cannot be recorded");
     ASSERT_TRUE(host::buildArtList());
     ASSERT_EQ(host::artList().size(), 3u);
     EXPECT_EQ(displayNames(), (std::vector<std::string>{"a-untitled", "Evening Lake", "c-empty"}));

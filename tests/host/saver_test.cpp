@@ -3,7 +3,10 @@
 
 #include "host_fixture.h"
 
+#include "brush/scatter.h"
 #include "display/view.h"
+#include "fill/noise.h"
+#include "image/conversion.h"
 #include "host/art_list.h"
 #include "host/bitmap_resources.h"
 #include "host/saver.h"
@@ -14,6 +17,7 @@
 #include "platform/window.h"
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -190,6 +194,12 @@ struct Run {
 
 int runHeadless(host::SaverShell shell, const host::SaverOverrides& overrides, std::function<bool()> done)
 {
+    // A fresh window system and the engine's process-wide registers from their start,
+    // as in a new process.
+    platform::resetWindows();
+    brush::resetScatter();
+    fill::resetGradientNoise();
+    image::resetConversionState();
     Run::done = std::move(done);
     platform::Backend backend;
     backend.collectEvents = Run::collect;
@@ -382,6 +392,85 @@ TEST_F(SaverTest, ResizeTakesEffectAtTheNextMacro)
     EXPECT_EQ(s.layout.right, 641);
     EXPECT_EQ(s.surface.width, 640);
     EXPECT_EQ(platform::pixelAt(s.surface, 10, 10), (platform::Rgb{30, 30, 200}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaverTest, PacingChangesNoPixelAndInputStillEndsTheWait)
+{
+    const std::string art = path("own");
+    writeAssembled(art + "/turned.bcm", std::string(kTurned) +
+                                            "PaintBrush style=3(\"Chalk\") shape=0 customShape=\"\" hasPressure=0 "
+                                            "size=18 feather=30 resolution=100 transparency=0 mergeMode=0 "
+                                            "color=rgb(30,30,30) points=[(60,440) (200,430) (340,445) (480,430) "
+                                            "(600,440) (620,300) (600,100) (300,80) (100,120) (80,300)]\n");
+    host::SaverOverrides overrides;
+    overrides.artFolders = {art};
+    writeSettings("\"DelayTime\"=dword:00000001\n\"bSaveBitmaps\"=dword:00000001\n");
+    std::vector<std::string> exports;
+    for (int paintSeconds : {0, 1}) {
+        SCOPED_TRACE(paintSeconds);
+        overrides.paintSeconds = paintSeconds;
+        ASSERT_EQ(runHeadless({}, overrides, [] { return host::hostState().macrosPlayed >= 1; }), 0);
+        exports.push_back(readFile(art + "/turned.BMP"));
+        std::filesystem::remove(art + "/turned.BMP");
+    }
+    ASSERT_GT(exports[0].size(), 1078u);
+    EXPECT_TRUE(exports[0] == exports[1]);
+
+    // A day's pacing: a close that comes while the saver waits on the clock ends it.
+    overrides.paintSeconds = 86'400;
+    ASSERT_EQ(runHeadless({}, overrides, [] { return host::hostState().pacing.workDone > 0; }), 0);
+    EXPECT_EQ(host::hostState().macrosPlayed, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SaverTest, LogoOnPaletteScreensTakesTheNearestShownColours)
+{
+    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    for (int depth : {8, 4}) {
+        SCOPED_TRACE(depth);
+        platform::Surface screen;
+        ASSERT_TRUE(platform::createSurface(screen, 800, 600, depth));
+        auto info = display::setupDisplay(screen, 0);
+        ASSERT_TRUE(info);
+        const platform::Palette* palette = info->colourPalette.entries.empty() ? nullptr : &info->colourPalette;
+        // A grey ground the device shows exactly.
+        platform::Surface probe;
+        ASSERT_TRUE(platform::createSurface(probe, 1, 1, depth));
+        (void)platform::selectPalette(probe, palette);
+        platform::Surface grey = filled(1, 1, 24, {128, 128, 128});
+        platform::bitBlt(probe, 0, 0, 1, 1, grey, 0, 0, platform::RasterOp::Copy);
+        const platform::Rgb ground = platform::pixelAt(probe, 0, 0);
+        platform::fillRect(screen, {0, 0, 800, 600}, ground);
+        host::stampLogoOn(screen, host::computePictureLayout(800, 600, 100), palette);
+        EXPECT_EQ(screen.palette, nullptr); // put back
+        std::set<std::vector<std::uint8_t>> inks;
+        long wrongGround = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                bool ink = false;
+                if (x >= 457 && y >= 554) {
+                    const std::uint8_t* p = &logo.pixels[(static_cast<std::size_t>(y - 554) * 344 + (x - 457)) * 3];
+                    ink = !(p[0] == 0 && p[1] == 255 && p[2] == 0);
+                }
+                platform::Rgb c = platform::pixelAt(screen, x, y);
+                if (ink)
+                    inks.insert({c.r, c.g, c.b});
+                else
+                    wrongGround += !(c == ground);
+            }
+        EXPECT_EQ(wrongGround, 0);
+        // One ink colour, red enough to be the logo's and not the ground.
+        ASSERT_EQ(inks.size(), 1u);
+        auto inkColour = *inks.begin();
+        EXPECT_GT(inkColour[0], inkColour[1] + 60);
+    }
 }
 
 } // namespace

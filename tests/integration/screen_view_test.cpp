@@ -62,6 +62,10 @@ TEST(ScreenView, PictureRectangleBorderAndColoursAtEachDepth)
         bool borderBlack = true;
         for (int y = 0; y < 600; ++y) {
             for (int x = 0; x < 800; ++x) {
+                // The logo, half size (172 x 23), sits in the lower right corner of
+                // the picture rectangle (200, 150)-(601, 451), past its edge.
+                if (x >= 601 - 172 && x < 601 && y >= 451 - 23 && y < 451)
+                    continue;
                 bool in = x >= 200 && x < 603 && y >= 150 && y < 452;
                 if (in)
                     inside.insert(screen.at(x, y));
@@ -90,6 +94,17 @@ TEST(ScreenView, AQuarterTurnShowsTheNewShape)
     EXPECT_EQ(screen.at(200 + 301, 150 + 402), 0x805030u);
     EXPECT_EQ(screen.at(200 + 302, 150), 0u) << "what the old shape covered is black again";
     EXPECT_EQ(screen.at(200, 150 + 403), 0u);
+}
+
+TEST(ScreenView, TheLogoIsStampedAsTheSaverWindowShowsIt)
+{
+    Picture screen = renderScreen(kFill, 24);
+    std::set<std::uint32_t> logo;
+    for (int y = 451 - 23; y < 451; ++y)
+        for (int x = 601 - 172; x < 601; ++x)
+            logo.insert(screen.at(x, y));
+    EXPECT_GE(logo.size(), 2u) << "the logo's ink over the picture";
+    EXPECT_TRUE(logo.count(0x805030u)) << "the logo's key lets the picture through";
 }
 
 } // namespace

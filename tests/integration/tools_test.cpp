@@ -215,7 +215,7 @@ TEST(Tools, OutputsAreWrittenThroughLinksAndIntoFifosAndNeverReplaced)
     EXPECT_EQ(received[0], 'P');
 
     // Standard output, in each format; asm too.
-    for (const char* format : {"png", "ppm"}) {
+    for (const char* format : {"png", "ppm", "bmp"}) {
         SCOPED_TRACE(format);
         auto out = dir.file(std::string("stdout.") + format);
         EXPECT_EQ(runDaubery("render " + macro + " -o - --format " + format + " > " + out).exitCode, 0);
@@ -229,6 +229,24 @@ TEST(Tools, OutputsAreWrittenThroughLinksAndIntoFifosAndNeverReplaced)
     // Nothing is left beside the outputs.
     for (const auto& entry : fs::directory_iterator(dir.path))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST(Tools, BitmapsAreTheSaversExportOfThePictureOrOfTheScreen)
+{
+    ScratchFolder dir;
+    writeBytes(dir.file("red.bcm"), kRedFill);
+    // 800 x 600 at 50 %: a 403 x 302 document, rows of 404 bytes.
+    ASSERT_EQ(runDaubery("render " + dir.file("red.bcm") + " -o " + dir.file("d.bmp") + " --percent 50").exitCode, 0);
+    auto bmp = readBytes(dir.file("d.bmp"));
+    EXPECT_EQ(bmp.size(), 1078u + 404 * 302);
+    ASSERT_GT(bmp.size(), 2u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    ASSERT_EQ(runDaubery("render " + dir.file("red.bcm") + " -o - --format bmp --view screen --percent 50 > " +
+                         dir.file("s.bmp"))
+                  .exitCode,
+              0);
+    EXPECT_EQ(readBytes(dir.file("s.bmp")).size(), 1078u + 800 * 600);
 }
 
 TEST(Tools, CutShortTitlesGoThroughDumpAndAsmUnchanged)

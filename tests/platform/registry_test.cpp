@@ -321,3 +321,54 @@ TEST_F(RegistryFileTest, ReplaceFileFailsCleanlyWhenTheFolderIsMissing)
 }
 
 } // namespace
+
+namespace {
+
+bool sameStore(const platform::RegistryStore& a, const platform::RegistryStore& b)
+{
+    if (a.keys.size() != b.keys.size())
+        return false;
+    for (std::size_t k = 0; k < a.keys.size(); ++k) {
+        if (a.keys[k].path != b.keys[k].path || a.keys[k].values.size() != b.keys[k].values.size())
+            return false;
+        for (std::size_t v = 0; v < a.keys[k].values.size(); ++v) {
+            const auto& x = a.keys[k].values[v];
+            const auto& y = b.keys[k].values[v];
+            if (x.name != y.name || x.type != y.type || x.data != y.data)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Damaged copies of a real file: whatever survives the parse writes out as a file
+// that parses cleanly to the same store.
+TEST(RegistryText, DamagedFilesParseAndWhatSurvivesRoundTrips)
+{
+    std::string valid = withKey("\"iMacroNum\"=dword:00000002\n\"Bin\"=hex:01,02,\\\n  03\n\"Name\"=\"a \\\"b\\\" \\\\ c\"\n"
+                                "\"Odd\"=hex(7):41,00,00\n@=\"x\"\n[-HKEY_CURRENT_USER\\Gone]\n"
+                                "[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery\\MacroList]\n"
+                                "\"/art/a.bcm\"=dword:00000001\n");
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = valid;
+        int edits = 1 + static_cast<int>(next() % 8);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            std::size_t at = next() % text.size();
+            switch (next() % 4) {
+            case 0: text[at] = static_cast<char>(next() & 0xFF); break;
+            case 1: text.erase(at, 1 + next() % 5); break;
+            case 2: text.insert(at, 1, "\"\\[]=,:\n\r\0@-"[next() % 13]); break;
+            case 3: text.resize(at); break;
+            }
+        }
+        SCOPED_TRACE(text);
+        auto parsed = parse(text);
+        auto again = parse(platform::formatRegistryText(parsed.store));
+        ASSERT_TRUE(again.errors.empty()) << again.errors[0].message;
+        ASSERT_TRUE(sameStore(parsed.store, again.store));
+    }
+}
+
+} // namespace

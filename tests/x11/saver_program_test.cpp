@@ -12,6 +12,7 @@
 #include "tests/x11/x_window.h"
 #include "tests/x11/xvfb.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,27 +33,46 @@ constexpr int kExitTimeoutMs = 5000;
 
 std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
 
-int differingPixels(const Readback& shown, const Picture& expected)
+// Where a read of the window differs from the expected picture.
+struct Difference {
+    int pixels = -1; // -1: the sizes differ
+    int left = 0, top = 0, right = -1, bottom = -1;
+    friend std::ostream& operator<<(std::ostream& os, const Difference& d)
+    {
+        return os << d.pixels << " pixels differ, within (" << d.left << ", " << d.top << ") to (" << d.right << ", "
+                  << d.bottom << ")";
+    }
+};
+
+Difference compare(const Readback& shown, const Picture& expected)
 {
+    Difference d;
     if (shown.width != expected.width || shown.height != expected.height)
-        return -1;
-    int n = 0;
+        return d;
+    d.pixels = 0;
+    d.left = shown.width;
+    d.top = shown.height;
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x)
-            n += shown.at(x, y) != expected.at(x, y);
-    return n;
+            if (shown.at(x, y) != expected.at(x, y)) {
+                ++d.pixels;
+                d.left = std::min(d.left, x);
+                d.top = std::min(d.top, y);
+                d.right = std::max(d.right, x);
+                d.bottom = std::max(d.bottom, y);
+            }
+    return d;
 }
 
-// Reads the window until it shows `expected`; the differing pixels of the last read
-// (0 once it matched, -1 for another size).
-int waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
+// Reads the window until it shows `expected`; how the last read differed.
+Difference waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
-    int last = -1;
+    Difference last;
     while (std::chrono::steady_clock::now() < end && saver.running()) {
-        last = differingPixels(display.read(window), expected);
-        if (last == 0)
-            return 0;
+        last = compare(display.read(window), expected);
+        if (last.pixels == 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return last;
@@ -145,7 +165,8 @@ TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
         args.insert(args.end(), {"--depth", c.forcedDepth});
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, args));
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
 
     // It listens for the window's changes but takes no key or button input there.
     XWindowAttributes a{};
@@ -159,7 +180,8 @@ TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
     XSync(test.get(), False);
     XDestroyWindow(test.get(), cover);
     XSync(test.get(), False);
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << "after an expose";
+    difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << "after an expose: " << difference;
 
     saver.signal(SIGTERM);
     auto status = saver.waitFor(kExitTimeoutMs);
@@ -201,9 +223,38 @@ TEST_F(SaverOnX, PreviewInAWindowGivenById)
     std::snprintf(id, sizeof id, "%lu", window);
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--root", "--window-id", id, "--art", art, "--paint-seconds", "0"}));
-    ASSERT_EQ(waitForPicture(test, window, expected, saver), 0) << saverOutput();
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
     saver.signal(SIGTERM);
     ASSERT_TRUE(saver.waitFor(kExitTimeoutMs));
+}
+
+// The settings program closes its preview by destroying the window: the preview ends.
+TEST_F(SaverOnX, PreviewEndsWhenItsWindowGoes)
+{
+    startServer("640x480x24");
+    if (IsSkipped())
+        return;
+    TestDisplay test(server.display());
+    ::Window window = test.makeWindow(160, 120);
+    addArt(builtArt("primaries"), "primaries.bcm");
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window-id", id, "--art", art}));
+    // Once it draws, it has the window.
+    for (int i = 0; i < 2500 && saver.running(); ++i) {
+        auto shown = test.read(window);
+        if (std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(saver.running()) << saverOutput();
+    XDestroyWindow(test.get(), window);
+    XSync(test.get(), False);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "still running without its window";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
 }
 
 // The top-level window named "Daubery", once it is mapped.
@@ -239,7 +290,7 @@ int xdotool(const std::string& display, const std::string& args)
     return std::system(("DISPLAY=" + display + " xdotool " + args + " >/dev/null 2>&1").c_str());
 }
 
-TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
+TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
 {
     startServer("640x480x24");
     if (IsSkipped())
@@ -248,12 +299,16 @@ TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     addArt(builtArt("primaries"), "primaries.bcm");
     TestDisplay test(server.display());
+    // Focus moved away from the saver to another window of the test's.
+    ::Window other = test.makeWindow(50, 50);
+    char otherId[32];
+    std::snprintf(otherId, sizeof otherId, "%lu", other);
     struct Closer {
         const char* name;
-        const char* input;
+        std::string input;
     };
-    for (Closer closer : {Closer{"key", "key space"}, Closer{"motion", "mousemove_relative 30 30"},
-                          Closer{"button", "click 1"}}) {
+    for (const Closer& closer : {Closer{"key", "key space"}, Closer{"motion", "mousemove_relative 30 30"},
+                                 Closer{"button", "click 1"}, Closer{"focus", std::string("windowfocus ") + otherId}}) {
         SCOPED_TRACE(closer.name);
         xdotool(server.display(), "mousemove 300 200");
         SaverProcess saver;
@@ -270,9 +325,60 @@ TEST_F(SaverOnX, FullScreenClosesOnAKeyAndOnPointerMotion)
         EXPECT_FALSE(saver.waitFor(300)) << "closed on a two-pixel motion";
         ASSERT_EQ(xdotool(server.display(), closer.input), 0);
         auto status = saver.waitFor(kExitTimeoutMs);
-        ASSERT_TRUE(status) << "still running after " << closer.input;
+        ASSERT_TRUE(status) << "still running after xdotool " << closer.input;
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
     }
+}
+
+// The window for trying it out: a resize takes effect at the next picture, and
+// Escape closes it.
+TEST_F(SaverOnX, TrialWindowTakesItsNewSizeAtTheNextPicture)
+{
+    startServer("1024x768x24");
+    if (IsSkipped())
+        return;
+    if (testing_x11::findProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    // Fills alone: the noise and scatter registers run on from one macro to the next,
+    // so only a picture without them comes out the same when it is played again.
+    testing_program::writeText(scratch.file("fills.txt"),
+                               "title \"Fills\"\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(40,90,200)\n"
+                               "ShapeMask figure=0 maskMode=2 resolution=0 x0=10 y0=10 x1=109 y1=59\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(200,20,20)\n"
+                               "RemoveMask\n"
+                               "ShapeMask figure=0 maskMode=2 resolution=0 x0=150 y0=100 x1=390 y1=290\n"
+                               "TintFill transparency=0 mergeMode=0 color=rgb(250,220,20)\n");
+    auto run = testing_program::runDaubery("asm " + scratch.file("fills.txt") + " -o " + art + "/fills.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture expected = rendered(art + "/fills.bcm", 400, 300, 24);
+    TestDisplay test(server.display());
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window", "--art", art, "--paint-seconds", "0", "--delay", "1"}));
+    ::Window window = findSaverWindow(test);
+    ASSERT_NE(window, 0u) << saverOutput();
+    XWindowAttributes a{};
+    XGetWindowAttributes(test.get(), window, &a);
+    EXPECT_EQ(a.width, 800);
+    EXPECT_EQ(a.height, 600);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(test.get(), window, &hint));
+    EXPECT_STREQ(hint.res_name, "daubery");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+
+    XResizeWindow(test.get(), window, 400, 300);
+    XSync(test.get(), False);
+    auto difference = waitForPicture(test, window, expected, saver);
+    ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
+
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", window);
+    // xdotool may fail to send the key's release: the window is gone by then.
+    xdotool(server.display(), std::string("key --window ") + id + " Escape");
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "Escape did not close it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
@@ -295,20 +401,23 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
+    // Logging on; the install folder (where the log goes) is a folder of the test's.
     std::string config = env["XDG_CONFIG_HOME"] + "/daubery";
+    std::string install = scratch.file("install");
     std::filesystem::create_directories(config);
+    std::filesystem::create_directories(install);
     testing_program::writeText(config + "/settings.reg",
                                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                                "\"bLog\"=dword:00000001\n");
+    testing_program::writeText(config + "/daubery.ini", "[Daubery]\nInstallPath=" + install + "\n");
 
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--root", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
     // The log has its first line once the quick macro is done; the long stroke follows.
     std::string logPath;
     for (int i = 0; i < 3000 && logPath.empty() && saver.running(); ++i) {
-        for (const std::string& candidate : {art + "/daubery.log", env["XDG_STATE_HOME"] + "/daubery/daubery.log"})
-            if (readText(candidate).find('\n') != std::string::npos)
-                logPath = candidate;
+        if (readText(install + "/daubery.log").find('\n') != std::string::npos)
+            logPath = install + "/daubery.log";
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(logPath.empty()) << "no log line: " << saverOutput();
@@ -321,7 +430,8 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_TRUE(status) << "SIGTERM did not end it";
     RecordProperty("milliseconds_to_end", static_cast<int>(ms));
-    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(ms));
+    std::printf("ended %lld ms after SIGTERM, %s\n", static_cast<long long>(ms),
+                WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? "through the destroy path" : "by the watchdog");
 
     std::string log = readText(logPath);
     EXPECT_EQ(log.rfind(art + "/a-quick.bcm ", 0), 0u) << log;

@@ -1,0 +1,88 @@
+// Processor time the saver takes while a finished picture is shown: the wait between
+// macros blocks on the window's queue, so the figure "cpu_percent" (processor time
+// over wall time) should stay near 0. Run by hand:
+//   build/release/saver_idle_bench
+
+#include <benchmark/benchmark.h>
+
+#include "host/saver.h"
+#include "host/settings.h"
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void reportCpu(benchmark::State& state, double cpu, double wall)
+{
+    state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
+}
+
+// One second of waitSeconds on a window with nothing to do.
+void BM_WaitSeconds(benchmark::State& state)
+{
+    platform::resetWindows();
+    platform::createWindow(800, 600, platform::defaultWindowProc, nullptr);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        double c0 = processSeconds(), w0 = wallSeconds();
+        benchmark::DoNotOptimize(host::waitSeconds(1));
+        cpu += processSeconds() - c0;
+        wall += wallSeconds() - w0;
+    }
+    reportCpu(state, cpu, wall);
+    platform::resetWindows();
+}
+BENCHMARK(BM_WaitSeconds)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole headless saver with nothing selected: it waits and clears a black picture,
+// DelayTime 1, until three pictures were cleared.
+void BM_SaverShowingAPicture(benchmark::State& state)
+{
+    auto home = std::filesystem::temp_directory_path() / ("daubery-idle-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / "config" / "daubery");
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+    std::ofstream(home / "config" / "daubery" / "settings.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"DelayTime\"=dword:00000001\n";
+    host::resetSettingsStore();
+    host::SaverOverrides overrides;
+    overrides.artFolders = {(home / "no-art").string()};
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        platform::resetWindows();
+        platform::Backend backend;
+        backend.collectEvents = [] {
+            if (host::hostState().picturesCleared >= 3)
+                platform::requestClose();
+        };
+        platform::installBackend(backend);
+        double c0 = processSeconds(), w0 = wallSeconds();
+        benchmark::DoNotOptimize(host::runSaver({}, overrides));
+        cpu += processSeconds() - c0;
+        wall += wallSeconds() - w0;
+    }
+    reportCpu(state, cpu, wall);
+    platform::resetWindows();
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(BM_SaverShowingAPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
