@@ -235,13 +235,13 @@ std::string VideoEncoder::start(const std::string& path, int fps, int width, int
 
     std::vector<std::string> args = {"-f", "image2pipe", "-vcodec", "ppm", "-framerate", std::to_string(fps),
                                      "-i", "pipe:0"};
-    if (twoPasses_)
+    if (twoPasses_) {
         args.insert(args.end(), {"-c:v", "utvideo", "-f", "matroska", framesFile_});
-    else
+    } else {
         for (auto& a : encoderArguments(kind_))
             args.push_back(a);
-    if (!twoPasses_)
         args.push_back(videoFile_);
+    }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::string("cannot start ffmpeg: ") + std::strerror(errno);
