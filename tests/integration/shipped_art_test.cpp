@@ -77,8 +77,15 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
         ASSERT_EQ(run.exitCode, 0) << run.output;
         Picture shown;
         ASSERT_TRUE(readPpm(screen, &shown));
-        EXPECT_TRUE(shown.width == picture.width && shown.height == picture.height && shown.rgb == picture.rgb)
-            << "the screen differs from the finished picture";
+        // The logo is stamped over the lower right corner, over 344 x 47 pixels at
+        // most, and only on the screen; everywhere else the two agree.
+        ASSERT_TRUE(shown.width == picture.width && shown.height == picture.height);
+        int differing = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (!(x >= shown.width - 344 && y >= shown.height - 47) && shown.at(x, y) != picture.at(x, y))
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "the screen differs from the finished picture";
     }
 }
 
