@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Frames are many and mostly flat: the fastest compression costs little in size.
+constexpr int kFramePngLevel = 1;
+
 bool isFrameName(const std::string& name)
 {
     return name.size() == 16 && name.rfind("frame-", 0) == 0 && name.substr(12) == ".png" &&
@@ -110,7 +113,14 @@ std::string FramesFolder::write(const host::RgbImage& frame)
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06ld.png", written_);
     std::string path = (fs::path(folder_) / name).string();
-    std::string error = host::writePng(path, frame);
+    // The held frames at the end are one picture: it is encoded once.
+    if (frame.pixels != lastPixels_ || lastFile_.empty()) {
+        lastFile_ = host::encodePng(frame, kFramePngLevel);
+        lastPixels_ = frame.pixels;
+        if (lastFile_.empty())
+            return "cannot encode the frame '" + path + "'";
+    }
+    std::string error = host::writeOutputFile(path, lastFile_);
     if (!error.empty())
         return "cannot write the frame '" + path + "': " + error;
     ++written_;

@@ -5,6 +5,7 @@
 #include "host/image_file.h"
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace app {
@@ -21,6 +22,8 @@ public:
 private:
     std::string folder_;
     long written_ = 0;
+    std::vector<std::uint8_t> lastPixels_;  // the frame encoded last, and its file
+    std::vector<std::uint8_t> lastFile_;
 };
 
 enum class VideoKind { Mp4, Webm, Gif, Unknown };

@@ -4,10 +4,14 @@
 // points lie one spacing apart). Counters: dabs per second and megapixels of dab
 // area per second. When libmypaint's headers are installed (Debian's
 // libmypaint-dev) the same run also times mypaint_surface_draw_dab on a fixed tiled
-// surface, loaded at run time so that the build needs no extra link flags.
+// surface, loaded at run time so that the build needs no extra link flags, and each
+// of our benchmarks gives "x_mypaint": its dab rate over libmypaint's at the same
+// diameter, both the best of a few runs taken side by side in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -67,6 +71,34 @@ brush::BrushStylePtr roundStyle(int size, bool coverage)
     return s;
 }
 
+// Dabs per second of libmypaint at this diameter (the faster of hardness 1 and 0.5),
+// best of a few runs taken now; 0 without libmypaint.
+double myPaintRate(int size);
+
+// Best of a few timed runs of `run`, which lays `dabs` dabs, as dabs per second.
+template <typename Run>
+double bestRate(Run run, long long dabs)
+{
+    double best = 0;
+    for (int i = 0; i < 7; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        run();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::max(best, static_cast<double>(dabs) / seconds);
+    }
+    return best;
+}
+
+// "x_mypaint": our best rate over libmypaint's, both taken in this run side by side.
+template <typename Run>
+void setRatio(benchmark::State& state, Run run, long long dabs, int size)
+{
+    double ours = bestRate(run, dabs);
+    double theirs = myPaintRate(size);
+    if (theirs > 0)
+        state.counters["x_mypaint"] = ours / theirs;
+}
+
 void setCounters(benchmark::State& state, long long dabs, int size)
 {
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
@@ -81,16 +113,20 @@ void BM_BuildUpDabs(benchmark::State& state)
     Canvas canvas;
     brush::BrushStylePtr style = roundStyle(size, false);
     auto points = dabPositions(kDabsPerRun);
-    long long dabs = 0;
-    for (auto _ : state) {
+    auto stroke = [&] {
         if (!brush::beginStroke(&canvas.store, 0, 0, style.get(), false, nullptr))
             state.SkipWithError("stroke did not start");
         for (auto [x, y] : points)
             brush::strokePoint(x, y, x, y);
         brush::endStroke();
+    };
+    long long dabs = 0;
+    for (auto _ : state) {
+        stroke();
         dabs += kDabsPerRun;
     }
     setCounters(state, dabs, size);
+    setRatio(state, stroke, kDabsPerRun, size);
 }
 BENCHMARK(BM_BuildUpDabs)->Arg(5)->Arg(20)->Arg(50)->Arg(100);
 
@@ -105,16 +141,20 @@ void BM_CoverageStrokes(benchmark::State& state)
     std::vector<std::pair<int, int>> points;
     for (int x = size; x < kWidth - size && static_cast<int>(points.size()) < kDabsPerRun; x += spacing)
         points.emplace_back(x, kHeight / 2);
-    long long dabs = 0;
-    for (auto _ : state) {
+    auto stroke = [&] {
         if (!brush::beginStroke(&canvas.store, 0, 0, style.get(), false, nullptr))
             state.SkipWithError("stroke did not start");
         for (auto [x, y] : points)
             brush::strokePoint(x, y, x, y);
         brush::endStroke();
+    };
+    long long dabs = 0;
+    for (auto _ : state) {
+        stroke();
         dabs += static_cast<long long>(points.size());
     }
     setCounters(state, dabs, size);
+    setRatio(state, stroke, static_cast<long long>(points.size()), size);
 }
 BENCHMARK(BM_CoverageStrokes)->Arg(5)->Arg(20)->Arg(50)->Arg(100);
 
@@ -193,6 +233,33 @@ void BM_MyPaintDabs(benchmark::State& state)
     setCounters(state, dabs, size);
 }
 BENCHMARK(BM_MyPaintDabs)->ArgsProduct({{5, 20, 50, 100}, {100, 50}});
+
+double myPaintRate(int size)
+{
+    static MyPaint mypaint;
+    if (!mypaint.ready())
+        return 0;
+    MyPaintFixedTiledSurface* fixed = mypaint.newSurface(kWidth, kHeight);
+    MyPaintSurface* surface = mypaint.surfaceOf(fixed);
+    auto points = dabPositions(kDabsPerRun);
+    double best = 0;
+    for (float hardness : {1.0f, 0.5f})
+        best = std::max(best, bestRate(
+                                  [&] {
+                                      mypaint.beginAtomic(surface);
+                                      for (auto [x, y] : points)
+                                          mypaint.drawDab(surface, static_cast<float>(x), static_cast<float>(y),
+                                                          size / 2.0f, 0.8f, 0.1f, 0.35f, 0.63f, hardness, 1.0f,
+                                                          1.0f, 0.0f, 0.0f, 0.0f);
+                                      MyPaintRectangle roi{};
+                                      mypaint.endAtomic(surface, &roi);
+                                  },
+                                  kDabsPerRun));
+    mypaint.unref(surface);
+    return best;
+}
+#else
+double myPaintRate(int) { return 0; }
 #endif
 
 } // namespace

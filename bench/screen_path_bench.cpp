@@ -1,8 +1,8 @@
 // The engine's side of a repaint: a whole 1920 x 1440 document composed, converted
 // and written into the window surface at 24, 8 and 4 bits, read against a memcpy of
 // the picture's bytes taken in the same run ("x_memcpy" is the repaint's time over
-// the memcpy's). The 1080-row screen shows the part of the picture a 16:9 screen
-// shows of a document that does not fit it.
+// the memcpy's, the best run of each). The 1080-row screen shows the part of the
+// picture a 16:9 screen shows of a document that does not fit it.
 
 #include <benchmark/benchmark.h>
 
@@ -88,14 +88,14 @@ void BM_FullRepaint(benchmark::State& state)
     view.display = info.get();
     view.surface = &surface;
     view.mapping = display::oneToOneMapping(kWidth, kHeight, 0, 0);
-    const double copy = memcpySeconds();
-    double total = 0;
+    double best = 1e9;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(display::renderRect(view, surface, nullptr, nullptr));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["x_memcpy"] = total / static_cast<double>(state.iterations()) / copy;
+    // Both the best of many runs, so that a busy machine does not tilt the ratio.
+    state.counters["x_memcpy"] = best / memcpySeconds();
     display::releaseRenderState();
     image::releaseDocument(d);
 }

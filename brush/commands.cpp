@@ -8,6 +8,7 @@
 #include "brush/stroke.h"
 #include "brush/style.h"
 #include "image/document.h"
+#include "image/host_hooks.h"
 #include "image/undo.h"
 
 namespace brush {
@@ -142,7 +143,7 @@ int executeBrush(image::Document* document, image::CommandArgs* header)
         strokePoint(x, y, x, y);
         previousX = x;
         previousY = y;
-        if (countStrokePoint())
+        if (countStrokePoint() || image::pumpWhenDue())
             break; // playback must stop: the stroke is still closed and reported
     }
     endStroke();

@@ -36,6 +36,31 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
             out[i] = static_cast<std::uint8_t>(outsideValue);
 }
 
+// One row of a dab into the coverage plane; the same float steps on every pixel, so
+// it runs on vectors, wider ones where the processor has them.
+// Eight pixels at a time; the last eight of a row are accumulated again from their
+// first values, so that a row of any length takes whole vectors only.
+__attribute__((target_clones("avx2", "default"))) void accumulateRow(const CoverageAccumulator& accumulate,
+                                                                     const std::uint8_t* __restrict t,
+                                                                     std::uint8_t* __restrict c, int n)
+{
+    const CoverageAccumulator a = accumulate;
+    if (n < 8) {
+        for (int i = 0; i < n; ++i)
+            c[i] = a(t[i], c[i]);
+        return;
+    }
+    std::uint8_t before[8];
+    std::memcpy(before, c + n - 8, sizeof before);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            c[i + k] = a(t[i + k], c[i + k]);
+    if (i < n)
+        for (int k = 0; k < 8; ++k)
+            c[n - 8 + k] = a(t[n - 8 + k], before[k]);
+}
+
 void addChanged(StrokeEngine& e, const image::Rect& r)
 {
     e.strokeRect = image::unite(e.strokeRect, r);
@@ -93,9 +118,7 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
     for (int y = clipped.top; y <= clipped.bottom; ++y) {
         const std::uint8_t* t = dab + static_cast<std::size_t>(y - y0) * size + (clipped.left - x0);
         std::uint8_t* c = plane + static_cast<std::size_t>(y) * e.width + clipped.left;
-        const int n = clipped.right - clipped.left + 1;
-        for (int i = 0; i < n; ++i)
-            c[i] = accumulate(t[i], c[i]);
+        accumulateRow(accumulate, t, c, clipped.right - clipped.left + 1);
     }
 }
 

@@ -116,8 +116,9 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
     for (int y = r.top; y <= r.bottom; ++y) {
         if (limit.mask != nullptr) {
             readLimitingMask(limit.mask, r.left - limit.originX, y - limit.originY, n, alpha.get());
-            for (int i = 0; i < n; ++i)
-                alpha.get()[i] = static_cast<std::uint8_t>(alpha.get()[i] * (opacity + 1) / 256);
+            if (opacity != 255) // full opacity keeps every value: v x 256 / 256
+                for (int i = 0; i < n; ++i)
+                    alpha.get()[i] = static_cast<std::uint8_t>(alpha.get()[i] * (opacity + 1) / 256);
         } else if (alphaPerRow) {
             std::memset(alpha.get(), opacity, static_cast<std::size_t>(n));
         }

@@ -37,10 +37,12 @@ constexpr long long kDabBudgetFloor = 1LL << 28;
 
 // Charges one dab of the given size; false once the stroke's budget is spent, which
 // ends the stroke's walk as the walk budget does.
+// A stroke of huge dabs works long between two points, so the window's messages are
+// also looked at between dabs; when they ask playback to stop the stroke ends there.
 bool chargeDab(StrokeEngine& e, int size)
 {
     e.dabBudget -= static_cast<long long>(size) * size;
-    if (e.dabBudget >= 0)
+    if (e.dabBudget >= 0 && !image::pumpWhenDue())
         return true;
     e.walkBudget = 0;
     return false;

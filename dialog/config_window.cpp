@@ -3,6 +3,7 @@
 #include "dialog/dialog_paths.h"
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
+#include "host/picture_layout.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -20,14 +21,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace dialog {
 
 namespace {
 
-constexpr int kPercentMin = 40;
-constexpr int kPercentMax = 100;
+constexpr int kPercentMin = host::kMinPercent;
+constexpr int kPercentMax = host::kMaxPercent;
 // The spin boxes offer up to a day; a stored value beyond that is kept as it is.
 constexpr int kSecondsMax = 24 * 60 * 60;
 
@@ -92,6 +94,16 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
 
     connect(list_, &QListWidget::itemSelectionChanged, this, &ConfigWindow::listSelectionChanged);
     connect(list_, &QListWidget::currentRowChanged, this, &ConfigWindow::previewCurrentLine);
+    // The line being previewed is set in bold, so it shows among selected lines too.
+    connect(list_, &QListWidget::currentItemChanged, this, [](QListWidgetItem* now, QListWidgetItem* before) {
+        for (auto [item, bold] : {std::pair{before, false}, std::pair{now, true}}) {
+            if (item == nullptr)
+                continue;
+            QFont font = item->font();
+            font.setBold(bold);
+            item->setFont(font);
+        }
+    });
     connect(selectAll_, &QPushButton::clicked, this, &ConfigWindow::selectAllLines);
     connect(deselectAll_, &QPushButton::clicked, this, &ConfigWindow::deselectAllLines);
     percent_->onStep = [this](int steps) { stepPercent(steps); };
@@ -187,6 +199,8 @@ void ConfigWindow::buildLayout()
     preview_ = new PreviewPane(options_.saverProgram, previewBox);
     preview_->setObjectName(QStringLiteral("preview"));
     preview_->setFixedSize(preview_->sizeHint());
+    if (model_.lines.empty())
+        preview_->setIdleText(QStringLiteral("There is no art to preview."));
     previewName_ = new QLabel(previewBox);
     previewName_->setObjectName(QStringLiteral("previewName"));
     previewName_->setAlignment(Qt::AlignCenter);
@@ -230,6 +244,11 @@ void ConfigWindow::fillList()
     if (list_->count() > 0)
         list_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     fillingList_ = false;
+    if (QListWidgetItem* current = list_->currentItem()) {
+        QFont font = current->font();
+        font.setBold(true);
+        current->setFont(font);
+    }
 }
 
 void ConfigWindow::listSelectionChanged()
@@ -244,22 +263,28 @@ void ConfigWindow::listSelectionChanged()
     }
 }
 
+void ConfigWindow::showSelections()
+{
+    fillingList_ = true;
+    for (int row = 0; row < list_->count(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        auto index = item->data(Qt::UserRole).toULongLong();
+        if (index < model_.lines.size())
+            item->setSelected(model_.lines[index].selected);
+    }
+    fillingList_ = false;
+}
+
 void ConfigWindow::selectAllLines()
 {
     host::selectAll(model_);
-    int current = list_->currentRow();
-    fillList();
-    if (current >= 0)
-        list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    showSelections();
 }
 
 void ConfigWindow::deselectAllLines()
 {
     host::deselectAll(model_);
-    int current = list_->currentRow();
-    fillList();
-    if (current >= 0)
-        list_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+    showSelections();
 }
 
 void ConfigWindow::stepPercent(int steps)

@@ -55,6 +55,7 @@ private:
     void buildLayout();
     void fillList();
     void listSelectionChanged();
+    void showSelections();
     void selectAllLines();
     void deselectAllLines();
     void stepPercent(int steps);

@@ -1,7 +1,9 @@
 // daubery-config: the saver's configuration dialog.
 
+#include "dialog/close_on_signal.h"
 #include "dialog/config_window.h"
 #include "dialog/dialog_paths.h"
+#include "dialog/display_check.h"
 
 #include <QApplication>
 
@@ -23,6 +25,13 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // Without a display Qt would stop with a fatal error; say where to turn instead.
+    if (!dialog::haveDisplay()) {
+        std::fputs("daubery-config: no display to show the dialog on; "
+                   "use 'daubery config' to change the settings\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
     // The preview draws into a native X window; on a Wayland desktop with X11
     // support, the dialog runs through X11 so that it has one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -34,6 +43,7 @@ int main(int argc, char** argv)
     options.saverProgram = dialog::findSaverProgram();
     options.helpPage = dialog::findHelpPage();
     dialog::ConfigWindow window(host::openConfigDialog(), options);
+    dialog::closeOnSignals(&window);
     window.exec();
     return EXIT_SUCCESS;
 }

@@ -29,6 +29,7 @@ PreviewSurface::PreviewSurface(QWidget* parent)
 PreviewPane::PreviewPane(const QString& program, QWidget* parent)
     : QWidget(parent)
     , program_(program)
+    , idleText_(tr("Select a piece to see it painted here."))
 {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,7 @@ PreviewPane::PreviewPane(const QString& program, QWidget* parent)
     surface_ = new PreviewSurface(this);
     surface_->setObjectName(QStringLiteral("previewSurface"));
     stack_->addWidget(surface_);
-    showMessage(tr("Select a piece to see it painted here."));
+    showMessage(idleText_);
 }
 
 PreviewPane::~PreviewPane()
@@ -106,6 +107,14 @@ void PreviewPane::stop()
     running_ = {};
 }
 
+void PreviewPane::setIdleText(const QString& text)
+{
+    bool showing = canPreview_ && message_->text() == idleText_;
+    idleText_ = text;
+    if (showing)
+        showMessage(idleText_);
+}
+
 void PreviewPane::showMessage(const QString& text)
 {
     message_->setText(text);
@@ -116,7 +125,7 @@ void PreviewPane::restart()
 {
     stop();
     if (wanted_.macroPath.isEmpty()) {
-        showMessage(tr("Select a piece to see it painted here."));
+        showMessage(idleText_);
         return;
     }
     // The saver is pointed at a folder holding only a link to this piece, so it plays

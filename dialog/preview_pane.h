@@ -42,6 +42,8 @@ public:
     void request(const PreviewRequest& request);
     // Ends the saver now (dialog closing).
     void stop();
+    // What the pane says while no piece is asked for.
+    void setIdleText(const QString& text);
 
     bool canPreview() const { return canPreview_; }
     QString message() const { return message_->text(); }
@@ -54,6 +56,7 @@ private:
     void processEnded(int exitCode, QProcess::ExitStatus status);
 
     QString program_;
+    QString idleText_;
     bool canPreview_ = false;
     QStackedLayout* stack_ = nullptr;
     PreviewSurface* surface_ = nullptr;

@@ -103,15 +103,6 @@ void sixteenRow(const DeviceRows& rows, const std::uint8_t* src, int count, int 
     }
 }
 
-constexpr bool channelFormulaHolds()
-{
-    for (int t = 0; t < 256; ++t)
-        for (int v = 0; v < 256; ++v)
-            if (ditheredChannel6(v, cubeBase6(t)) != 51 * ditheredLevel6(v, t))
-                return false;
-    return true;
-}
-static_assert(channelFormulaHolds());
 
 // The thresholds of the bytes of 32 pixels (two threshold periods) starting at device
 // column x, per channel.

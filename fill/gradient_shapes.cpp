@@ -10,12 +10,6 @@ namespace fill {
 
 namespace {
 
-// trunc(v), held to the int range so that a far-off point cannot overflow.
-int truncToInt(double v)
-{
-    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN) + 2.0, static_cast<double>(INT_MAX)));
-}
-
 // Linear: the signed distance from the start line along the direction of the points,
 // rounded toward minus infinity.
 bool setupLinear(GradientState& s)
@@ -32,13 +26,32 @@ bool setupLinear(GradientState& s)
     return true;
 }
 
-void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+// No floating-point operation here can trap, so the compiler may work on whole
+// vectors of pixels (the values are those of the plain loop).
+#if defined(__clang__)
+#define DAUBERY_NO_TRAPPING_MATH
+#else
+#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#endif
+DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void linearRow(
+    const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;
+    // Whole numbers far below 2^53, so the column offset is exact as a double sum and
+    // the loop runs on vectors without a branch.
+    const double first = static_cast<double>(x - s.startX);
+    const double low = static_cast<double>(INT_MIN) + 2.0, high = static_cast<double>(INT_MAX);
+    const double b = s.b;
+    const int length = static_cast<int>(s.length);
     for (int i = 0; i < n; ++i) {
-        const double v = along + static_cast<double>(x + i - s.startX) * s.b;
-        num[i] = v >= 0 ? truncToInt(v) : truncToInt(v - 1);
-        den[i] = static_cast<int>(s.length);
+        const double v = along + (first + i) * b;
+        // trunc(v), or trunc(v - 1) below 0, held to the int range so that a far-off
+        // point cannot overflow.
+        double t = v - (v >= 0 ? 0.0 : 1.0);
+        t = t < low ? low : t;
+        t = high < t ? high : t;
+        num[i] = static_cast<int>(t);
+        den[i] = length;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "fill/gradient_math.h"
 #include "fill/gradient_state.h"
@@ -71,11 +72,112 @@ void writeGray(const GradientState& s, std::uint8_t* paint, int n)
     });
 }
 
+// What the register gives an RGB pixel inside the blend: one step, and two more when
+// that step's noise is not 0. The three noises and the register after them depend
+// on bits 0, 1, 15, 16 and 17 alone (bits 17, 16 and 15 are the taps of the three
+// steps, and what a step XORs in never reaches bit 15 within three steps), so one
+// table of the 32 cases gives them: the new register is (reg << shift) ^ mix.
+struct PixelNoise {
+    std::int8_t noise[3];
+    std::uint8_t shift;
+    std::uint32_t mix;
+};
+
+constexpr int noiseKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 13) & 0x1Cu)); }
+
+constexpr std::array<PixelNoise, 32> makePixelNoise()
+{
+    std::array<PixelNoise, 32> table{};
+    for (std::uint32_t key = 0; key < 32; ++key) {
+        std::uint32_t reg = (key & 3u) | (key & 0x1Cu) << 13;
+        std::uint32_t r = reg;
+        image::stepShiftRegister(r);
+        PixelNoise& p = table[key];
+        p.noise[0] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+        p.shift = 1;
+        if (p.noise[0] != 0) {
+            for (int c = 1; c < 3; ++c) {
+                image::stepShiftRegister(r);
+                p.noise[c] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+            }
+            p.shift = 3;
+        }
+        p.mix = r ^ (reg << p.shift);
+    }
+    return table;
+}
+
+constexpr std::array<PixelNoise, 32> kPixelNoise = makePixelNoise();
+
+// The table stands for the steps for registers of every other bit as well.
+constexpr bool pixelNoiseHolds()
+{
+    std::uint32_t reg = image::kShiftRegisterStart;
+    for (int i = 0; i < 5000; ++i) {
+        std::uint32_t r = reg;
+        image::stepShiftRegister(r);
+        int n0 = static_cast<int>(r & 7u) - 3;
+        const PixelNoise& p = kPixelNoise[noiseKey(reg)];
+        if (p.noise[0] != n0)
+            return false;
+        if (n0 != 0) {
+            for (int c = 1; c < 3; ++c) {
+                image::stepShiftRegister(r);
+                if (p.noise[c] != static_cast<int>(r & 7u) - 3)
+                    return false;
+            }
+        }
+        if (((reg << p.shift) ^ p.mix) != r)
+            return false;
+        reg = r * 2654435761u + static_cast<std::uint32_t>(i); // wander over other registers too
+    }
+    return true;
+}
+static_assert(pixelNoiseHolds());
+
+// RGB pixels in two passes: the blend entries and the register's noise for a run of
+// pixels first, then every entry with its noise, a loop without any dependence
+// between pixels.
 void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 {
-    writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
-        noisyEntry<3>(e, noise, reg, paint + 3 * i);
-    });
+    const std::uint16_t* indices = s.indexTable.get();
+    const std::int64_t tableLength = s.indexTableLength;
+    if (indices == nullptr) {
+        writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
+            noisyEntry<3>(e, noise, reg, paint + 3 * i);
+        });
+        return;
+    }
+    std::uint32_t reg = gradientNoise().reg;
+    const int* num = s.numerators.get();
+    const int* den = s.denominators.get();
+    const std::uint8_t* blend = s.blend.get();
+    constexpr int kRun = 256;
+    std::uint8_t colours[4 * kRun + 4];
+    std::int8_t noise[4 * kRun + 4];
+    for (int i0 = 0; i0 < n; i0 += kRun) {
+        const int m = std::min(kRun, n - i0);
+        for (int i = 0; i < m; ++i) {
+            std::int64_t numerator = num[i0 + i];
+            const std::int64_t d = den[i0 + i];
+            const bool inside = numerator >= 0 && numerator <= d;
+            numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
+            const int index =
+                d == tableLength ? indices[numerator] : blendIndex(numerator, d, s.repetitions, s.mirror);
+            std::memcpy(colours + 3 * i, blend + static_cast<std::ptrdiff_t>(index) * 3, 3);
+            const PixelNoise& p = kPixelNoise[noiseKey(reg)];
+            if (inside) {
+                std::memcpy(noise + 3 * i, p.noise, 3);
+                reg = (reg << p.shift) ^ p.mix;
+            } else {
+                noise[3 * i] = noise[3 * i + 1] = noise[3 * i + 2] = 0;
+            }
+        }
+        for (int k = 0; k < 3 * m; ++k)
+            paint[k] = clampByte(colours[k] + noise[k]);
+        paint += 3 * m;
+    }
+    gradientNoise().reg = reg;
 }
 
 void writePalette(const GradientState& s, std::uint8_t* paint, int n)

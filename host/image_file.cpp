@@ -176,7 +176,7 @@ std::vector<std::uint8_t> encodePpm(const RgbImage& image)
     return bytes;
 }
 
-std::vector<std::uint8_t> encodePng(const RgbImage& image)
+std::vector<std::uint8_t> encodePng(const RgbImage& image, int compressionLevel)
 {
     std::vector<std::uint8_t> bytes;
     PngWriteState state{&bytes, {}};
@@ -190,9 +190,11 @@ std::vector<std::uint8_t> encodePng(const RgbImage& image)
         png_set_write_fn(png, &state, onPngWrite, onPngFlush);
         png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        // Frames of a time-lapse are many; the fastest compression keeps them cheap
-        // at little cost in size for pictures with large flat areas.
-        png_set_compression_level(png, 3);
+        png_set_compression_level(png, compressionLevel);
+        // The fast levels also skip trying every row filter: one filter that suits
+        // painted pictures is most of the gain at a fraction of the time.
+        if (compressionLevel <= 2)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_write_info(png, info);
         const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
         for (int y = 0; y < image.height; ++y)

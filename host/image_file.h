@@ -36,8 +36,9 @@ constexpr const char* kInputLimitText = "256 MB";
 std::string readInputFile(const std::string& path, std::vector<std::uint8_t>* out,
                           std::size_t limit = kInputLimitBytes);
 
-// The file's bytes in the given format; empty on failure (out of memory).
-std::vector<std::uint8_t> encodePng(const RgbImage& image);
+// The file's bytes in the given format; empty on failure (out of memory). The PNG
+// compression level runs from 1 (fastest, for the many frames of a time-lapse) to 9.
+std::vector<std::uint8_t> encodePng(const RgbImage& image, int compressionLevel = 6);
 std::vector<std::uint8_t> encodePpm(const RgbImage& image);
 
 // Writes `bytes` to `path`:

@@ -466,8 +466,13 @@ void stampLogoOn(platform::Surface& surface, const PictureLayout& layout, const 
     static const RgbImage logo = bitmapResource(kLogoBitmap);
     if (logo.width < 1 || logo.height < 1)
         return;
-    if (!palette)
-        palette = surface.palette;
+    // Without a palette given, the one the current view's screen shows colours with.
+    if (!palette) {
+        const display::View* view = display::currentView();
+        palette = view && view->display && !view->display->colourPalette.entries.empty()
+                      ? &view->display->colourPalette
+                      : surface.palette;
+    }
     platform::Surface colour;
     logoSurface(colour, logo);
     // The logo as the window's device shows it, in the window's palette.

@@ -98,8 +98,8 @@ int pickNextMacro(int index, std::string* path);
 void stampLogo();
 // The same on any surface for a picture of that layout (`daubery render --view
 // screen` shows the screen as the saver window does). On an 8-bit surface the logo
-// takes the nearest colours of `palette` (the display's colour palette; none: the
-// surface's selected one).
+// takes the nearest colours of `palette` (the display's colour palette; none: that
+// of the current view's display, else the surface's selected one).
 void stampLogoOn(platform::Surface& surface, const PictureLayout& layout, const platform::Palette* palette = nullptr);
 // Copies a width x height area of src onto dst, leaving dst unchanged where the
 // source has dst's background colour (the key).

@@ -1,6 +1,25 @@
 #include "image/host_hooks.h"
 
+#include <chrono>
+
 namespace image {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PumpState {
+    Clock::time_point last = Clock::now();
+    bool stopPending = false; // a pump inside a command asked to stop
+};
+
+PumpState& pumpState()
+{
+    static PumpState state;
+    return state;
+}
+
+} // namespace
 
 HostHooks& hostHooks()
 {
@@ -8,7 +27,30 @@ HostHooks& hostHooks()
     return hooks;
 }
 
-bool pumpMessages() { return hostHooks().pumpMessages ? hostHooks().pumpMessages() : false; }
+bool pumpMessages()
+{
+    bool stop = hostHooks().pumpMessages ? hostHooks().pumpMessages() : false;
+    PumpState& state = pumpState();
+    state.last = Clock::now();
+    if (state.stopPending) {
+        state.stopPending = false;
+        return true;
+    }
+    return stop;
+}
+
+bool pumpWhenDue()
+{
+    PumpState& state = pumpState();
+    if (state.stopPending)
+        return true;
+    if (!hostHooks().pumpMessages || Clock::now() - state.last < std::chrono::milliseconds(kPumpIntervalMs))
+        return false;
+    if (!pumpMessages())
+        return false;
+    state.stopPending = true;
+    return true;
+}
 
 bool escapePressed() { return hostHooks().escapePressed ? hostHooks().escapePressed() : false; }
 

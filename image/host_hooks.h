@@ -33,6 +33,14 @@ struct HostHooks {
 HostHooks& hostHooks();
 
 bool pumpMessages();                                          // false when unset
+
+// For the inside of long commands: runs pumpMessages when kPumpIntervalMs have passed
+// since the last pump, so the window answers within a frame while one command works.
+// True when a pump asked to stop (then at once on every later call): the command ends
+// early, and the next pumpMessages, the runner's after the command, says stop as
+// well, whatever the host says then, so the macro ends there.
+constexpr int kPumpIntervalMs = 20;
+bool pumpWhenDue();
 bool escapePressed();                                         // false when unset
 void showDocumentRect(Document* document, const Rect& rect);  // nothing when unset
 bool windowExists();                                          // false when unset

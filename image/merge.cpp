@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "image/color.h"
 
 namespace image {
@@ -62,6 +66,71 @@ constexpr int byteResult(int s, int d)
         return s;
 }
 
+// weighted() over a run of bytes with their weights. The sum never passes
+// 256 x 255 + 128, so 16 bits hold it and each vector takes twice as many bytes;
+// built for wider vectors as well where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t* d, const std::uint8_t* s,
+                                                                    const std::uint16_t* weights, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const std::uint16_t b = weights[k];
+        const auto sum = static_cast<std::uint16_t>(b * s[k] + (256 - b) * d[k] + 128);
+        d[k] = static_cast<std::uint8_t>(sum >> 8);
+    }
+}
+
+#if defined(__x86_64__)
+// weighted() of NORMAL over RGB pixels, 16 at a time: each pixel's alpha is spread
+// over its three bytes by byte shuffles, so no row of weights is built.
+__attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::uint8_t* s,
+                                                    const std::uint8_t* alpha, int pixels)
+{
+    // Each pixel's alpha into the low byte of the 16-bit lanes of its three bytes
+    // (an index with the top bit set gives 0).
+    constexpr char z = static_cast<char>(0x80);
+    const __m256i spread[3] = {
+        _mm256_setr_epi8(0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 4, z, 4, z, 4, z, 5, z),
+        _mm256_setr_epi8(5, z, 5, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 8, z, 8, z, 8, z, 9, z, 9, z, 9, z, 10, z, 10,
+                         z),
+        _mm256_setr_epi8(10, z, 11, z, 11, z, 11, z, 12, z, 12, z, 12, z, 13, z, 13, z, 13, z, 14, z, 14, z, 14, z, 15,
+                         z, 15, z, 15, z),
+    };
+    const __m256i half = _mm256_set1_epi16(128);
+    int p = 0;
+    for (; p + 16 <= pixels; p += 16) {
+        const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p)));
+        for (int part = 0; part < 3; ++part) {
+            std::uint8_t* dp = d + 3 * p + 16 * part;
+            const std::uint8_t* sp = s + 3 * p + 16 * part;
+            __m256i w = _mm256_shuffle_epi8(a, spread[part]);
+            w = _mm256_add_epi16(w, _mm256_srli_epi16(w, 7));
+            const __m256i sv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sp)));
+            const __m256i dv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)));
+            // b s + (256 - b) d + 128 as (s - d) b + 256 d + 128: taken modulo 2^16 the
+            // sum is still exact, since its true value lies in 0 .. 65408.
+            __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(sv, dv), w),
+                                           _mm256_add_epi16(_mm256_slli_epi16(dv, 8), half));
+            sum = _mm256_srli_epi16(sum, 8);
+            const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), packed);
+        }
+    }
+    return p;
+}
+
+bool& wideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+bool hasWideVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && wideVectorsAllowed();
+}
+#endif
+
 // Runs of pixels are weighted through a flat row of per-byte weights, so that the
 // byte loop has no stride and the compiler can vectorise it.
 template <MergeMode M, int Channels, bool Light>
@@ -75,19 +144,67 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
             // Weight 256 gives the paint byte and weight 0 the old one exactly, so
             // opaque and clear runs (most of every composed row) need no arithmetic.
             const std::uint8_t* a = alpha + i0;
-            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 255; })) {
+            std::uint8_t every = 255, some = 0;
+            for (int p = 0; p < n; ++p) {
+                every &= a[p];
+                some |= a[p];
+            }
+            if (every == 255) {
                 std::memcpy(dest + static_cast<std::ptrdiff_t>(i0) * Channels,
                             paint + static_cast<std::ptrdiff_t>(i0) * Channels, static_cast<std::size_t>(n) * Channels);
                 continue;
             }
-            if (std::all_of(a, a + n, [](std::uint8_t v) { return v == 0; }))
+            if (some == 0)
                 continue;
         }
+        std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;
+        const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
+#if defined(__x86_64__)
+        if constexpr (M == MergeMode::Normal && Channels == 3 && !Light) {
+            if (hasWideVectors() && n >= 16) {
+                // The last 16 pixels are weighed again from their first bytes, so a run
+                // of any length takes whole vectors only.
+                std::uint8_t* last = d + 3 * (n - 16);
+                std::uint8_t before[48];
+                std::memcpy(before, last, sizeof before);
+                if (weightedRgbWide(d, s, alpha + i0, n) < n) {
+                    std::memcpy(last, before, sizeof before);
+                    (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
+                }
+                continue;
+            }
+            if (hasWideVectors()) {
+                // Fewer than 16 pixels.
+                if (n < 8) {
+                    for (int p = 0; p < n; ++p)
+                        for (int c = 0; c < 3; ++c)
+                            d[3 * p + c] = weighted(alphaWeight(alpha[i0 + p]), s[3 * p + c], d[3 * p + c]);
+                } else {
+                    // 8 to 15 pixels go through the same vectors from copies, each
+                    // made of two fixed-size pieces that overlap in the middle.
+                    const int bytes = 3 * n;
+                    std::uint8_t dd[48] = {}, ss[48] = {}, aa[16] = {};
+                    std::memcpy(dd, d, 24);
+                    std::memcpy(dd + bytes - 24, d + bytes - 24, 24);
+                    std::memcpy(ss, s, 24);
+                    std::memcpy(ss + bytes - 24, s + bytes - 24, 24);
+                    std::memcpy(aa, alpha + i0, 8);
+                    std::memcpy(aa + n - 8, alpha + i0 + n - 8, 8);
+                    (void)weightedRgbWide(dd, ss, aa, 16);
+                    std::memcpy(d, dd, 24);
+                    std::memcpy(d + bytes - 24, dd + bytes - 24, 24);
+                }
+                continue;
+            }
+        }
+#endif
         for (int p = 0; p < n; ++p)
             for (int c = 0; c < Channels; ++c)
                 weights[p * Channels + c] = static_cast<std::uint16_t>(alphaWeight(alpha[i0 + p]));
-        std::uint8_t* d = dest + static_cast<std::ptrdiff_t>(i0) * Channels;
-        const std::uint8_t* s = paint + static_cast<std::ptrdiff_t>(i0) * Channels;
+        if constexpr (M == MergeMode::Normal && !Light) {
+            weightedRun(d, s, weights, n * Channels);
+            continue;
+        }
         for (int k = 0; k < n * Channels; ++k) {
             int r = Light ? 255 - byteResult<M>(255 - s[k], 255 - d[k]) : byteResult<M>(s[k], d[k]);
             d[k] = weighted(weights[k], r, d[k]);
@@ -276,6 +393,15 @@ constexpr std::array<MergeRow, kMergeModeCount> kMergeTable =
 static_assert(keyedInOrder(kMergeTable, [](const MergeRow& row) { return index(row.mode); }));
 
 } // namespace
+
+void allowWideMergeVectors(bool allowed)
+{
+#if defined(__x86_64__)
+    wideVectorsAllowed() = allowed;
+#else
+    (void)allowed;
+#endif
+}
 
 MergeOperation mergeOperation(MergeMode mode, PixelType type)
 {

@@ -11,7 +11,7 @@ constexpr std::uint32_t kShiftRegisterStart = 0xDEADBABAu;
 
 // One step: when bit 17 is set the register shifts and takes 0x27, otherwise it only
 // shifts (the top bit falls off). Gives whether bit 17 was set.
-inline bool stepShiftRegister(std::uint32_t& reg)
+constexpr bool stepShiftRegister(std::uint32_t& reg)
 {
     const bool tap = (reg & (1u << 17)) != 0;
     reg = tap ? (reg << 1) ^ 0x27u : reg << 1;

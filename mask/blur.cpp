@@ -6,6 +6,8 @@
 #include <cmath>
 #include <new>
 
+#include "image/host_hooks.h"
+
 namespace mask {
 
 namespace {
@@ -154,6 +156,9 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
     // The columns whose horizontal taps all lie inside the work area.
     const int innerFirst = o, innerLast = columns - 1 - o;
     for (int y = work.top; y <= work.bottom; ++y) {
+        // A plane of many rows keeps the window answering; a stop asked now ends the
+        // macro after this command, whose pixels stay whole.
+        (void)image::pumpWhenDue();
         if (y + o <= work.bottom)
             load(y + o);
         // Vertical pass: the kernel rows inside the work area take part.

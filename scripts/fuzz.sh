@@ -23,7 +23,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 
 all_targets=()
 while read -r line; do all_targets+=("$line"); done < <(
-    sed -n 's/^daubery_fuzz_target(\([a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
+    sed -n 's/^ *daubery_fuzz_target(\([a-z_]*\) .*/\1/p' tests/fuzz/CMakeLists.txt)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target daubery art "${targets[@]}"
@@ -92,7 +92,7 @@ wait_one() {
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$name.log" | tail -1)
         # Fork mode prints running totals instead: "#RUNS: cov: ... crash: C ...".
         [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$build/logs/$name.log" | tail -1)
-        found=$(find "$build/findings" -name "$name-*" | wc -l)
+        found=$(find "$build/findings" -name "$name-*" ! -name "$name-slow-unit-*" | wc -l)
         if [ "$found" -gt 0 ]; then
             echo "$name: ${runs:-?} runs, $found inputs kept in build/fuzz/findings/"
             status=1

@@ -54,10 +54,16 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
             y = cy + rng.uniform(-10, 10)
             m.air("Solid", wavy((x - w / 4, y), (x + w / 4, y - 2), rng, amp=3), rng.uniform(18, 30),
                   (255, 250, 245), transparency=45)
+        for k in range(12):
+            a = rng.uniform(180, 360)
+            x = cx + math.cos(math.radians(a)) * w * 0.4 * rng.uniform(0.2, 1)
+            y = cy + math.sin(math.radians(a)) * w * 0.12 * rng.uniform(0.2, 1)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), w * 0.2, rng, 0.5), w * 0.1,
+                    (255, 252, 248), transparency=30)
         for k in range(6):
             x = cx + rng.uniform(-w / 2, w / 2)
-            m.paint("Oil Paint", wavy((x - 30, cy + 9), (x + 30, cy + 8), rng, amp=2), 8, (240, 205, 190),
-                    transparency=30)
+            m.paint("Solid (Overlap)", wavy((x - 25, cy + 9), (x + 25, cy + 8), rng, amp=2), 6, (235, 200, 190),
+                    transparency=55, feather=90)
     m.smear("Solid", wavy((20, 60), (620, 55), rng, amp=6), 30, transparency=40)
     m.op("RemoveMask")
 
@@ -73,10 +79,12 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
     m.gradient((320, 195), (320, 270), (150, 170, 185), (175, 190, 180))
     for i in range(12):
         off = 5 + i * 6
-        line = [(x, ridge_y(far, x) + off + rng.uniform(-2, 2)) for x in range(-10, 660, 40)]
+        x0 = rng.uniform(-40, -10)
+        line = [(x, ridge_y(far, x) + off + rng.uniform(-2, 2)) for x in [x0 + 20 * k for k in range(36)]]
         for s in range(0, len(line) - 3, 3):
-            m.paint("Oil Pastels", line[s:s + 5], 10, rng.vary((150 - i * 2, 168 - i, 180 - i * 2), 6),
-                    transparency=20)
+            oil = rng.random() < 0.5
+            m.paint("Oil Pastels" if oil else "Solid (Overlap)", line[s:s + rng.randint(4, 7)], 10,
+                    rng.vary((150 - i * 2, 168 - i, 180 - i * 2), 10), transparency=20 if oil else 65)
     m.op("RemoveMask")
 
     m.note("Middle hills, greener and nearer.")
@@ -117,7 +125,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
         t = (y - y0) / (480 - y0)
         h = 6 + 22 * t
         lean = rng.uniform(-5, 5)
-        c = rng.vary(mix((150, 185, 85), (40, 80, 28), min(1, t * rng.uniform(0.5, 1.6))), 14)
+        c = rng.vary(mix((130, 170, 75), (40, 80, 28), min(1, t * rng.uniform(0.6, 1.6))), 14)
         m.paint("Solid (Overlap)", [(x, y), (x + lean * 0.5, y - h * 0.5), (x + lean, y - h)], 3 + 3 * t, c,
                 feather=40, transparency=rng.choice([0, 20, 40]), shape="slash" if k % 2 else "backslash")
     for k in range(6):
@@ -130,16 +138,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
         m.pencil([(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
         m.pencil([(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
         m.pencil([(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
-        crown = ellipse(tx, ty - r * 1.35, r * 0.85, r * 0.7, n=14)
-        for p in scatter_in(crown, 40, rng):
-            shadowed = (p[0] - tx) < -r * 0.1 or p[1] > ty - r * 1.2
-            c = (45, 85, 40) if shadowed else (85, 130, 55)
-            m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 10, rng), rng.uniform(7, 11),
-                    rng.vary(c, 12))
-        m.smear("Scatter", wavy((tx - r * 0.6, ty - r * 1.3), (tx + r * 0.6, ty - r * 1.4), rng), r * 0.5,
-                transparency=30)
-        for p in scatter_in(ellipse(tx + r * 0.2, ty - r * 1.55, r * 0.5, r * 0.35, n=10), 14, rng):
-            m.paint("Chalk", dab_stroke(p[0], p[1], rng.uniform(0, 180), 7, rng), 5, rng.vary((160, 190, 90), 10))
+        foliage(m, rng, tx, ty - r * 1.35, r * 0.85, r * 0.7, (40, 75, 40), (70, 115, 55), (150, 185, 95))
         m.air("Wet Solid", wavy((tx - r, ty + 3), (tx + r * 1.4, ty + 5), rng, amp=1), 10, (150, 170, 150),
               transparency=40)
 
@@ -242,10 +241,13 @@ flipped; the water is then painted over it.""")
     m.poly_mask(below(shore, water + 1))
     m.tint((35, 60, 40), transparency=10)
     m.op("RemoveMask")
+    trees = []
     for k in range(110):
         x = rng.uniform(-10, 650)
-        h = rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2)
-        pine(m, rng, x, water + 1, h)
+        trees.append((rng.uniform(30, 75) * (0.6 + 0.4 * math.sin(x / 70.0) ** 2), x))
+    for h, x in sorted(trees):
+        f = max(0.0, min(1.0, (75 - h) / 45.0)) * 0.6
+        pine(m, rng, x, water + 1, h, dark=mix((25, 55, 38), (80, 110, 115), f), light=mix((75, 115, 60), (120, 150, 140), f))
 
     m.note("The reflection: the scene floated, turned over on the shore line, and kept below it.")
     m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
@@ -296,8 +298,9 @@ horizon, sheaves and a lone oak against the light.""")
         x = rng.uniform(-60, 560)
         c = mix((90, 50, 90), (250, 120, 70), y / 220.0)
         pts = wavy((x, y), (x + rng.uniform(80, 220), y + rng.uniform(-4, 4)), rng, amp=2)
-        m.paint("Oil Pastels", pts, rng.uniform(5, 11), rng.vary(c, 10))
-        m.paint("Solid (Overlap)", [(p[0], p[1] + 3) for p in pts[1:-1]], 3, (255, 200, 120), transparency=40)
+        m.paint("Solid (Overlap)", pts, rng.uniform(6, 12), rng.vary(c, 10), transparency=30, feather=90)
+        m.paint("Oil Pastels", pts[1:], rng.uniform(5, 9), rng.vary(c, 10))
+        m.paint("Solid", [(p[0], p[1] + 4) for p in pts[1:-1]], 5, (255, 175, 110), transparency=55, feather=99)
     m.smear("Scatter", wavy((0, 150), (640, 140), rng, amp=8), 40, transparency=30)
     m.op("RemoveMask")
     m.note("The setting sun and its glow.")
@@ -347,9 +350,7 @@ horizon, sheaves and a lone oak against the light.""")
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
         m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
                  size=3)
-    for p in scatter_in(ellipse(ox, oy - 100, 75, 38, n=16), 120, rng):
-        m.paint("Scatter (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 9, rng), rng.uniform(6, 10),
-                rng.vary((45, 30, 40), 8))
+    foliage(m, rng, ox, oy - 100, 75, 38, (40, 26, 36), (55, 35, 45), (90, 50, 50), density=1.2)
     for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
         m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
                 transparency=50)
@@ -382,10 +383,11 @@ bare trees and blue shadows on the snow.""")
     m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
     m.ellipse_mask(430, 55, 510, 135)
     m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
-    for k in range(9):
-        p = (rng.uniform(445, 495), rng.uniform(70, 120))
-        m.air("Solid", [p, (p[0] + rng.uniform(-6, 6), p[1] + rng.uniform(-4, 4))], rng.uniform(8, 18),
-              (190, 188, 180), transparency=50)
+    for dx, dy, sz in [(-18, -14, 20), (-24, 4, 24), (-8, 16, 16), (10, -16, 14), (18, -2, 16), (14, 14, 10),
+                       (-4, -2, 10)]:
+        p = (470 + dx, 95 + dy)
+        m.air("Solid", [p, (p[0] + rng.uniform(-5, 5), p[1] + rng.uniform(-4, 4))], sz, (195, 192, 185),
+              transparency=55)
     m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
     m.op("RemoveMask")
     m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
@@ -460,9 +462,10 @@ bare trees and blue shadows on the snow.""")
             y = ty - h * (0.4 + 0.15 * k)
             branch(tx, y, rng.choice([40, 140]) + rng.uniform(-20, 20), h * 0.3, 4)
     m.note("Snow catching the moonlight, last.")
-    for k in range(50):
+    for k in range(24):
         x, y = rng.uniform(0, 640), rng.uniform(horizon + 5, 478)
-        m.paint("Chalk", dab_stroke(x, y, 0, rng.uniform(6, 16), rng), 2, (240, 245, 255), transparency=30)
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-5, 5), rng.uniform(20, 40), rng, 0.1), 3,
+                (235, 240, 255), transparency=50, feather=90)
     return m
 
 
@@ -492,51 +495,76 @@ torn off its crest and spray in the wind.""")
                 rng.vary(sea(x, y), 14), transparency=30)
     m.op("RemoveMask")
 
-    m.note("The wave's body: a wall of green water, lit through at the top.")
-    crest = [(-10, 300), (60, 270), (140, 230), (230, 200), (310, 185), (380, 190), (430, 210), (455, 240),
-             (450, 265), (425, 280)]
-    face = crest + [(400, 290), (440, 330), (520, 360), (650, 380), (650, 485), (-10, 485)]
+    m.note("The wave's body: a wall of green water, lit through at the top, strokes along its flow.")
+    crest = [(-10, 320), (80, 285), (170, 245), (260, 212), (340, 192), (400, 188), (445, 200), (470, 225),
+             (478, 255), (468, 282)]
+    crest_line = smooth_open(crest, 5)
+    face = crest_line + [(500, 300), (560, 330), (650, 350), (650, 485), (-10, 485)]
     m.poly_mask(face)
-    m.gradient((250, 200), (250, 420), (90, 170, 150), (15, 55, 65), mid=100)
-    body = vertical_band(190, 440, [(0, (120, 190, 165)), (0.35, (50, 130, 120)), (1, (15, 50, 60))])
-    for k in range(260):
-        x = rng.uniform(-10, 650)
-        y = rng.uniform(190, 480)
-        if not inside(face, x, y):
+    m.feather_mask(10)
+    m.gradient((300, 190), (300, 440), (100, 180, 160), (15, 55, 65), mid=90)
+    body = vertical_band(185, 460, [(0, (130, 200, 175)), (0.3, (60, 145, 130)), (0.7, (25, 80, 85)),
+                                    (1, (15, 50, 60))])
+    for d in range(6, 300, 7):
+        line = [(x, y + d + d * 0.15 * math.sin(x / 60.0)) for x, y in crest_line if x < 470 - d * 0.3]
+        if len(line) < 3:
             continue
-        a = math.degrees(math.atan2(-(300 - y) * 0.2 - 20, 100)) + rng.uniform(-8, 8)
-        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", dab_stroke(x, y, a - 25, rng.uniform(20, 50), rng, 0.4),
-                rng.uniform(4, 9), rng.vary(body(x, y), 16), transparency=20)
-    m.note("The curl: dark hollow under the lip.")
-    m.air("Wet Solid", smooth_open([(300, 215), (370, 225), (420, 260), (420, 290)], 4), 26, (40, 90, 90),
-          transparency=45)
+        start = rng.randint(0, 3)
+        while start < len(line) - 2:
+            ln = rng.randint(3, 7)
+            seg = line[start:start + ln]
+            if len(seg) >= 2:
+                mx, my = seg[len(seg) // 2]
+                m.paint("Solid (Overlap)" if rng.random() < 0.7 else "Oil Paint", rng.jitter(seg, 1.5),
+                        rng.uniform(4, 8) + d / 60.0, rng.vary(body(mx, my), 14), transparency=35)
+            start += ln + rng.randint(0, 2)
+    m.note("Light through the thin water under the crest.")
+    m.air("Solid", [(p[0], p[1] + 22) for p in crest_line[6:-8]], 26, (150, 220, 190), transparency=60)
+    m.note("The hollow under the lip, darkest where the water curls over.")
+    m.air("Wet Solid", smooth_open([(395, 215), (440, 228), (455, 258), (445, 285)], 4), 34, (60, 110, 110),
+          transparency=40)
+    m.air("Wet Solid", smooth_open([(415, 232), (440, 250), (440, 280)], 4), 20, (70, 120, 115), transparency=40)
     m.op("RemoveMask")
 
-    m.note("Foam on the crest, torn off in the wind; lines of foam on the face.")
-    foam_line = smooth_open(crest, 5)
-    for i in range(len(foam_line) - 1):
-        x, y = foam_line[i]
+    m.note("Foam riding the crest, torn off in the wind.")
+    for i in range(len(crest_line) - 1):
+        x, y = crest_line[i]
         for k in range(3):
-            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-4, 8), rng.uniform(-20, 40), 16, rng),
-                    rng.uniform(4, 9), rng.vary((240, 245, 240), 8))
-    m.paint("Scatter (Overlap)", foam_line, 10, (250, 250, 245), transparency=20)
-    for k in range(14):
-        y0 = 300 + k * 13
-        x0 = rng.uniform(-30, 300)
-        pts = wavy((x0, y0 + (x0) * 0.05), (x0 + rng.uniform(120, 300), y0 + rng.uniform(5, 25)), rng, amp=5, step=10)
-        m.paint("Scatter" if k % 2 else "Chalk", pts, rng.uniform(2, 5), (190, 225, 215), transparency=55)
+            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), 16, rng),
+                    rng.uniform(4, 9), rng.vary((238, 245, 240), 6))
+    m.paint("Scatter (Overlap)", crest_line, 10, (250, 250, 245), transparency=20)
+    m.note("Lace of foam across the face, following the water.")
+    for k in range(16):
+        d = rng.uniform(30, 260)
+        line = [(x, y + d + rng.uniform(-2, 2)) for x, y in crest_line if x < 440 - d * 0.4]
+        if len(line) < 4:
+            continue
+        s0 = rng.randint(0, max(0, len(line) - 4))
+        seg = line[s0:s0 + rng.randint(4, 9)]
+        m.paint("Scatter", wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8), rng.uniform(2, 4), (200, 235, 220),
+                transparency=45)
+    m.note("The breaking lip and the foam pouring from it.")
+    lip = smooth_open([(380, 190), (440, 198), (472, 225), (478, 255), (466, 284)], 5)
+    m.paint("Solid (Overlap)", lip, 10, (245, 250, 245))
+    for x, y in lip[4::2]:
+        m.paint("Chalk", [(x, y), (x + rng.uniform(-2, 8), y + rng.uniform(15, 40))], 4, (230, 240, 235),
+                transparency=25)
+    m.air("Solid", [(455, 300), (520, 312), (590, 332)], 34, (225, 235, 230), transparency=45)
+    m.air("Scatter", [(450, 300), (520, 310), (580, 330)], 44, (240, 245, 240), transparency=25)
+    for k in range(80):
+        x, y = rng.uniform(440, 600), rng.uniform(288, 345)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-10, 25), rng.uniform(10, 24), rng),
+                rng.uniform(4, 9), rng.vary((242, 246, 242), 6), transparency=30)
+    for k in range(8):
+        y = rng.uniform(330, 380)
+        m.paint("Scatter", wavy((rng.uniform(470, 520), y), (650, y + rng.uniform(5, 20)), rng, amp=4, step=10), 3,
+                (210, 230, 222), transparency=40)
+    m.smear("Dry Brush Heavy", [(430, 320), (500, 310), (580, 330)], 20)
     m.note("Spray in the wind.")
     for k in range(8):
-        x, y = rng.uniform(300, 470), rng.uniform(170, 240)
+        x, y = rng.uniform(300, 470), rng.uniform(175, 230)
         m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
-              transparency=40)
-    m.smear("Solid", smooth_open([(300, 190), (380, 185), (440, 205)], 4), 14, transparency=30)
-    m.note("The breaking lip: white thrown forward and down.")
-    lip = smooth_open([(360, 188), (420, 200), (455, 235), (450, 265), (425, 285)], 5)
-    m.paint("Solid (Overlap)", lip, 9, (245, 250, 245))
-    for x, y in lip[::2]:
-        m.paint("Chalk", [(x, y), (x + rng.uniform(-4, 10), y + rng.uniform(10, 30))], 4, (230, 240, 235),
-                transparency=20)
+              transparency=45)
     m.sharpen(lip, 20, pressure=70)
     m.note("Gulls.")
     for x, y in [(150, 90), (190, 70), (520, 120)]:
@@ -553,9 +581,10 @@ def round_form(m, rng, cx, cy, rx, ry, light, base, dark, strokes=40, size=None,
     m.gradient((lx, ly), (cx + rx * 0.9, cy + ry * 0.9), light, dark, kind="radial", mid=110)
     size = size or max(3, min(rx, ry) * 0.22)
     for k in range(strokes):
-        f = rng.uniform(0.2, 1.0)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy, rx * f, ry * f, a0, a0 + rng.uniform(40, 90), n=6)
+        v = rng.uniform(-0.92, 0.92)
+        w = math.sqrt(1 - v * v)
+        a0 = rng.uniform(10, 120)
+        pts = arc(cx, cy + ry * v, rx * w, ry * 0.3 * w, a0, a0 + rng.uniform(40, 70), n=6)
         mx, my = pts[3]
         d = math.hypot((mx - lx) / rx, (my - ly) / ry) / 1.6
         c = mix(light, base, min(1, d * 1.6)) if d < 0.6 else mix(base, dark, min(1, (d - 0.6) * 2.5))
@@ -570,41 +599,48 @@ def fruit_on_a_table():
     m = Macro("Fruit on a Table", """Fruit on a Table: apples, a pear, a lemon and grapes by a blue bowl on a
 white cloth, lit from the upper left; shadows glazed in before the fruit, highlights last.""")
     table = 300
-    m.note("A dark warm wall, worked in crossing strokes.")
+    m.zoom(1.25, 330, 390)
+    m.note("A dark warm wall, worked in crossing strokes, lighter where the light falls.")
     m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
     wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
     m.rect_mask(0, 0, 639, table)
-    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Brushed Oils", size=24,
-           angle=60, spacing=16, length=80, transparency=20, vary=12)
-    lay_in(m, [(-5, -5), (645, -5), (645, table + 3), (-5, table + 3)], rng, wall, style="Solid (Overlap)",
-           size=14, angle=-50, spacing=22, length=40, transparency=60, vary=16)
-    m.air("Solid", [(140, 90), (141, 90)], 260, (150, 125, 85), transparency=75)
+    wall_area = [(-80, -80), (720, -80), (720, table + 3), (-80, table + 3)]
+    lay_in(m, wall_area, rng, wall, style="Brushed Oils", size=26, angle=60, spacing=20, length=120, transparency=20,
+           vary=10, angle_jitter=25)
+    lay_in(m, wall_area, rng, wall, style="Solid (Overlap)", size=28, angle=-50, spacing=30, length=80,
+           transparency=75, vary=12, feather=95, angle_jitter=30)
+    m.air("Solid", [(140, 120), (141, 120)], 300, (160, 130, 90), transparency=70)
     m.op("RemoveMask")
     m.note("The table top and its edge.")
     m.rect_mask(0, table, 639, 479)
     m.gradient((320, table), (320, 480), (120, 75, 45), (60, 35, 25))
-    lay_in(m, [(-5, table), (645, table), (645, 485), (-5, 485)], rng,
+    lay_in(m, [(-80, table), (720, table), (720, 485), (-80, 485)], rng,
            lambda x, y: mix((130, 82, 48), (70, 42, 28), (y - table) / 180.0), style="Oil Paint", size=10,
            angle=0, spacing=6, length=200, transparency=10, vary=14)
     m.op("RemoveMask")
     m.note("The cloth: a white ground, folds in blue-grey, a lit top.")
     cloth = smooth_closed([(60, 330), (250, 310), (470, 322), (560, 350), (600, 470), (540, 485), (120, 485),
                            (40, 440)], 5)
-    m.freehand(cloth, (225, 222, 210), (160, 160, 170), mode=2, size=4, feather=80)
     m.poly_mask(cloth)
-    for k in range(30):
-        x = rng.uniform(60, 600)
-        y = rng.uniform(330, 480)
-        dx = rng.uniform(-40, 40)
-        m.paint("Solid (Overlap)", wavy((x, y), (x + dx, y + rng.uniform(30, 70)), rng, amp=5),
-                rng.uniform(10, 18), rng.vary((175, 178, 195), 8), transparency=70, feather=90)
-        m.paint("Solid (Overlap)", wavy((x + 10, y), (x + dx + 10, y + rng.uniform(20, 60)), rng, amp=4),
-                rng.uniform(6, 10), (250, 248, 240), transparency=50, feather=90)
+    m.gradient((250, 310), (300, 480), (200, 198, 195), (236, 232, 222))
+    for k in range(9):
+        x = 80 + k * 60 + rng.uniform(-20, 20)
+        y = rng.uniform(335, 390)
+        dx = (x - 320) * 0.3 + rng.uniform(-15, 15)
+        ln = rng.uniform(70, 120)
+        fold = curve((x, y), (x + dx * 0.3 + rng.uniform(-10, 10), y + ln * 0.5), (x + dx, y + ln), n=8)
+        m.paint("Solid (Overlap)", fold, rng.uniform(18, 28), rng.vary((180, 180, 195), 6), transparency=80,
+                feather=99)
+        m.paint("Solid (Overlap)", [(p[0] + 14, p[1]) for p in fold], rng.uniform(10, 16), (252, 250, 244),
+                transparency=70, feather=99)
+        m.paint("Pencil", [(p[0] + 4, p[1]) for p in fold[4:]], 3, (170, 170, 180), transparency=85)
+    m.paint("Chalk", smooth_open([(60, 332), (250, 312), (470, 324), (560, 352)], 5), 4, (250, 248, 240),
+            transparency=30)
     m.smear("Dry Brush Light", wavy((80, 400), (580, 410), rng, amp=10), 30, transparency=30)
     m.op("RemoveMask")
 
     m.note("Shadows on the cloth, glazed before the fruit is painted.")
-    for x, y, w in [(330, 395, 90), (200, 425, 60), (455, 420, 55), (115, 440, 45), (540, 405, 40)]:
+    for x, y, w in [(350, 400, 95), (200, 428, 60), (470, 392, 55), (570, 410, 40)]:
         m.air("Wet Solid", [(x, y), (x + w * 0.8, y + 6)], w * 0.6, (150, 140, 160), transparency=25)
 
     m.note("Fruit in the bowl and beside it, each a rounded form in its own mask.")
@@ -626,7 +662,8 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
                 transparency=45)
     m.paint("Chalk", arc(bx, by - 5, 110, 70, 120, 150, n=6), 5, (230, 240, 255))
     m.op("RemoveMask")
-    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 360, n=24), 4, (60, 80, 140))
+    m.paint("Marker", arc(bx, by - 5, 120, 14, 0, 180, n=14), 4, (60, 80, 140))
+    m.paint("Solid (Overlap)", arc(bx, by - 5, 119, 13, 180, 360, n=14), 3, (110, 140, 200), transparency=50)
 
     m.note("A pear leaning against the bowl.")
     pear = smooth_closed([(475, 245), (490, 250), (500, 290), (525, 330), (515, 375), (475, 385), (440, 370),
@@ -646,18 +683,38 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     round_form(m, rng, 160, 410, 46, 30, (255, 245, 150), (230, 200, 40), (140, 100, 20), strokes=30)
     m.op("RemoveMask")
     for k in range(16):
-        gx = 560 + (k % 4) * 16 + rng.uniform(-3, 3) - (k // 4) * 6
-        gy = 370 + (k // 4) * 15 + rng.uniform(-2, 2)
+        gx = 508 + (k % 4) * 15 + rng.uniform(-3, 3) - (k // 4) * 5
+        gy = 372 + (k // 4) * 14 + rng.uniform(-2, 2)
         round_form(m, rng, gx, gy, 9, 9, (170, 120, 170), (90, 40, 90), (40, 15, 45), strokes=5, size=3)
         m.op("RemoveMask")
-    m.pencil([(570, 368), (580, 350), (590, 340)], (70, 60, 30), size=2)
+    m.pencil([(520, 368), (530, 350), (540, 340)], (70, 60, 30), size=2)
     m.note("Stems, and the highlights last.")
     m.pencil([(295, 257), (300, 245), (307, 239)], (60, 40, 20), size=3)
     m.paint("Smudgy Marker", [(290, 259), (296, 261)], 8, (120, 90, 40), transparency=40)
     for x, y, s in [(272, 277, 7), (360, 274, 6), (145, 398, 6), (465, 290, 5), (552, 364, 3), (568, 364, 3),
-                    (584, 366, 3), (548, 380, 3), (564, 379, 3)]:
+                    (584, 366, 3), (548, 380, 3), (564, 379, 3)][:4] + [(504, 368, 3), (519, 368, 3), (534, 370, 3),
+                                                                      (499, 382, 3), (514, 382, 3)]:
         m.paint("Solid", [(x, y), (x + s * 0.6, y - s * 0.3)], s, (255, 252, 240), feather=70)
     return m
+
+
+def foliage(m, rng, cx, cy, rx, ry, dark, mid, light, density=1.0, style="Scatter (Overlap)"):
+    """A crown of leaves: a dark body, mid tones, then light clusters toward the upper right."""
+    crown = ellipse(cx, cy, rx, ry, n=16)
+    r = min(rx, ry)
+    for k in range(int(8 * density * max(1.0, rx / float(ry)) ** 2)):
+        a = rng.uniform(0, 360)
+        f = rng.uniform(0, 0.7)
+        x, y = cx + math.cos(math.radians(a)) * rx * f, cy + math.sin(math.radians(a)) * ry * f
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(0, 180), r * 0.6, rng), r * 0.55, rng.vary(dark, 8),
+                feather=80)
+    for p in scatter_in(crown, int(r * 1.2 * density), rng):
+        m.paint(style, dab_stroke(p[0], p[1], rng.uniform(0, 180), r * 0.3, rng), r * rng.uniform(0.2, 0.32),
+                rng.vary(mid, 12))
+    lit = ellipse(cx + rx * 0.2, cy - ry * 0.25, rx * 0.6, ry * 0.55, n=12)
+    for p in scatter_in(lit, int(r * 0.6 * density), rng):
+        m.paint(style, dab_stroke(p[0], p[1], rng.uniform(0, 180), r * 0.2, rng), r * rng.uniform(0.12, 0.2),
+                rng.vary(light, 12))
 
 
 def fur(m, rng, poly, centre, colour_at, n=300, length=12, size=3, style="Solid (Overlap)", transparency=20,
@@ -679,8 +736,10 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     m.note("The wall and the table, broad and loose.")
     m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
     wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
-    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=26, angle=80,
-           spacing=16, length=70, transparency=10, vary=12, angle_jitter=10)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=28, angle=70,
+           spacing=22, length=90, transparency=10, vary=12, angle_jitter=20, bow=8)
+    lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Solid (Overlap)", size=24,
+           angle=-40, spacing=30, length=70, transparency=75, vary=14, feather=95, angle_jitter=25, bow=8)
     m.rect_mask(0, 380, 639, 479)
     m.gradient((320, 380), (320, 480), (190, 140, 70), (120, 80, 40))
     lay_in(m, [(-5, 380), (645, 380), (645, 485), (-5, 485)], rng, lambda x, y: (175, 125, 65), style="Oil Pastels",
@@ -718,16 +777,24 @@ wall, petals laid from each heart outward, leaves along their veins.""")
                          (245, 430), (240, 370), (268, 320)], 5)
     m.poly_mask(jug)
     m.gradient((280, 360), (400, 420), (215, 150, 90), (110, 60, 35), kind="radial")
-    for k in range(50):
+    for k in range(90):
         y = rng.uniform(305, 458)
         w = 50 + 70 * math.sin(max(0, min(1, (y - 300) / 160.0)) * 3.0) * 0.55
-        pts = curve((320 - w, y - 4), (320, y + 8), (320 + w, y - 4), n=6)
-        c = (200, 135, 80) if rng.random() < 0.5 else (130, 70, 40)
-        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), rng.vary(c, 12), transparency=45)
-    m.paint("WaterColor", [(250, 360), (258, 420), (275, 450)], 18, (150, 80, 50))
+        a0 = rng.uniform(10, 130)
+        pts = arc(320, y - 6, w, 10, a0, a0 + rng.uniform(30, 60), n=5)
+        t = (pts[2][0] - (320 - w)) / (2 * w)
+        c = mix((225, 160, 100), (110, 55, 35), t) if rng.random() < 0.85 else (150, 85, 50)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 7), rng.vary(c, 10), transparency=50)
+    for y in (330, 440):
+        m.paint("Solid (Overlap)", arc(320, y - 6, 60 if y < 400 else 75, 9, 10, 170, n=10), 3, (120, 60, 40),
+                transparency=30)
+    m.paint("WaterColor", [(380, 340), (395, 400), (380, 450)], 22, (150, 80, 50))
     m.op("RemoveMask")
+    m.air("Wet Solid", [(400, 458), (470, 462)], 30, (120, 95, 80), transparency=40)
     m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
-    m.paint("Chalk", [(282, 345), (286, 380)], 6, (250, 225, 180))
+    m.paint("Solid (Overlap)", [(284, 340), (280, 370), (286, 400)], 14, (250, 225, 180), transparency=65, feather=99)
+    m.paint("Solid (Overlap)", arc(320, 302, 46, 7, 0, 360, n=16), 4, (170, 100, 60), transparency=20)
+    m.paint("Solid (Overlap)", arc(320, 302, 40, 5, 180, 360, n=8), 4, (60, 35, 25), transparency=30)
 
     m.note("The flowers: petals from each heart outward, then the hearts.")
     for hx, hy, r in heads:
@@ -745,7 +812,11 @@ wall, petals laid from each heart outward, leaves along their veins.""")
         m.paint("Dots", arc(hx, hy, r * 0.25, r * 0.22, 0, 720, n=20), max(2, r * 0.06), (150, 100, 40))
         m.paint("Scatter", arc(hx, hy, r * 0.15, r * 0.13, 0, 360, n=12), r * 0.1, (40, 25, 10))
         m.op("RemoveMask")
-        m.paint("Chalk", arc(hx, hy, r * 0.7, r * 0.62, 200, 260, n=4), 3, (255, 240, 150))
+        for k in range(int(r * 0.3)):
+            a = rng.uniform(190, 280)
+            c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
+            m.paint("Solid (Overlap)", [(hx + c * r * 0.5, hy + sn * r * 0.45), (hx + c * r * 0.85, hy + sn * r * 0.75)],
+                    2, (255, 240, 160), transparency=30)
     return m
 
 
@@ -773,17 +844,32 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         front = [(x, quay), (x + w, quay), (x + w, top), (x, top)]
         m.poly_mask(front, smooth=0)
         m.gradient((x, top), (x + w, quay), shade(col, 1.1), shade(col, 0.75))
-        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=7, angle=90, spacing=5, length=40,
-               transparency=50, vary=14)
+        lay_in(m, front, rng, lambda px, py: col, style="Solid (Overlap)", size=8, angle=90, spacing=6, length=24,
+               transparency=60, vary=14, jitter=0.8)
+        m.air("Wet Solid", [(x + w - 4, top), (x + w - 4, quay)], 10, (180, 170, 175), transparency=55)
         m.op("RemoveMask")
-        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, top - rng.uniform(20, 40))]
-        m.freehand(roof, rng.vary((120, 60, 50), 15), (60, 30, 30), mode=2, style="Scatter", size=2)
+        peak = top - rng.uniform(20, 40)
+        roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, peak)]
+        tile = rng.vary((150, 70, 55), 15)
+        m.freehand(roof, tile, shade(tile, 0.6), mode=2, size=2)
+        m.poly_mask(roof, smooth=0)
+        for ry in range(int(peak) + 3, int(top + 3), 5):
+            m.paint("Solid (Overlap)", [(x - 3, ry), (x + w + 3, ry)], 3, rng.vary(shade(tile, rng.choice([0.8, 1.15])), 10),
+                    transparency=45)
+        m.air("Wet Solid", [(x + w / 2, peak + 3), (x + w + 3, top)], 10, (170, 140, 140), transparency=50)
+        m.op("RemoveMask")
         for wy in range(int(top + 18), int(quay - 25), 28):
             for wx in (x + w * 0.25, x + w * 0.62):
                 m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
-                m.tint((40, 45, 60))
+                m.gradient((wx, wy - 7), (wx, wy + 7), (150, 175, 200), (35, 40, 55), mid=90)
                 m.op("RemoveMask")
-                m.paint("Solid", [(wx - 4, wy - 7), (wx + 4, wy - 7)], 2, (240, 240, 235))
+                m.pencil([(wx, wy - 7), (wx, wy + 7)], (235, 232, 225), size=1)
+                m.pencil([(wx - 5, wy - 1), (wx + 5, wy - 1)], (235, 232, 225), size=1)
+                m.paint("Solid", [(wx - 6, wy + 8), (wx + 6, wy + 8)], 2, (240, 240, 235))
+                if rng.random() < 0.3:
+                    shutter = rng.choice([(60, 110, 80), (50, 80, 130), (120, 50, 40)])
+                    for sx in (wx - 8, wx + 8):
+                        m.paint("Solid (Overlap)", [(sx, wy - 7), (sx, wy + 7)], 4, shutter, feather=30)
         x += w
         i += 1
     m.note("Morning light across the fronts and the shadow of the quay.")
@@ -853,18 +939,28 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
-           style="Brushed Oils", size=30, angle=70, spacing=18, length=90, transparency=10, vary=12,
-           angle_jitter=25)
+           style="Brushed Oils", size=32, angle=70, spacing=22, length=130, transparency=10, vary=12,
+           angle_jitter=25, bow=10)
+    m.air("Solid", [(cx + 40, cy - 40), (cx + 41, cy - 40)], 420, (200, 160, 110), transparency=70)
+    m.note("The mass of the hair behind the face.")
+    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
+                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
+                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
+    m.poly_mask(mass)
+    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
+    m.op("RemoveMask")
     m.note("Shoulders and the scarf.")
-    body = smooth_closed([(140, 485), (170, 400), (250, 350), (320, 340), (390, 350), (470, 400), (500, 485)], 5)
+    body = smooth_closed([(40, 490), (90, 420), (180, 385), (270, 362), (320, 358), (370, 362), (460, 385),
+                          (550, 420), (600, 490)], 5)
     m.poly_mask(body)
     m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
-    for k in range(60):
-        x = rng.uniform(150, 490)
-        y = rng.uniform(350, 480)
-        a = 30 if x < 320 else 150
-        m.paint("Solid (Overlap)", dab_stroke(x, y, a + rng.uniform(-15, 15), rng.uniform(20, 40), rng), rng.uniform(6, 12),
-                rng.vary((60, 90, 160) if x < 330 else (30, 45, 100), 12), transparency=40)
+    for k in range(70):
+        x = rng.uniform(60, 590)
+        y = rng.uniform(375, 430)
+        side = -1 if x < 320 else 1
+        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(60, 110)), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary((60, 95, 165) if x < 330 else (30, 45, 100), 12),
+                transparency=55, feather=85)
     m.op("RemoveMask")
     m.note("The neck, in shadow under the chin.")
     neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
@@ -875,19 +971,15 @@ flowing strokes, the features drawn in last with a fine brush.""")
     scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
     m.poly_mask(scarf)
     m.gradient((240, 350), (420, 390), (90, 160, 220), (30, 70, 140))
-    for k in range(24):
-        x = rng.uniform(235, 415)
-        m.paint("Solid (Overlap)", [(x, 345), (x + 10, 365), (x + 4, 390)], rng.uniform(4, 7),
-                rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10), transparency=35)
+    for k in range(26):
+        y = rng.uniform(340, 392)
+        x0 = rng.uniform(225, 300)
+        pts = curve((x0, y + 6), ((x0 + 420) / 2, y - 12 + (y - 340) * 0.3), (rng.uniform(360, 425), y + 4), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(4, 8), rng.vary((120, 190, 240) if k % 2 else (40, 80, 150), 10),
+                transparency=40)
+    m.paint("Chalk", curve((250, 352), (320, 336), (400, 355), n=8), 4, (200, 230, 250), transparency=30)
     m.op("RemoveMask")
 
-    m.note("The mass of the hair behind the face.")
-    mass = smooth_closed([(cx - 15, cy - 112), (cx + 60, cy - 100), (cx + 95, cy - 30), (cx + 100, cy + 80),
-                          (cx + 115, cy + 170), (cx + 40, cy + 150), (cx - 40, cy + 150), (cx - 120, cy + 165),
-                          (cx - 100, cy + 60), (cx - 92, cy - 40), (cx - 70, cy - 95)], 5)
-    m.poly_mask(mass)
-    m.gradient((cx, cy - 110), (cx, cy + 170), (90, 55, 30), (40, 22, 15))
-    m.op("RemoveMask")
     m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
     face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
                           (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
@@ -895,11 +987,16 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.poly_mask(face)
     m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
     skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
-    for k in range(120):
-        f = rng.uniform(0.3, 1.0)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy + 5, 66 * f, 95 * f, a0, a0 + rng.uniform(30, 70), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 8), transparency=55)
+    for k in range(140):
+        v = rng.uniform(-0.95, 0.95)
+        w = math.sqrt(1 - v * v)
+        a0 = rng.uniform(0, 130)
+        pts = arc(cx, cy + 5 + 95 * v, 68 * w, 20 * w, a0, a0 + rng.uniform(30, 60), n=6)
+        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 7), transparency=60)
+    m.note("Shadows of the eye sockets and under the jaw.")
+    for ex in (cx - 27, cx + 27):
+        m.air("Wet Solid", [(ex - 12, cy - 10), (ex + 12, cy - 10)], 24, (215, 175, 165), transparency=55)
+    m.air("Wet Solid", arc(cx, cy + 5, 60, 92, 40, 140, n=8), 18, (200, 160, 150), transparency=55)
     m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
     m.note("Warmth in the cheeks, the shadow side of the face and nose.")
     m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
@@ -923,14 +1020,18 @@ flowing strokes, the features drawn in last with a fine brush.""")
         c = rng.choice([(70, 40, 25), (110, 65, 35), (45, 25, 20), (150, 95, 50)])
         m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
                 feather=60)
-    for k in range(30):
-        f = rng.uniform(0.85, 1.1)
-        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 72 * f, 82 * f, 190, 340, n=8), rng.uniform(5, 9),
-                rng.vary((60, 35, 22), 10), transparency=30)
+    for k in range(40):
+        f = rng.uniform(0.9, 1.12)
+        a0 = rng.uniform(185, 230)
+        m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 74 * f, 84 * f, a0, a0 + rng.uniform(60, 120), n=8),
+                rng.uniform(5, 9), rng.vary(rng.choice([(60, 35, 22), (95, 58, 32), (130, 85, 45)]), 10),
+                transparency=30)
     m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
             14, transparency=20)
-    m.paint("Chalk", bezier((cx - 10, cy - 98), (cx + 40, cy - 100), (cx + 70, cy - 60), (cx + 85, cy)), 3,
-            (220, 170, 110), transparency=20)
+    for k in range(6):
+        o = k * 4
+        m.paint("Solid (Overlap)", bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o, cy - 60),
+                                          (cx + 85 + o, cy + 10)), 3, (200, 150, 95), transparency=50)
 
     m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
     for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
@@ -946,8 +1047,10 @@ flowing strokes, the features drawn in last with a fine brush.""")
         m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
         m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
         m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
-    m.pencil([(cx + 4, cy + 10), (cx + 10, cy + 38), (cx + 2, cy + 45)], (150, 95, 80), size=2)
-    m.air("Wet Solid", [(cx - 6, cy + 46), (cx + 10, cy + 46)], 8, (170, 120, 110), transparency=40)
+    m.air("Wet Solid", [(cx + 8, cy + 5), (cx + 12, cy + 36)], 10, (200, 150, 140), transparency=50)
+    m.paint("Solid", [(cx - 7, cy + 45), (cx - 5, cy + 46)], 4, (140, 85, 75), feather=80)
+    m.paint("Solid", [(cx + 9, cy + 45), (cx + 11, cy + 46)], 4, (140, 85, 75), feather=80)
+    m.air("Wet Solid", [(cx - 6, cy + 50), (cx + 10, cy + 50)], 8, (190, 140, 130), transparency=50)
     lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
                           (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
     m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
@@ -966,8 +1069,12 @@ def tabby_cat():
 around the body, stripes over them, green eyes and whiskers drawn last.""")
     m.note("A soft grey-green room behind.")
     m.gradient((320, 0), (320, 480), (150, 160, 140), (90, 95, 85))
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: mix((150, 160, 140), (90, 95, 85), y / 480.0),
-           style="Oil Pastels", size=28, angle=100, spacing=18, length=80, transparency=10, vary=10, angle_jitter=20)
+    room = lambda x, y: mix((155, 165, 145), (90, 95, 85), y / 480.0)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Oil Pastels", size=30, angle=60,
+           spacing=26, length=120, transparency=10, vary=10, angle_jitter=30, bow=10)
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, room, style="Solid (Overlap)", size=28, angle=-30,
+           spacing=32, length=90, transparency=75, vary=12, feather=95, angle_jitter=30, bow=10)
+    m.air("Solid", [(320, 160), (321, 160)], 360, (200, 195, 170), transparency=75)
     m.note("The cushion, with its own shadow.")
     cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
     m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
@@ -993,17 +1100,24 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     fur(m, rng, body, (cx, 230), lambda x, y: mix((235, 160, 80), (150, 75, 30), min(1, (x - cx + 60) / 200.0 + 0.1)),
         n=500, length=12, size=4)
     m.note("Stripes over the fur, following the body round.")
-    for k in range(9):
-        y = 240 + k * 20
-        w = 60 + (y - 200) * 0.25
-        m.paint("Solid (Overlap)", curve((cx - w, y + 15), (cx, y - 10), (cx + w, y + 15), n=8), rng.uniform(4, 7),
-                rng.vary((130, 65, 25), 10), transparency=20)
+    for k in range(10):
+        y = 235 + k * 18 + rng.uniform(-4, 4)
+        w = 62 + (y - 200) * 0.28
+        for side in (-1, 1):
+            pts = arc(cx, y - 30, w, 42, 90 - side * 30, 90 - side * rng.uniform(70, 85), n=6)
+            m.paint("Solid (Overlap)", rng.jitter(pts, 1.5), rng.uniform(3, 7), rng.vary((125, 60, 25), 10),
+                    transparency=25)
+            m.paint("Solid (Overlap)", [pts[-1], (pts[-1][0] + side * 6, pts[-1][1] + 4)], 2, (125, 60, 25),
+                    transparency=40)
     m.op("RemoveMask")
     m.note("The white chest and the front paws.")
     chest = smooth_closed([(cx - 30, 230), (cx + 30, 230), (cx + 40, 300), (cx + 20, 380), (cx - 20, 380),
                            (cx - 40, 300)], 5)
     m.poly_mask(chest)
-    fur(m, rng, chest, (cx, 230), lambda x, y: (245, 235, 220), n=160, length=10, size=3, transparency=10)
+    m.feather_mask(6)
+    m.gradient((cx - 20, 240), (cx + 40, 380), (250, 242, 228), (215, 195, 170))
+    fur(m, rng, chest, (cx, 230), lambda x, y: (250, 242, 230), n=220, length=10, size=3, transparency=10)
+    fur(m, rng, chest, (cx, 230), lambda x, y: (205, 180, 150), n=60, length=8, size=2, transparency=40)
     m.op("RemoveMask")
     for px in (cx - 32, cx + 32):
         paw = ellipse(px, 405, 24, 14, n=14)
@@ -1061,57 +1175,69 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.tint((235, 225, 200))
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
-           size=30, angle=35, spacing=26, length=160, transparency=40, vary=16)
-    m.note("Broad arcs in blue, each swept in one movement and dragged wet.")
-    for k in range(9):
-        cx, cy = rng.uniform(100, 540), rng.uniform(100, 380)
-        r = rng.uniform(80, 220)
-        a0 = rng.uniform(0, 360)
-        pts = arc(cx, cy, r, r * rng.uniform(0.5, 1), a0, a0 + rng.uniform(90, 200), n=16)
-        c = rng.choice([(30, 60, 150), (60, 110, 190), (20, 35, 90), (90, 150, 210)])
-        m.paint("Solid (Overlap)", pts, rng.uniform(20, 40), rng.vary(c, 12), transparency=20, feather=70)
-        m.paint("Oil Paint", [(p[0] + 6, p[1] + 6) for p in pts], 16, rng.vary(c, 20))
-    m.smear("Dry Brush Heavy", arc(320, 240, 200, 150, 180, 360, n=20), 30)
-    m.note("A quarter turn, and the gestures cross the first ones.")
+           size=36, angle=35, spacing=40, length=200, transparency=40, vary=16)
+    m.note("Broad arcs in blue, swept in one movement each and dragged wet.")
+    for k in range(7):
+        r = 170 + k * 38
+        pts = arc(40, 520, r * 1.25, r, 270, 360, n=18)
+        c = [(25, 50, 130), (45, 90, 175), (70, 130, 205), (20, 35, 95), (90, 160, 220), (40, 70, 150),
+             (110, 170, 225)][k]
+        m.paint("Solid (Overlap)", rng.jitter(pts, 3), rng.uniform(22, 34), c, transparency=15, feather=70)
+        m.paint("Oil Paint", [(p[0] + 5, p[1] + 5) for p in pts], 14, rng.vary(c, 20))
+    m.smear("Dry Brush Heavy", arc(40, 520, 330, 265, 275, 355, n=16), 30)
+    m.note("A quarter turn: a rhythm of warm lines across the arcs.")
     m.op("Rotate270")
-    for k in range(6):
-        x = rng.uniform(40, 440)
-        pts = smooth_open([(x, -10), (x + rng.uniform(-80, 80), 200), (x + rng.uniform(-80, 80), 420),
-                           (x + rng.uniform(-40, 40), 650)], 6)
-        m.paint(rng.choice(["Marker", "WaterColor", "Crayon"]), pts, rng.uniform(14, 30),
-                rng.choice([(240, 120, 40), (200, 40, 60), (250, 200, 50)]))
+    m.tint((0, 0, 0), transparency=100)
+    for k in range(7):
+        x = 150 + k * 26
+        pts = [(x + 30 * math.sin(y / 70.0 + k * 0.3), y) for y in range(-10, 660, 30)]
+        m.paint(["Marker", "WaterColor", "Crayon"][k % 3], pts, rng.uniform(8, 16),
+                [(240, 120, 40), (200, 40, 60), (250, 200, 50)][k % 3])
     m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
     m.op("Rotate270")
-    m.note("Upside down: lines in the channel modes, dotted and scattered pencils.")
+    m.tint((0, 0, 0), transparency=100)
+    m.note("Upside down: a ribbon of lines, one for each way of merging colour.")
     modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
              "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
              "color"]
     for i, mode in enumerate(modes):
-        y = 20 + i * 23
-        pts = wavy((rng.uniform(-20, 200), y), (rng.uniform(440, 660), y + rng.uniform(-60, 60)), rng, amp=12)
-        c = rng.choice([(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)])
-        m.paint("Solid", pts, rng.uniform(6, 14), c, merge=mode, transparency=10)
-    m.pencil(wavy((20, 460), (620, 30), rng, amp=30), (20, 20, 40), size=3, style="Dotted")
-    m.pencil(wavy((20, 30), (620, 460), rng, amp=30), (250, 240, 220), size=4, style="Scatter")
+        pts = [(x, 330 - i * 7 + 40 * math.sin(x / 90.0) + 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
+        c = [(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)][i % 5]
+        m.paint("Solid", pts, 5, c, merge=mode)
+    m.pencil(wavy((40, 450), (600, 60), rng, amp=20), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((60, 470), (620, 80), rng, amp=20), (250, 240, 220), size=4, style="Scatter")
     m.op("Rotate180")
-    m.note("Upright again: a disc inverted, its rim softened.")
-    m.ellipse_mask(230, 150, 410, 330)
+    m.tint((0, 0, 0), transparency=100)
+    m.note("Upright again: a disc inverted into its complement, its rim softened.")
+    m.ellipse_mask(330, 110, 490, 270)
     m.feather_mask(10)
     m.op("Invert")
     m.op("RemoveMask")
-    m.soften(arc(320, 240, 90, 90, 0, 360, n=30), 14, pressure=100)
-    m.note("Loose figures: a scattered freehand ring and a dotted one.")
-    m.freehand(ellipse(500, 110, 70, 50, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
-    m.freehand(ellipse(130, 380, 60, 45, n=16), (250, 230, 150), (200, 50, 40), mode=2, style="Dotted", size=6,
-               transparency=40)
+    m.soften(arc(410, 190, 80, 80, 0, 360, n=30), 14, pressure=100)
+    m.note("Small figures as counterpoint: a scattered ring and a dotted one.")
+    m.freehand(ellipse(560, 400, 45, 45, n=16), (250, 230, 150), (30, 40, 90), mode=0, style="Scatter", size=8)
+    m.freehand(ellipse(110, 90, 35, 35, n=16), (250, 200, 120), (200, 50, 40), mode=2, style="Dotted", size=6,
+               transparency=30)
+    m.note("A beat of short flat-brush marks along the arcs, like notes on a stave.")
+    for k in range(70):
+        t = k / 70.0
+        r = 200 + 200 * ((k * 37) % 11) / 11.0
+        a = math.radians(275 + 80 * t)
+        x, y = 40 + math.cos(a) * r * 1.25, 520 + math.sin(a) * r
+        c = rng.choice([(250, 245, 230), (20, 30, 70), (240, 120, 40)])
+        m.paint("Solid (Overlap)", dab_stroke(x, y, math.degrees(a) + 90, rng.uniform(10, 22), rng, 0.4),
+                rng.uniform(8, 14), c, shape=rng.choice(["slash", "backslash"]), transparency=10)
+    for k in range(40):
+        x, y = 470 + (k % 8) * 18, 380 + (k // 8) * 18
+        m.paint("Dots", [(x + rng.uniform(-2, 2), y + rng.uniform(-2, 2))], rng.uniform(4, 8),
+                rng.choice([(30, 60, 150), (240, 120, 40), (250, 200, 50)]), transparency=20)
     m.note("Glazes and sprays over everything.")
-    for k in range(6):
-        x, y = rng.uniform(0, 640), rng.uniform(0, 480)
-        m.air(rng.choice(["Wet Scatter", "Wet Solid", "Scatter"]), wavy((x, y), (x + rng.uniform(-200, 200), y + rng.uniform(-100, 100)), rng, amp=10),
-              rng.uniform(30, 60), rng.choice([(80, 140, 220), (240, 160, 80), (250, 250, 240)]), transparency=50)
-    m.paint("Colorizer", arc(320, 240, 260, 200, 200, 330, n=16), 40, (30, 90, 200), transparency=30)
-    m.paint("Sponge", arc(320, 240, 150, 110, 20, 150, n=12), 40, (255, 40, 40), transparency=20)
-    m.paint("Smudgy Marker", wavy((60, 60), (200, 40), rng, amp=4), 12, (200, 180, 160), transparency=30)
+    m.air("Wet Scatter", arc(40, 520, 420, 340, 280, 350, n=10), 50, (80, 140, 220), transparency=50)
+    m.air("Scatter", [(520, 60), (600, 120)], 50, (250, 250, 240), transparency=40)
+    m.air("Wet Solid", [(200, 420), (320, 440)], 50, (240, 160, 80), transparency=50)
+    m.paint("Colorizer", arc(40, 520, 260, 210, 280, 350, n=12), 40, (30, 90, 200), transparency=30)
+    m.paint("Sponge", arc(410, 190, 120, 120, 200, 300, n=12), 30, (255, 40, 40), transparency=20)
+    m.paint("Smudgy Marker", wavy((470, 440), (600, 430), rng, amp=4), 10, (200, 180, 160), transparency=30)
     m.smear("Dry Brush Light", wavy((0, 240), (640, 250), rng, amp=30), 24)
     m.sharpen(wavy((0, 100), (640, 380), rng, amp=20), 30, pressure=80)
     return m
@@ -1130,13 +1256,15 @@ a painter tries a composition out.""")
 
     def field(x0, y0, x1, y1, base, edge):
         m.rect_mask(x0, y0, x1, y1)
-        m.feather_mask(8, kind=1, level=100)
+        m.feather_mask(14, kind=1, level=60)
         m.gradient(((x0 + x1) / 2, y0), ((x0 + x1) / 2, y1), shade(base, 1.15), shade(base, 0.8))
         poly = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
         lay_in(m, poly, rng, lambda x, y: base, style="Solid (Overlap)", size=18, angle=0, spacing=10,
                length=(x1 - x0) * 0.8, transparency=50, vary=18, bow=4)
-        lay_in(m, poly, rng, lambda x, y: edge, style="Scatter (Overlap)", size=10, angle=90, spacing=18,
-               length=60, transparency=70, vary=12)
+        dabs(m, scatter_in(poly, int((x1 - x0) * (y1 - y0) / 900), rng), rng, lambda x, y: edge,
+             style="Scatter (Overlap)", size=14, length=40, angle=0, angle_jitter=25, transparency=75, feather=80)
+        m.air("Solid", [(x0 + 10, (y0 + y1) / 2), (x1 - 10, (y0 + y1) / 2)], (y1 - y0) * 0.5, edge,
+              transparency=80)
         m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
                 transparency=30)
         m.op("RemoveMask")
@@ -1172,8 +1300,8 @@ a painter tries a composition out.""")
     m.op("EditUndo")
     m.op("MaskUndo")
 
-    m.note("A band through the lower field, flipped end over end inside its selection.")
-    m.rect_mask(120, 350, 520, 410)
+    m.note("The lower field flipped end over end inside its selection.")
+    m.rect_mask(70, 320, 570, 440)
     m.op("MirrorDiagonally")
     m.op("RemoveMask")
     m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
@@ -1202,6 +1330,279 @@ a painter tries a composition out.""")
     m.op("CropToMask")
     m.op("RemoveMask")
     m.op("CloseImage")
+    return m
+
+
+@piece("evening-lake")
+def evening_lake():
+    rng = Rng(1313)
+    m = Macro("Evening Lake", """Evening Lake: the sun going down behind dark hills, the sky graded from night
+blue to gold, the sun's track broken on the water and reeds black against the light.""")
+    water = 300
+    m.note("A graded sky, worked over in long strokes of its own colours.")
+    m.gradient((320, 0), (320, water), (24, 32, 96), (250, 150, 70), mid=150)
+    sky = vertical_band(0, water, [(0, (30, 36, 100)), (0.45, (120, 70, 120)), (0.75, (230, 120, 80)),
+                                   (1, (250, 170, 90))])
+    m.rect_mask(0, 0, 639, water)
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng, sky, style="Oil Paint", size=16,
+           angle=0, spacing=9, length=150, transparency=10, vary=10, bow=4)
+    m.note("Long clouds, lit from beneath.")
+    for k in range(16):
+        y = rng.uniform(50, 200)
+        x = rng.uniform(-40, 560)
+        pts = wavy((x, y), (x + rng.uniform(80, 200), y + rng.uniform(-3, 3)), rng, amp=2)
+        body = mix((70, 50, 100), (150, 75, 95), y / 200.0)
+        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary(body, 8), transparency=40, feather=95)
+        m.paint("Oil Paint", pts[1:], rng.uniform(6, 10), rng.vary(body, 8))
+        m.paint("Solid", [(p[0], p[1] + 5) for p in pts[1:-1]], 6, (250, 160, 105), transparency=55, feather=99)
+    m.air("Scatter", [(40, 60), (120, 50), (200, 70), (260, 55)], 30, (230, 200, 220), transparency=88)
+    m.op("RemoveMask")
+    m.note("The low sun, masked clean, and its haze.")
+    m.ellipse_mask(380, 200, 460, 280)
+    m.gradient((420, 240), (460, 240), (255, 250, 210), (255, 190, 90), kind="radial")
+    m.op("RemoveMask")
+    m.air("Solid", [(420, 240), (421, 240)], 220, (255, 170, 80), transparency=65, merge="filter")
+
+    m.note("Dark hills, their crests caught by the last light.")
+    hills = [(0, 300), (0, 230), (60, 200), (130, 215), (210, 180), (300, 230), (360, 250), (420, 265),
+             (520, 220), (600, 240), (640, 225), (640, 300)]
+    m.freehand(hills, (40, 30, 60), (70, 50, 80), mode=2, size=4, feather=60)
+    m.poly_mask(hills)
+    lay_in(m, hills, rng, lambda x, y: mix((60, 40, 70), (30, 22, 45), (y - 180) / 120.0), style="Solid (Overlap)",
+           size=8, angle=-20, spacing=6, length=40, transparency=40, vary=10)
+    crest = hills[1:-1]
+    for i in range(len(crest) - 1):
+        if crest[i + 1][1] > crest[i][1] and crest[i][0] > 200:
+            m.paint("Chalk", line_pts((crest[i][0], crest[i][1] + 4), (crest[i + 1][0], crest[i + 1][1] + 4), 10), 5,
+                    (190, 105, 80), transparency=55)
+    m.op("RemoveMask")
+
+    m.note("The lake: a darker mirror of the sky, ripples laid across it.")
+    m.rect_mask(0, water, 639, 479)
+    m.gradient((320, water), (320, 479), (200, 120, 80), (20, 24, 70), mid=100)
+    lakec = vertical_band(water, 480, [(0, (190, 110, 90)), (0.4, (90, 60, 100)), (1, (20, 24, 70))])
+    lay_in(m, [(-5, water), (645, water), (645, 485), (-5, 485)], rng, lakec, style="Solid (Overlap)", size=6,
+           angle=0, spacing=5, length=90, transparency=40, vary=12, shape="hbar")
+    m.note("The sun's track: strokes that break up as they come near.")
+    for k in range(70):
+        y = rng.uniform(water + 4, 470)
+        t = (y - water) / 180.0
+        w = 20 + 90 * t
+        x = 420 + rng.uniform(-w, w) * rng.uniform(0.3, 1)
+        ln = rng.uniform(8, 30) * (0.5 + t)
+        c = rng.choice([(255, 210, 120), (255, 180, 90), (250, 230, 170)])
+        m.paint("Oil Paint" if k % 3 == 0 else "Solid (Overlap)", [(x - ln / 2, y), (x + ln / 2, y + 1)],
+                2 + 4 * t, c, transparency=20 + int(30 * t))
+    m.smear("Dry Brush Light", [(300, water + 20), (540, water + 22)], 16)
+    m.op("RemoveMask")
+    m.note("Reeds in the foreground, last and darkest.")
+    for k in range(60):
+        x = rng.uniform(-10, 230) if k % 3 else rng.uniform(540, 650)
+        y = rng.uniform(440, 485)
+        h = rng.uniform(40, 120)
+        lean = rng.uniform(-12, 18)
+        m.pencil(curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
+        if k % 6 == 0:
+            m.paint("Solid", [(x + lean, y - h), (x + lean * 1.05, y - h - 14)], 5, (20, 15, 25))
+    return m
+
+
+@piece("garden-window")
+def garden_window():
+    rng = Rng(1414)
+    m = Macro("Garden Window", """Garden Window: a summer garden seen through an open window: sky and trees
+beyond, a lawn with flower beds, the sun floated as an object and copied, foliage
+dabbed and smudged, then the painted window frame over it all.""")
+    m.note("The sky beyond, and the far trees.")
+    m.gradient((320, 0), (320, 260), (120, 170, 230), (225, 235, 240))
+    sky = vertical_band(0, 260, [(0, (120, 170, 230)), (1, (220, 232, 240))])
+    lay_in(m, [(-5, -5), (645, -5), (645, 265), (-5, 265)], rng, sky, style="Solid (Overlap)", size=18, angle=-5,
+           spacing=11, length=100, transparency=50, vary=8)
+    m.note("The sun, floated as an object, copied and warmed.")
+    m.ellipse_mask(470, 50, 540, 120)
+    m.gradient((500, 80), (545, 120), (255, 250, 215), (255, 225, 130), kind="radial")
+    m.op("ObjectFromMask")
+    m.op("DuplicateObjects")
+    m.op("RemoveMask")
+    m.tint((255, 200, 120), transparency=60)
+    m.op("CombineObjects")
+    m.air("Solid", [(505, 85), (506, 85)], 120, (255, 240, 190), transparency=70)
+    m.note("A line of trees behind the lawn.")
+    for k in range(12):
+        tx = k * 56 + rng.uniform(-10, 10)
+        ty = 262
+        r = rng.uniform(34, 56)
+        m.pencil([(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
+        foliage(m, rng, tx, ty - r * 1.1, r, r * 0.85, (45, 80, 45), (75, 120, 60), (140, 180, 90), density=0.8)
+    m.note("The lawn, soft-edged, with strokes across it.")
+    m.rect_mask(0, 250, 639, 479)
+    m.feather_mask(24)
+    m.gradient((320, 250), (320, 479), (120, 170, 70), (40, 90, 30), mid=110)
+    lawn = vertical_band(250, 480, [(0, (130, 175, 80)), (1, (45, 95, 35))])
+    lay_in(m, [(-5, 250), (645, 250), (645, 485), (-5, 485)], rng, lawn, style="Solid (Overlap)", size=12,
+           angle=-3, spacing=8, length=60, transparency=45, vary=16)
+    m.op("RemoveMask")
+    m.note("Flower beds: foliage sponged in, then dots and crayon flowers, smudged together.")
+    for bx, by, c in [(150, 330, (235, 80, 110)), (470, 345, (255, 225, 70)), (300, 410, (210, 130, 240))]:
+        for k in range(14):
+            x = bx + rng.uniform(-110, 110)
+            y = by + rng.uniform(-20, 20)
+            m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), 30, rng), 18, rng.vary((40, 85, 35), 12),
+                    transparency=20, feather=80)
+        m.paint("Sponge", [(bx - 100, by), (bx + 100, by)], 40, (60, 140, 40), transparency=30)
+        for k in range(90):
+            x = bx + rng.uniform(-110, 110)
+            y = by + rng.uniform(-24, 18)
+            m.paint("Dots" if k % 3 else "Scatter (Overlap)", [(x, y), (x + rng.uniform(-4, 4), y + rng.uniform(-3, 3))],
+                    rng.uniform(5, 9), rng.vary(shade(c, rng.uniform(0.8, 1.25)), 10))
+        for k in range(10):
+            x = bx + rng.uniform(-100, 100)
+            y = by + rng.uniform(-15, 15)
+            m.paint("Crayon", dab_stroke(x, y, 90, 10, rng), 4, (120, 160, 60))
+        m.smear("Dry Brush Medium", [(bx - 110, by + 5), (bx + 110, by)], 18, transparency=30)
+    m.soften([(380, 260), (620, 262)], 40, pressure=80)
+    m.sharpen([(80, 330), (260, 330)], 40, pressure=60)
+    m.note("The window frame, painted over all: white wood with its shading.")
+    m.rect_mask(0, 0, 639, 479)
+    m.rect_mask(24, 24, 615, 455, mode=3)
+    m.rect_mask(312, 24, 327, 455)
+    m.rect_mask(24, 232, 615, 247)
+    m.tint((250, 248, 240))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (235, 232, 222), style="Solid (Overlap)",
+           size=6, angle=90, spacing=5, length=200, transparency=60, vary=8)
+    m.op("RemoveMask")
+    for x0, y0, x1, y1 in [(24, 26, 615, 26), (26, 24, 26, 455), (312, 249, 327, 249), (24, 249, 312, 249),
+                           (327, 249, 615, 249)]:
+        m.air("Wet Solid", [(x0, y0), (x1, y1)], 6, (190, 185, 180), transparency=40)
+    m.pencil([(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
+    m.pencil([(312, 24), (312, 455)], (180, 175, 170), size=1)
+    m.pencil([(327, 24), (327, 455)], (180, 175, 170), size=1)
+    return m
+
+
+@piece("harbour-lights")
+def harbour_lights():
+    rng = Rng(1515)
+    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats drawn
+with the pencil, lamps laid with the airbrush and their light running in streaks
+across the black water.""")
+    water = 330
+    m.note("The night sky with rings of light around the moon.")
+    m.tint((10, 14, 40))
+    m.rect_mask(0, water, 639, 479)
+    m.op("InvertMask")
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
+           lambda x, y: mix((20, 25, 70), (12, 16, 45), y / float(water)), style="Oil Paint", size=18, angle=-6,
+           spacing=12, length=120, transparency=20, vary=6, bow=6)
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
+           lambda x, y: mix((45, 55, 120), (20, 25, 65), y / float(water)), style="Solid (Overlap)", size=10,
+           angle=-8, spacing=16, length=70, transparency=80, vary=10, bow=8)
+    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=60)
+    m.ellipse_mask(452, 72, 488, 108, mode=3)
+    m.op("InvertMask")
+    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial")
+    m.op("RemoveMask")
+    for k in range(40):
+        x, y = rng.uniform(0, 640), rng.uniform(0, 180)
+        if math.hypot(x - 470, y - 90) > 70:
+            m.paint("Dots", [(x, y)], rng.choice([1, 2, 2, 3]), rng.vary((230, 230, 255), 15), transparency=30)
+
+    m.note("The town behind the quay: dark houses and lit windows.")
+    x = -5
+    while x < 640:
+        w = rng.uniform(40, 70)
+        h = rng.uniform(50, 110)
+        top = water - 20 - h
+        house = [(x, water - 18), (x + w, water - 18), (x + w, top), (x + w / 2, top - rng.uniform(12, 26)), (x, top)]
+        m.freehand(house, rng.vary((30, 30, 55), 8), (20, 20, 40), mode=2, size=2)
+        m.poly_mask(house, smooth=0)
+        lay_in(m, house, rng, lambda px, py: (35, 35, 62), style="Solid (Overlap)", size=5, angle=90, spacing=6,
+               length=30, transparency=50, vary=8)
+        m.op("RemoveMask")
+        for wy in range(int(top + 12), int(water - 30), 20):
+            for wx in (x + w * 0.3, x + w * 0.7):
+                if rng.random() < 0.55:
+                    m.paint("Solid", [(wx, wy), (wx, wy + 6)], 5, rng.choice([(255, 210, 120), (250, 180, 90)]),
+                            feather=30)
+        x += w
+    m.note("The quay wall and its lamps.")
+    m.rect_mask(0, water - 18, 639, water)
+    m.gradient((320, water - 18), (320, water), (50, 45, 60), (20, 18, 30))
+    m.op("RemoveMask")
+    lamps = [60, 200, 350, 500, 600]
+    for lx in lamps:
+        m.pencil([(lx, water - 18), (lx, water - 70)], (20, 20, 25), size=3)
+        m.pencil([(lx - 6, water - 70), (lx + 6, water - 70)], (20, 20, 25), size=2)
+        m.air("Solid", [(lx, water - 74), (lx, water - 73)], 24, (255, 220, 140), transparency=10)
+        m.air("Solid", [(lx, water - 74), (lx + 1, water - 74)], 90, (255, 190, 90), transparency=70, merge="filter")
+
+    m.note("Boats at the quay, drawn with the pencil.")
+    for bx, bw in [(130, 150), (420, 130)]:
+        by = water + 6
+        m.freehand([(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)],
+                   (40, 25, 30), (220, 200, 160), mode=2, size=2, feather=30)
+        m.pencil([(bx, by - 12), (bx, by - 110)], (200, 180, 150), size=2)
+        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=1)
+        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=1, style="Dotted")
+        m.freehand([(bx + 3, by - 100), (bx + bw * 0.4, by - 18), (bx + 3, by - 18)], (225, 215, 185), (0, 0, 0),
+                   mode=1)
+        m.air("Solid", [(bx - bw / 2 + 8, by - 16), (bx - bw / 2 + 9, by - 16)], 14, (255, 120, 80), transparency=20)
+
+    m.note("The water: black, with the lights running down it in broken streaks.")
+    m.rect_mask(0, water, 639, 479)
+    m.gradient((320, water), (320, 480), (22, 28, 65), (8, 10, 30))
+    lay_in(m, [(-5, water), (645, water), (645, 485), (-5, 485)], rng, lambda px, py: (25, 30, 70),
+           style="Solid (Overlap)", size=5, angle=0, spacing=7, length=60, transparency=50, vary=8, shape="hbar")
+    for lx in lamps + [470]:
+        for k in range(22):
+            y = water + 6 + k * 7 + rng.uniform(-2, 2)
+            w = 3 + k * 0.8
+            x = lx + rng.uniform(-w, w)
+            c = (255, 210, 130) if lx != 470 else (220, 225, 240)
+            m.paint("Solid (Overlap)", [(x - w / 2, y), (x + w / 2, y)], 3, rng.vary(c, 10),
+                    transparency=20 + k * 3, shape="hbar")
+    for k in range(2):
+        y = water + 20 + k * 50
+        m.smear("Dry Brush Light", [(20, y), (620, y + 5)], 20)
+    m.op("RemoveMask")
+    return m
+
+
+@piece("primaries")
+def primaries():
+    rng = Rng(1616)
+    m = Macro("Primaries", """Primaries: three overlapping discs of red, blue and yellow brushed over a warm
+ground; the ground is then selected by its colour and washed with a hue blend, a
+chalk line is drawn under them, and the picture is given a half turn at the end.""")
+    m.note("A warm ground, brushed.")
+    m.tint((240, 230, 210))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (238, 228, 206), style="Solid (Overlap)",
+           size=24, angle=25, spacing=18, length=120, transparency=60, vary=6)
+
+    def disc(x0, y0, x1, y1, colour, transparency, angle):
+        cx, cy, r = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2
+        m.ellipse_mask(x0, y0, x1, y1)
+        m.tint(colour, transparency=transparency)
+        poly = ellipse(cx, cy, r, r, n=24)
+        lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.25 * (cy - y) / r), style="Solid (Overlap)",
+               size=14, angle=angle, spacing=12, length=50, transparency=70, vary=16, bow=6)
+        m.smear("Scatter", arc(cx, cy, r * 0.6, r * 0.6, 0, 300, n=12), 20, transparency=40)
+        m.op("RemoveMask")
+
+    m.note("Three discs, each laid flat and then brushed across.")
+    disc(120, 60, 360, 300, (220, 40, 40), 0, 30)
+    disc(280, 60, 520, 300, (40, 80, 220), 20, -30)
+    disc(200, 180, 440, 420, (250, 210, 30), 30, 75)
+    m.note("The ground picked by its colour and washed with a hue blend.")
+    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
+    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
+    m.op("RemoveMask")
+    m.note("A chalk line beneath, then the half turn.")
+    m.paint("Chalk", [(60, 440), (200, 430), (340, 445), (480, 430), (600, 440)], 18, (30, 30, 30), feather=30)
+    m.pencil(wavy((60, 455), (600, 452), rng, amp=3), (60, 50, 40), size=2, style="Scatter")
+    m.op("Rotate180")
+    m.note("An invisible wash over everything, so the screen shows the turned picture at once.")
+    m.tint((0, 0, 0), transparency=100)
     return m
 
 

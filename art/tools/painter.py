@@ -46,6 +46,12 @@ NO_ARGUMENTS = {"Rotate180", "Rotate270", "Invert", "MirrorHorizontally", "Mirro
                 "ObjectFromMask", "ObjectUnLock", "UnGroupObjects", "DeleteObjects"}
 
 
+# Fields left out of a command take these values (the text form's defaults), so the
+# generated text shows only what a command sets.
+DEFAULTS = {"shape": 0, "customShape": '""', "hasPressure": 0, "transparency": 0, "mergeMode": 0,
+            "mirror": 0, "hslFlag": 0, "maskMode": 2, "repetitions": 1, "midpoint": 128, "option": 0}
+
+
 def clamp(v, lo=0, hi=255):
     return max(lo, min(hi, int(round(v))))
 
@@ -290,6 +296,20 @@ class Macro:
         self.used = set()
         self.styles = set()
         self.points = 0
+        self.zoom_scale, self.zoom_dx, self.zoom_dy = 1.0, 0.0, 0.0
+
+    def zoom(self, scale, cx, cy):
+        """From here on every position and size is enlarged by scale about (cx, cy), so a
+        composition can be brought closer without rewriting its numbers."""
+        self.zoom_scale = scale
+        self.zoom_dx = cx - cx * scale
+        self.zoom_dy = cy - cy * scale
+
+    def _p(self, p):
+        return (p[0] * self.zoom_scale + self.zoom_dx, p[1] * self.zoom_scale + self.zoom_dy) + tuple(p[2:])
+
+    def _s(self, v):
+        return v * self.zoom_scale
 
     def note(self, text):
         self.lines.append("")
@@ -297,12 +317,18 @@ class Macro:
 
     def _emit(self, name, fields, pts=None, pressure=False):
         self.used.add(name)
-        head = name + " " + " ".join("%s=%s" % kv for kv in fields)
+        words = [name] + ["%s=%s" % (k, v) for k, v in fields if DEFAULTS.get(k, None) != v]
+        head = ""
+        for w in words:
+            if head and len(head) + len(w) + 1 > 100:
+                self.lines.append(head)
+                head = "   "
+            head += (" " if head else "") + w
         if pts is None:
             self.lines.append(head)
             return
         cleaned = []
-        for p in pts:
+        for p in (self._p(q) for q in pts):
             q = (round(p[0]), round(p[1])) + ((p[2],) if pressure else ())
             if not cleaned or cleaned[-1] != q:
                 cleaned.append(q)
@@ -325,6 +351,7 @@ class Macro:
 
     def gradient(self, p0, p1, c0, c1, kind="linear", reps=1, mirror=0, mid=128, hsl=0,
                  transparency=0, merge="normal"):
+        p0, p1 = self._p(p0), self._p(p1)
         p0 = (max(0, p0[0]), max(0, p0[1]))
         p1 = (max(0, p1[0]), max(0, p1[1]))
         self._emit("Gradient", [("transparency", transparency), ("mergeMode", MERGE[merge]),
@@ -338,11 +365,13 @@ class Macro:
                                 ("color", colour_text(c))])
 
     def rect_mask(self, x0, y0, x1, y1, mode=2):
+        (x0, y0), (x1, y1) = self._p((x0, y0)), self._p((x1, y1))
         x0, y0, x1, y1 = (max(0, v) for v in (x0, y0, x1, y1))
         self._emit("ShapeMask", [("figure", 0), ("maskMode", mode), ("resolution", RESOLUTION),
                                  ("x0", round(x0)), ("y0", round(y0)), ("x1", round(x1)), ("y1", round(y1))])
 
     def ellipse_mask(self, x0, y0, x1, y1, mode=2):
+        (x0, y0), (x1, y1) = self._p((x0, y0)), self._p((x1, y1))
         x0, y0, x1, y1 = (max(0, v) for v in (x0, y0, x1, y1))
         self._emit("ShapeMask", [("figure", 1), ("maskMode", mode), ("resolution", RESOLUTION),
                                  ("x0", round(x0)), ("y0", round(y0)), ("x1", round(x1)), ("y1", round(y1))])
@@ -351,22 +380,23 @@ class Macro:
         self._emit("FreehandMask", [("maskMode", mode), ("option", smooth), ("resolution", RESOLUTION)], pts)
 
     def smart_mask(self, x, y, c, mode=2, tolerance=10, softness=50, model=0):
+        x, y = self._p((x, y))
         self._emit("SmartMask", [("resolution", RESOLUTION), ("seedX", round(x)), ("seedY", round(y)),
                                  ("color", colour_text(c)), ("mode", mode), ("tolerance", tolerance),
                                  ("softness", softness), ("colorModel", model)])
 
     def feather_mask(self, width, kind=0, level=128):
-        self._emit("FeatherMask", [("kind", kind), ("resolution", RESOLUTION), ("width", width), ("level", level)])
+        self._emit("FeatherMask", [("kind", kind), ("resolution", RESOLUTION), ("width", round(self._s(width))), ("level", level)])
 
     def feather_object(self, width, kind=0, level=128):
-        self._emit("FeatherObject", [("kind", kind), ("resolution", RESOLUTION), ("width", width), ("level", level)])
+        self._emit("FeatherObject", [("kind", kind), ("resolution", RESOLUTION), ("width", round(self._s(width))), ("level", level)])
 
     def _brush(self, name, style, pts, size, feather, shape, tail):
         names = STYLES[name]
         i = names.index(style)
         self.styles.add((name, style))
         self._emit(name, [("style", '%d("%s")' % (i, style)), ("shape", SHAPES[shape]), ("customShape", '""'),
-                          ("hasPressure", 0), ("size", round(size)), ("feather", feather),
+                          ("hasPressure", 0), ("size", max(1, round(self._s(size)))), ("feather", feather),
                           ("resolution", RESOLUTION)] + tail, pts)
 
     def paint(self, style, pts, size, colour, transparency=0, feather=50, merge="normal", shape="circle"):
@@ -397,7 +427,7 @@ class Macro:
         i = names.index(style)
         self.styles.add((name, style))
         self._emit(name, [("fillMode", mode), ("style", '%d("%s")' % (i, style)), ("shape", SHAPES[shape]),
-                          ("customShape", '""'), ("size", round(size)), ("feather", feather),
+                          ("customShape", '""'), ("size", round(self._s(size))), ("feather", feather),
                           ("transparency", transparency), ("mergeMode", MERGE[merge]),
                           ("fillColor", colour_text(fill)), ("outlineColor", colour_text(outline)),
                           ("resolution", RESOLUTION)], pts)

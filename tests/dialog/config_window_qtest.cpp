@@ -219,6 +219,30 @@ private slots:
         QVERIFY(scratch.settingsBytes().contains("\"iMacroNum\"=dword:00000000"));
     }
 
+    void okWritesWhatDauberyConfigWrites()
+    {
+        Scratch scratch;
+        scratch.addMacro("a.bcm", "Alpha");
+        scratch.addMacro("b.bcm", "Beta");
+        scratch.writeSettings("\"iMacroNum\"=dword:00000003\n\"bLog\"=dword:00000001\n");
+        storedModel();  // both start from settings that already know the files
+        QByteArray start = scratch.settingsBytes();
+
+        Dialog d = openDialog();
+        d.clickLine(1);
+        QTest::keyClick(d.percent, Qt::Key_Down);
+        QTest::mouseClick(d.button("ok"), Qt::LeftButton);
+        QByteArray byDialog = scratch.settingsBytes();
+        QVERIFY(byDialog != start);
+
+        scratch.writeFile("config/daubery/settings.reg", start);
+        QProcess config;
+        config.start(QStringLiteral(DAUBERY_BINARY), {"config", "--deselect", "Beta", "--percent", "95"});
+        QVERIFY(config.waitForFinished(30000));
+        QCOMPARE(config.exitCode(), 0);
+        QCOMPARE(scratch.settingsBytes(), byDialog);
+    }
+
     void selectAllAndDeselectAllCoverEveryLine()
     {
         Scratch scratch;
@@ -492,9 +516,16 @@ private slots:
         QVERIFY(!running(first));
         QVERIFY(running(second));
 
-        QTest::mouseClick(d.button("cancel"), Qt::LeftButton);
+        // A new percentage shows at once too.
+        QTest::keyClick(d.percent, Qt::Key_Down);
+        QTRY_COMPARE(starts().size(), 3);
+        QStringList third = starts()[2];
+        QCOMPARE(argAfter(third, "--percent"), QStringLiteral("95"));
         QVERIFY(!running(second));
-        QCOMPARE(starts().size(), 2);
+
+        QTest::mouseClick(d.button("cancel"), Qt::LeftButton);
+        QVERIFY(!running(third));
+        QCOMPARE(starts().size(), 3);
     }
 };
 

@@ -2,7 +2,8 @@
 # The configuration dialog as a user meets it, on a real X server (Xvfb):
 #  1. the view's preview test, which needs native X windows;
 #  2. `daubery /c` opens the dialog; the keyboard deselects the first piece, lowers
-#     the percentage one step and presses OK; settings.reg must hold both.
+#     the percentage one step and presses OK; settings.reg must hold both;
+#  3. SIGTERM closes the dialog with its preview saver and scratch folder.
 # usage: dialog_under_xvfb.sh DAUBERY TEST_DIALOG   (exit 77: Xvfb or xdotool missing)
 set -euo pipefail
 daubery=$1
@@ -10,6 +11,15 @@ test_dialog=$2
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+
+config_program=$(dirname "$daubery")/daubery-config
+
+# Without a display the dialog says where to turn, in one line, instead of Qt's abort.
+if message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$config_program" 2>&1); then
+    echo "daubery-config without a display should fail"; exit 1
+fi
+[ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] && [[ $message == *"'daubery config'"* ]] ||
+    { echo "unexpected message without a display: $message"; exit 1; }
 
 scratch=$(mktemp -d)
 xvfb=""
@@ -28,6 +38,8 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$scratch/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== preview wiring on xcb"
 "$test_dialog" -platform xcb previewFollowsTheCurrentLine
@@ -74,5 +86,40 @@ expect "\"$art/beta.bcm\"=dword:00000001"
 expect "\"$art/gamma.bcm\"=dword:00000001"
 expect '"iPercent"=dword:0000005f'
 expect '"iMacroNum"=dword:00000000'
-[ $status -eq 0 ] || cat "$settings"
-exit $status
+[ $status -eq 0 ] || { cat "$settings"; exit $status; }
+
+echo "== SIGTERM"
+# A process is gone when it has no /proc entry or is a zombie not yet reaped.
+live() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat"; }
+children_of() {
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ ppid _ <"$stat" 2>/dev/null || continue
+        if [ "$ppid" = "$1" ]; then echo "$pid"; fi
+    done
+}
+export TMPDIR=$scratch/tmp
+mkdir -p "$TMPDIR"
+"$config_program" >"$scratch/dialog.log" 2>&1 &
+dialog=$!
+timeout 30 xdotool search --sync --name '^Daubery Configuration$' >/dev/null
+sleep 1  # the preview starts shortly after the dialog shows
+preview=$(children_of "$dialog")
+kill -TERM "$dialog"
+for _ in $(seq 50); do live "$dialog" || break; sleep 0.1; done
+if live "$dialog"; then
+    echo "the dialog did not close on SIGTERM"
+    exit 1
+fi
+wait "$dialog" || { echo "daubery-config failed after SIGTERM"; cat "$scratch/dialog.log"; exit 1; }
+dialog=""
+for pid in $preview; do
+    if live "$pid"; then
+        echo "the preview saver $pid outlived the dialog"
+        exit 1
+    fi
+done
+if [ -n "$(ls -A "$TMPDIR")" ]; then
+    echo "the dialog left files behind: $(ls "$TMPDIR")"
+    exit 1
+fi
+echo "ok: closed; preview savers ended: ${preview:-none}"

@@ -1,6 +1,9 @@
 // Whole playback: the bytes are played with runMacro, from the file reader through
 // every executor to the repaint of the screen, on the saver's document for a
-// 160 x 120 screen of 24, 8 or 4 bits. A macro is outside input: nothing may crash, hang or leak.
+// 160 x 120 screen of 24, 8 or 4 bits. A macro is outside input: nothing may
+// crash, hang or leak.
+// One input in five plays with one of the first allocations failing, chosen by its
+// size, so that the failure paths of every executor meet arbitrary documents too.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Player player(160, 120, kDepths[size % 3]);
     if (!player.ready())
         std::abort();
+    if (size % 5 == 4) {
+        image::memoryState().allocations = 0;
+        image::memoryState().failAllocation = 1 + (size / 5) % 48;
+    }
     (void)macro::runMacro(inputPath().c_str());
+    image::memoryState().failAllocation = 0;
     return 0;
 }

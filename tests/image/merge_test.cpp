@@ -220,5 +220,43 @@ TEST(Merge, AlphaEdgeCases)
     EXPECT_EQ(a[0], 150);
 }
 
+// Rows of every length up to a few vector widths, as strokes and fills merge them:
+// NORMAL over RGB gives every pixel the weighted byte of the formula, whatever run it
+// falls in (opaque, clear or mixed alpha).
+void normalRgbRowsMatchTheFormula()
+{
+    MergeOperation op = mergeOperation(MergeMode::Normal, PixelType::Rgb);
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    for (int n = 1; n <= 150; ++n) {
+        std::vector<std::uint8_t> dest(3 * n), paint(3 * n), alpha(n), want(3 * n);
+        for (auto& b : dest)
+            b = next();
+        for (auto& b : paint)
+            b = next();
+        for (int i = 0; i < n; ++i) {
+            std::uint8_t r = next();
+            alpha[i] = n % 3 == 0 ? 255 : r < 40 ? 0 : r < 80 ? 255 : next();
+        }
+        for (int k = 0; k < 3 * n; ++k)
+            want[k] = static_cast<std::uint8_t>(alpha[k / 3] == 0 ? dest[k] : weigh(alpha[k / 3], paint[k], dest[k]));
+        op(dest.data(), paint.data(), alpha.data(), n);
+        ASSERT_EQ(dest, want) << "length " << n;
+    }
+}
+
+TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormula)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        allowWideMergeVectors(wide);
+        normalRgbRowsMatchTheFormula();
+    }
+    allowWideMergeVectors(true);
+}
+
 } // namespace
 } // namespace image

@@ -68,28 +68,29 @@ bool recordedPiece(const Hashes& hashes, const std::string& piece)
     return it != hashes.end() && it->first.compare(0, piece.size() + 1, piece + " ") == 0;
 }
 
+// The display of one depth, as a process has one: a document keeps the palette of
+// the first 8-bit display it is shown on, so the display outlives the document.
+std::unique_ptr<display::DisplayInfo> displayOfDepth(int depth)
+{
+    platform::Surface probe;
+    EXPECT_TRUE(platform::createSurface(probe, 8, 8, depth));
+    return display::setupDisplay(probe, 0);
+}
+
 // A screen of the depth and size painted mid gray, the view over the document on it.
 struct Screen {
     platform::Surface surface;
-    std::unique_ptr<display::DisplayInfo> info;
     display::View view;
 };
 
-void openScreen(Screen& s, image::Document* document, int depth, int width, int height,
+void openScreen(Screen& s, image::Document* document, display::DisplayInfo& info, int width, int height,
                 const display::ViewMapping& mapping)
 {
-    ASSERT_TRUE(platform::createSurface(s.surface, width, height, depth));
+    ASSERT_TRUE(platform::createSurface(s.surface, width, height, info.outputDepth));
     platform::fillRect(s.surface, {0, 0, width, height}, {128, 128, 128});
-    s.info = display::setupDisplay(s.surface, 0);
-    ASSERT_NE(s.info, nullptr);
-    // The document keeps the display data of the screen it was last shown on; each
-    // screen here has a description of its own, so start the document afresh.
-    if (document->display.release)
-        document->display.release(&document->display);
-    document->display = {};
-    display::setupDocumentDisplay(*s.info, document, true);
+    display::setupDocumentDisplay(info, document, true);
     s.view.document = document;
-    s.view.display = s.info.get();
+    s.view.display = &info;
     s.view.surface = &s.surface;
     s.view.mapping = mapping;
 }
@@ -104,8 +105,9 @@ display::ViewMapping scaledMapping(image::Rect window, image::Rect document)
 
 // Every view of a finished document at one depth: fully inside the screen, cut on
 // three sides at odd offsets, shrunk, enlarged, and a few partial repaints.
-void hashViews(image::Document* d, int depth, const std::string& prefix, Hashes& out)
+void hashViews(image::Document* d, display::DisplayInfo& info, const std::string& prefix, Hashes& out)
 {
+    const int depth = info.outputDepth;
     const int w = d->width, h = d->height;
     struct Case {
         const char* name;
@@ -120,12 +122,12 @@ void hashViews(image::Document* d, int depth, const std::string& prefix, Hashes&
     };
     for (const Case& c : cases) {
         Screen s;
-        openScreen(s, d, depth, c.width, c.height, c.mapping);
+        openScreen(s, d, info, c.width, c.height, c.mapping);
         ASSERT_TRUE(display::renderRect(s.view, s.surface, nullptr, nullptr));
         out[prefix + " " + c.name + " " + std::to_string(depth)] = hex(fnv1a(s.surface.pixels));
     }
     Screen s;
-    openScreen(s, d, depth, w + 160, h + 120, display::oneToOneMapping(w, h, 80, 60));
+    openScreen(s, d, info, w + 160, h + 120, display::oneToOneMapping(w, h, 80, 60));
     const image::Rect parts[] = {{81, 61, 82, 61}, {123, 77, 123 + w / 2, 300}, {0, 0, 200, 100},
                                  {80 + w - 3, 60 + h - 2, 80 + w + 40, 60 + h + 40}, {300, 61, 300, 61 + h}};
     for (const image::Rect& r : parts)
@@ -150,7 +152,7 @@ void invalidateNow(image::Document* document, const image::Rect* rect)
 void hashPiece(const fs::path& macro, Hashes& out)
 {
     const std::string piece = macro.stem().string();
-    // 24 and 4 bits first: a document keeps the display data of the first 8-bit screen.
+    // Each depth plays on a document of its own, shown on a display of that depth.
     for (int depth : {24, 4, 8}) {
         SCOPED_TRACE(depth);
         image::NewImageArgs args;
@@ -161,8 +163,11 @@ void hashPiece(const fs::path& macro, Hashes& out)
         ASSERT_TRUE(image::executeNewImage(nullptr, &args));
         image::Document* d = image::currentDocument();
         ASSERT_NE(d, nullptr);
+        auto info = displayOfDepth(depth);
+        ASSERT_NE(info, nullptr);
         Screen play;
-        openScreen(play, d, depth, d->width + 160, d->height + 120, display::oneToOneMapping(d->width, d->height, 80, 60));
+        openScreen(play, d, *info, d->width + 160, d->height + 120,
+                   display::oneToOneMapping(d->width, d->height, 80, 60));
         display::setCurrentView(&play.view);
         gPlayView = &play.view;
         image::hostHooks().showDocumentRect = showNow;
@@ -173,7 +178,7 @@ void hashPiece(const fs::path& macro, Hashes& out)
         gPlayView = nullptr;
         EXPECT_TRUE(played);
         out[piece + " play " + std::to_string(depth)] = hex(fnv1a(play.surface.pixels));
-        hashViews(d, depth, piece, out);
+        hashViews(d, *info, piece, out);
         image::setCurrentDocument(nullptr);
         image::releaseDocument(d);
         display::releaseRenderState();
@@ -234,11 +239,12 @@ Hashes renderEverything(std::vector<std::string>* skipped)
     for (auto [name, type] : types) {
         SCOPED_TRACE(name);
         for (int depth : {24, 4, 8}) {
+            auto info = displayOfDepth(depth);
             image::Document* d = noiseDocument(type, 301, 203);
             EXPECT_NE(d, nullptr);
-            if (!d)
+            if (!d || !info)
                 continue;
-            hashViews(d, depth, name, out);
+            hashViews(d, *info, name, out);
             image::releaseDocument(d);
             display::releaseRenderState();
         }

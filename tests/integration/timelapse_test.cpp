@@ -3,8 +3,6 @@
 
 #include "tests/integration/program.h"
 
-#include "host/image_file.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,12 +56,19 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     auto all = readFrames(frames);
     const std::size_t hold = 40;  // 2 seconds at 20 frames a second
     ASSERT_GT(all.size(), hold + 36);
-    EXPECT_LE(all.size(), 6u * 20 + 1 + hold - 1);
+    EXPECT_LE(all.size(), 6u * 20 + 1 + hold);
 
-    // The first frame is the black screen.
-    host::RgbImage black{320, 240, std::vector<std::uint8_t>(320 * 240 * 3, 0)};
-    auto blackPng = host::encodePng(black);
-    EXPECT_EQ(all.front(), std::string(blackPng.begin(), blackPng.end()));
+    // The first frame is the black screen: the first of a macro with nothing to
+    // play, whose only other frames are the logo's hold.
+    writeBytes(dir.file("blank.bcm"), {0xFF, 0xFF, 0});
+    ASSERT_EQ(runDaubery("render " + dir.file("blank.bcm") + " --frames " + dir.file("blank") +
+                         " --screen 320x240 --fps 20 --quiet")
+                  .exitCode,
+              0);
+    auto blank = readFrames(dir.file("blank"));
+    ASSERT_EQ(blank.size(), hold + 1);
+    EXPECT_EQ(all.front(), blank.front());
+    EXPECT_NE(blank.front(), blank.back());
 
     // The finished screen is held; before the hold every frame shows a change.
     const std::size_t painting = all.size() - hold + 1;

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <iterator>
+#include <thread>
 #include <vector>
+#include <chrono>
 
 #include "brush/stroke.h"
 #include "image/command_args.h"
@@ -386,6 +389,37 @@ TEST_F(PlayerTest, RunMacroShowsTheLastChangeAgainAtTheEnd)
     log.window = false;
     EXPECT_TRUE(macro::runMacro(writeMacro({kClear}).c_str()));
     EXPECT_TRUE(log.shown.empty());
+}
+
+TEST_F(PlayerTest, AStopAskedInsideACommandEndsTheMacroAfterIt)
+{
+    log.pumps = 0;
+    EXPECT_FALSE(image::pumpMessages());
+    std::this_thread::sleep_for(std::chrono::milliseconds(image::kPumpIntervalMs + 5));
+    log.stopAtPump = 2;
+    EXPECT_TRUE(image::pumpWhenDue());
+    EXPECT_EQ(log.pumps, 2);
+    EXPECT_TRUE(image::pumpWhenDue()) << "the stop holds for the rest of the command";
+    EXPECT_EQ(log.pumps, 2);
+    EXPECT_TRUE(image::pumpMessages()) << "the runner's pump after the command says stop";
+    EXPECT_FALSE(image::pumpMessages());
+    EXPECT_EQ(log.pumps, 4);
+}
+
+TEST_F(PlayerTest, AStrokeOfHugeDabsListensToThePumpAndEndsTheMacro)
+{
+    // Seconds of dabs a whole picture wide, then an Invert that must not play.
+    std::ifstream in(std::string(DAUBERY_TEST_DATA) + "/crashes/paintbrush-large-scattered-tip-hangs.bcm",
+                     std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    bytes.push_back(kInvert);
+    makeDocument(160, 120);
+    ASSERT_TRUE(brush::initStrokeEngine());
+    log.stopAtPump = 2; // the first pump inside the stroke
+    EXPECT_FALSE(macro::runMacro(writeMacro(bytes).c_str()));
+    EXPECT_EQ(log.pumps, 3) << "the runner's pump after the stroke ends the macro";
+    brush::releaseStrokeEngine();
 }
 
 } // namespace
