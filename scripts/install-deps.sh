@@ -9,8 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
     clang libclang-rt-14-dev
     # The X11 tests: a private X server, synthetic input, the screen saver daemon,
-    # and dpkg-shlibdeps for the Debian package's dependencies.
-    xvfb xdotool xscreensaver dpkg-dev
+    # dpkg-shlibdeps for the Debian package's dependencies, and ps for the daemon test.
+    xvfb xdotool xscreensaver dpkg-dev procps
     # Time-lapse videos of the tools.
     ffmpeg
 )
