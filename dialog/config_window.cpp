@@ -147,6 +147,7 @@ void ConfigWindow::buildLayout()
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(true);
+    list_->setAccessibleName(QStringLiteral("Available Art"));
     selectAll_ = new QPushButton(QStringLiteral("Select All"), artBox);
     selectAll_->setObjectName(QStringLiteral("selectAll"));
     deselectAll_ = new QPushButton(QStringLiteral("Deselect All"), artBox);
@@ -162,6 +163,7 @@ void ConfigWindow::buildLayout()
     auto* percentBox = new QGroupBox(QStringLiteral("Percentage of Screen"), this);
     percent_ = new PercentSpinBox(percentBox);
     percent_->setObjectName(QStringLiteral("percent"));
+    percent_->setAccessibleName(QStringLiteral("Percentage of Screen"));
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) * 2);
     auto* percentLayout = new QHBoxLayout(percentBox);
     percentLayout->addStretch(1);
@@ -180,8 +182,8 @@ void ConfigWindow::buildLayout()
     paintSeconds_->setToolTip(QStringLiteral("About how long painting one picture takes; "
                                              "the lowest value paints as fast as the machine can"));
     auto* timingLayout = new QFormLayout(timingBox);
-    timingLayout->addRow(QStringLiteral("Paint for:"), paintSeconds_);
-    timingLayout->addRow(QStringLiteral("Then show for:"), delay_);
+    timingLayout->addRow(QStringLiteral("&Paint for:"), paintSeconds_);
+    timingLayout->addRow(QStringLiteral("&Then show for:"), delay_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));

@@ -15,7 +15,6 @@ packages=(
     ffmpeg
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
-packages+=(imagemagick fonts-dejavu-core)  # montage and its label font: the gallery's contact sheet
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests

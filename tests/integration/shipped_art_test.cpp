@@ -69,6 +69,16 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
             commonest = std::max(commonest, count);
         EXPECT_GT(colours.size(), 64u) << "a finished picture has more than a few colours";
         EXPECT_LT(commonest * 2, samples) << "no one colour covers half of a finished picture";
+
+        // What the viewer is left with on the screen is the picture itself: nothing
+        // floats above it unmerged and nothing (a turn, say) is left unshown.
+        std::string screen = dir.file(name + "-screen.ppm");
+        run = runDaubery("render " + builtMacro(name) + " -o " + screen + " --screen 320x240 --view screen");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Picture shown;
+        ASSERT_TRUE(readPpm(screen, &shown));
+        EXPECT_TRUE(shown.width == picture.width && shown.height == picture.height && shown.rgb == picture.rgb)
+            << "the screen differs from the finished picture";
     }
 }
 
