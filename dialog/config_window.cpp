@@ -4,6 +4,7 @@
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
 #include "host/picture_layout.h"
+#include "host/settings.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -314,6 +315,15 @@ void ConfigWindow::okPressed()
         QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption),
                              QString::fromUtf8(host::kAboveMaximumMessage));
         break;
+    case host::OkOutcome::NotSaved: {
+        // Nothing was lost: the dialog stays open with the user's choices.
+        QString why = QString::fromStdString(host::settingsSaveError());
+        QString text = QString::fromUtf8(host::kNotSavedMessage);
+        if (!why.isEmpty())
+            text += QStringLiteral("\n\n") + why;
+        QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption), text);
+        break;
+    }
     }
     percent_->showPercent(model_.percent);
     previewCurrentLine();
