@@ -6,6 +6,7 @@
 #include "host/art_list.h"
 #include "host/config_dialog_model.h"
 #include "host/paths.h"
+#include "host/settings.h"
 #include "platform/registry.h"
 
 #include <charconv>
@@ -146,6 +147,9 @@ int configCommand(const std::vector<std::string_view>& args)
     case host::OkOutcome::AboveMaximum:
         std::fprintf(stderr, "daubery config: %s (40 to 100)\n", host::kAboveMaximumMessage);
         return 2;
+    case host::OkOutcome::NotSaved:
+        std::fprintf(stderr, "daubery config: the settings were not saved: %s\n", host::settingsSaveError().c_str());
+        return 1;
     case host::OkOutcome::Saved:
         break;
     }

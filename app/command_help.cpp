@@ -21,15 +21,15 @@ constexpr std::string_view kRenderPage =
 Plays MACRO headless on the document the saver makes for the screen and writes
 the finished picture. MACRO is the path of a macro file, "-" for standard input,
 or the file name or title of a piece in the art list ("Evening Lake"; see
-daubery list). A macro is read once, from its start, and may be a pipe or a FIFO;
-one larger than 256 MB is refused.
+daubery list). A macro is read once, from its start, and may be a pipe or a
+FIFO; one larger than 256 MB is refused.
 
 Picture:
   -o OUT           write the picture to OUT: .png or .ppm (lossless), or .bmp
                    (the saver's 8-bit bitmap export); "-" is standard output and
-                   needs --format. A link is written through to its target, a
-                   device or FIFO is written as it stands, and a file is replaced
-                   only once the new one is complete.
+                   needs --format. A link is written through to its target,
+                   a device or FIFO is written as it stands, and a file is
+                   replaced only once the new one is complete.
   --format F       png, ppm or bmp, whatever the name of OUT says
   --screen WxH     the screen the saver runs on, 1 to 16384 each way
                    (default 800x600)

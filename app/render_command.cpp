@@ -253,7 +253,7 @@ int renderCommand(const std::vector<std::string_view>& args)
             return failure(error);
     }
     if (!r.video.empty()) {
-        error = video.start(r.video, r.fps.value_or(30));
+        error = video.start(r.video, r.fps.value_or(30), r.screenWidth, r.screenHeight, r.seconds.value_or(20));
         if (!error.empty())
             return failure(error);
     }

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 // Frames are many and mostly flat: the fastest compression costs little in size.
 constexpr int kFramePngLevel = 1;
+// The most a GIF's frames may take in ffmpeg's memory before they go to a file.
+constexpr double kGifMemoryBytes = 768.0 * (1 << 20);
 
 bool isFrameName(const std::string& name)
 {
@@ -69,6 +71,40 @@ std::vector<std::string> encoderArguments(VideoKind kind)
     case VideoKind::Unknown: break;
     }
     return {};
+}
+
+// Starts ffmpeg with `args` (after its name), its standard error into `logFile`,
+// its standard input from `input` (-1: none). The process id, or -1.
+pid_t spawnFfmpeg(std::vector<std::string> args, int input, const std::string& logFile, int* error)
+{
+    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_APPEND, 0);
+    pid_t pid = -1;
+    *error = ::posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return *error == 0 ? pid : -1;
+}
+
+// True when the process ended with exit status 0.
+bool waitSucceeded(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string temporaryFile(const char* pattern, int suffixLength)
@@ -163,47 +199,56 @@ VideoEncoder::~VideoEncoder()
     stop();
     if (!videoFile_.empty())
         ::unlink(videoFile_.c_str());
-    if (!logFile_.empty())
-        ::unlink(logFile_.c_str());
+    for (const std::string* file : {&logFile_, &framesFile_, &paletteFile_})
+        if (!file->empty())
+            ::unlink(file->c_str());
 }
 
-std::string VideoEncoder::start(const std::string& path, int fps)
+std::string VideoEncoder::start(const std::string& path, int fps, int width, int height, double seconds)
 {
     path_ = path;
-    VideoKind kind = videoKind(path);
+    kind_ = videoKind(path);
+    // The video is written once it is made; a folder that is not there is found now.
+    std::error_code ec;
+    fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return "cannot write '" + path + "': there is no folder '" + folder.string() + "'";
     if (!programOnPath("ffmpeg"))
         return "--video needs the ffmpeg program, which is not installed (on Debian: apt-get install ffmpeg); "
                "--frames DIR writes the frames without it";
     std::string ext = lowerExtension(path);
     videoFile_ = temporaryFile(("daubery-video-XXXXXX" + ext).c_str(), static_cast<int>(ext.size()));
     logFile_ = temporaryFile("daubery-ffmpeg-XXXXXX.log", 4);
-    if (videoFile_.empty() || logFile_.empty())
+    // A GIF's palette is made from all of its frames, which ffmpeg keeps in memory,
+    // uncompressed, until the last one. When they would take too much, they are
+    // kept losslessly in a file instead and the GIF is made from it in two more
+    // passes, which takes a few times longer.
+    const double frameBytes = 3.0 * width * height;
+    twoPasses_ = kind_ == VideoKind::Gif && frameBytes * (seconds + 2) * fps > kGifMemoryBytes;
+    if (twoPasses_) {
+        framesFile_ = temporaryFile("daubery-frames-XXXXXX.mkv", 4);
+        paletteFile_ = temporaryFile("daubery-palette-XXXXXX.png", 4);
+    }
+    if (videoFile_.empty() || logFile_.empty() ||
+        (twoPasses_ && (framesFile_.empty() || paletteFile_.empty())))
         return std::string("cannot make a temporary file for the video: ") + std::strerror(errno);
 
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "image2pipe", "-vcodec", "ppm", "-framerate", std::to_string(fps),
+    std::vector<std::string> args = {"-f", "image2pipe", "-vcodec", "ppm", "-framerate", std::to_string(fps),
                                      "-i", "pipe:0"};
-    for (auto& a : encoderArguments(kind))
-        args.push_back(a);
-    args.push_back(videoFile_);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+    if (twoPasses_) {
+        args.insert(args.end(), {"-c:v", "utvideo", "-f", "matroska", framesFile_});
+    } else {
+        for (auto& a : encoderArguments(kind_))
+            args.push_back(a);
+        args.push_back(videoFile_);
+    }
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_TRUNC, 0);
-    int rc = ::posix_spawnp(&pid_, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = 0;
+    pid_ = spawnFfmpeg(args, pipeFds[0], logFile_, &rc);
     ::close(pipeFds[0]);
-    if (rc != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         ::close(pipeFds[1]);
         return std::string("cannot start ffmpeg: ") + std::strerror(rc);
     }
@@ -227,12 +272,25 @@ std::string VideoEncoder::finish()
     if (input_ >= 0)
         ::close(input_);
     input_ = -1;
-    int status = 0;
-    while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    pid_t pid = pid_;
     pid_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (pid < 0 || !waitSucceeded(pid))
         return "ffmpeg could not make the video" + ffmpegMessage();
+    if (twoPasses_) {
+        // The palette from every frame, then the frames on it.
+        const std::vector<std::vector<std::string>> passes = {
+            {"-i", framesFile_, "-vf", "palettegen=stats_mode=diff", "-update", "1", "-frames:v", "1", paletteFile_},
+            {"-i", framesFile_, "-i", paletteFile_, "-lavfi", "paletteuse=dither=bayer", "-f", "gif", videoFile_},
+        };
+        for (const auto& pass : passes) {
+            int rc = 0;
+            pid_t step = spawnFfmpeg(pass, -1, logFile_, &rc);
+            if (step < 0)
+                return std::string("cannot start ffmpeg: ") + std::strerror(rc);
+            if (!waitSucceeded(step))
+                return "ffmpeg could not make the video" + ffmpegMessage();
+        }
+    }
     std::vector<std::uint8_t> video;
     std::string error = host::readInputFile(videoFile_, &video, std::size_t{4} << 30);
     if (error.empty())
@@ -247,11 +305,8 @@ void VideoEncoder::stop()
     if (input_ >= 0)
         ::close(input_);
     input_ = -1;
-    if (pid_ > 0) {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (pid_ > 0)
+        (void)waitSucceeded(pid_);
     pid_ = -1;
 }
 

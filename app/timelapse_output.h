@@ -38,7 +38,8 @@ bool programOnPath(const std::string& program);
 class VideoEncoder {
 public:
     ~VideoEncoder();
-    std::string start(const std::string& path, int fps);
+    // `width` x `height` frames for about `seconds` at `fps`.
+    std::string start(const std::string& path, int fps, int width, int height, double seconds);
     std::string write(const host::RgbImage& frame);
     // Waits for ffmpeg and writes the video; call once after the last frame.
     std::string finish();
@@ -48,8 +49,12 @@ private:
     std::string ffmpegMessage() const;
 
     std::string path_;
+    VideoKind kind_ = VideoKind::Unknown;
+    bool twoPasses_ = false;   // a large GIF: frames to a file first
     std::string videoFile_;
     std::string logFile_;
+    std::string framesFile_;   // a GIF's frames, kept losslessly until its palette is made
+    std::string paletteFile_;
     int input_ = -1;
     pid_t pid_ = -1;
 };

@@ -4,6 +4,7 @@
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
 #include "host/picture_layout.h"
+#include "host/settings.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -147,6 +148,7 @@ void ConfigWindow::buildLayout()
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(true);
+    list_->setAccessibleName(QStringLiteral("Available Art"));
     selectAll_ = new QPushButton(QStringLiteral("Select All"), artBox);
     selectAll_->setObjectName(QStringLiteral("selectAll"));
     deselectAll_ = new QPushButton(QStringLiteral("Deselect All"), artBox);
@@ -162,6 +164,7 @@ void ConfigWindow::buildLayout()
     auto* percentBox = new QGroupBox(QStringLiteral("Percentage of Screen"), this);
     percent_ = new PercentSpinBox(percentBox);
     percent_->setObjectName(QStringLiteral("percent"));
+    percent_->setAccessibleName(QStringLiteral("Percentage of Screen"));
     percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) * 2);
     auto* percentLayout = new QHBoxLayout(percentBox);
     percentLayout->addStretch(1);
@@ -180,8 +183,8 @@ void ConfigWindow::buildLayout()
     paintSeconds_->setToolTip(QStringLiteral("About how long painting one picture takes; "
                                              "the lowest value paints as fast as the machine can"));
     auto* timingLayout = new QFormLayout(timingBox);
-    timingLayout->addRow(QStringLiteral("Paint for:"), paintSeconds_);
-    timingLayout->addRow(QStringLiteral("Then show for:"), delay_);
+    timingLayout->addRow(QStringLiteral("&Paint for:"), paintSeconds_);
+    timingLayout->addRow(QStringLiteral("&Then show for:"), delay_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));
@@ -312,6 +315,15 @@ void ConfigWindow::okPressed()
         QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption),
                              QString::fromUtf8(host::kAboveMaximumMessage));
         break;
+    case host::OkOutcome::NotSaved: {
+        // Nothing was lost: the dialog stays open with the user's choices.
+        QString why = QString::fromStdString(host::settingsSaveError());
+        QString text = QString::fromUtf8(host::kNotSavedMessage);
+        if (!why.isEmpty())
+            text += QStringLiteral("\n\n") + why;
+        QMessageBox::warning(this, QString::fromUtf8(host::kConfigErrorCaption), text);
+        break;
+    }
     }
     percent_->showPercent(model_.percent);
     previewCurrentLine();

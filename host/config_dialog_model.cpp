@@ -76,15 +76,19 @@ OkOutcome pressOk(ConfigDialogModel& model)
         model.percent = kMaxPercent;
         return OkOutcome::AboveMaximum;
     }
-    SettingsBatch batch;
-    writeSetting("iMacroNum", 0);
-    writeSetting("iPercent", model.percent);
-    writeSetting("DelayTime", std::max(0, model.delaySeconds));
-    writeSetting("PaintSeconds", std::max(0, model.paintSeconds));
-    std::vector<ArtSelection> selections;
-    for (const DialogLine& line : model.lines)
-        selections.push_back({line.path, line.selected});
-    saveSelections(selections);
+    {
+        SettingsBatch batch;
+        writeSetting("iMacroNum", 0);
+        writeSetting("iPercent", model.percent);
+        writeSetting("DelayTime", std::max(0, model.delaySeconds));
+        writeSetting("PaintSeconds", std::max(0, model.paintSeconds));
+        std::vector<ArtSelection> selections;
+        for (const DialogLine& line : model.lines)
+            selections.push_back({line.path, line.selected});
+        saveSelections(selections);
+    } // the file is written here, once
+    if (!settingsSaveError().empty())
+        return OkOutcome::NotSaved;
     clearArtList();
     return OkOutcome::Saved;
 }

@@ -29,6 +29,7 @@ inline constexpr const char* kNoArtCaption = "Daubery:  Warning";
 inline constexpr const char* kBelowMinimumMessage = "Screen percentage set below minimum value.";
 inline constexpr const char* kAboveMaximumMessage = "Screen percentage set above maximum value.";
 inline constexpr const char* kConfigErrorCaption = "Daubery Configuration Error";
+inline constexpr const char* kNotSavedMessage = "The settings could not be saved.";
 inline constexpr int kPercentStep = 5;
 
 // Loads the settings and builds the art list (recording new files in the settings,
@@ -42,10 +43,12 @@ void stepPercent(ConfigDialogModel& model, int delta);
 void setPercentFromSpinner(ConfigDialogModel& model, int position);
 int spinnerPosition(const ConfigDialogModel& model); // 140 - percent
 
-enum class OkOutcome { Saved, BelowMinimum, AboveMaximum };
+enum class OkOutcome { Saved, BelowMinimum, AboveMaximum, NotSaved };
 // Below or above the range: the percentage becomes 40 or 100, nothing is written and
 // the dialog stays open with kBelowMinimumMessage / kAboveMaximumMessage. Saved:
 // iMacroNum 0, iPercent, DelayTime, PaintSeconds and every line's selection written.
+// NotSaved: the settings file could not be written (settingsSaveError() says why);
+// the dialog stays open with kNotSavedMessage.
 OkOutcome pressOk(ConfigDialogModel& model);
 // Cancel or closing: the art list is emptied, nothing is written.
 void pressCancel(ConfigDialogModel& model);

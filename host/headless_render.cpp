@@ -354,8 +354,12 @@ RenderReport renderMacro(const RenderOptions& options)
     }
     followDocumentSize(session);
     updateScreen(session);
-    // The finished screen as the saver window shows it: with the logo.
-    stampLogoOn(session.surface, layout);
+    // The finished screen as the saver window shows it: with the logo, in the
+    // display's palette on 8- and 4-bit screens as the saver stamps it.
+    const platform::Palette* logoPalette = nullptr;
+    if (session.displayInfo && !session.displayInfo->colourPalette.entries.empty())
+        logoPalette = &session.displayInfo->colourPalette;
+    stampLogoOn(session.surface, layout, logoPalette);
 
     image::hostHooks().pumpMessages = gScreenPump;
     strokeProgress.interval = savedInterval;

@@ -194,7 +194,8 @@ long startUp(HostState& s, platform::Window* window)
     if (s.overrides.paintSeconds)
         s.settings.paintSeconds = std::max(0, *s.overrides.paintSeconds);
     (void)startEngine(); // without the stroke engine the brushes fail, and so their macros
-    buildArtList({s.overrides.artFolders, true});
+    // Art given for one run leaves the stored list and its place in it alone.
+    buildArtList({s.overrides.artFolders, s.overrides.artFolders.empty()});
     s.layout = computePictureLayout(window->width, window->height, effectivePercent(s));
     s.window = window;
     if (!s.preview && readSetting("bLog", 0) != 0)
@@ -282,7 +283,7 @@ void playbackCycle(HostState& s)
         std::string path;
         int previous = s.settings.macroNum;
         s.settings.macroNum = pickNextMacro(s.settings.macroNum, &path);
-        if (s.settings.macroNum != previous || !storedOnce) {
+        if (s.overrides.artFolders.empty() && (s.settings.macroNum != previous || !storedOnce)) {
             writeSetting("iMacroNum", s.settings.macroNum);
             storedOnce = true;
         }
@@ -396,7 +397,9 @@ bool waitSeconds(int seconds, bool (*callback)())
     if (!callback)
         callback = pumpMessages;
     const std::uint32_t start = platform::tickCount();
-    const std::uint32_t total = 1000u * static_cast<std::uint32_t>(std::max(0, seconds));
+    // Held below the 32-bit tick counter's range (about 49 days).
+    constexpr int kMaxWaitSeconds = 4'000'000;
+    const std::uint32_t total = 1000u * static_cast<std::uint32_t>(std::clamp(seconds, 0, kMaxWaitSeconds));
     for (;;) {
         if (callback())
             return false;

@@ -14,6 +14,7 @@ struct SettingsStore {
     bool warned = false;
     int batchDepth = 0;
     bool dirty = false;
+    std::string saveError; // of the last write of the file
 };
 
 SettingsStore& store()
@@ -33,8 +34,8 @@ void warnOnce(SettingsStore& s)
         const auto& first = file.errors.front();
         std::fprintf(stderr,
                      "daubery: %s, line %d: %s; the settings it holds that cannot be read take their default "
-                     "values, and the file is kept as %s.bak before it is rewritten\n",
-                     file.path.c_str(), first.line, first.message.c_str(), file.path.c_str());
+                     "values, and the file is kept as %s before it is rewritten\n",
+                     file.path.c_str(), first.line, first.message.c_str(), platform::registryBackupPath(file).c_str());
     } else if (file.state == platform::RegistryLoad::Unreadable) {
         s.warned = true;
         std::fprintf(stderr, "daubery: cannot read %s; using default settings, and none are saved\n",
@@ -76,8 +77,12 @@ void changed()
         s.dirty = true;
         return;
     }
-    // A value that cannot be written is lost; the saver goes on.
-    (void)platform::saveRegistryFile(s.file);
+    // A value that cannot be written is lost; the saver goes on, and whoever must
+    // report it asks settingsSaveError().
+    if (!platform::saveRegistryFile(s.file))
+        s.saveError = s.file.lastError;
+    else
+        s.saveError.clear();
     warnOnce(s);
 }
 
@@ -177,5 +182,7 @@ SettingsBatch::~SettingsBatch()
 }
 
 void resetSettingsStore() { store() = SettingsStore{}; }
+
+std::string settingsSaveError() { return store().saveError; }
 
 } // namespace host

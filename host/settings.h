@@ -60,6 +60,11 @@ public:
     SettingsBatch& operator=(const SettingsBatch&) = delete;
 };
 
+// Why the last write of the settings file wrote nothing (the folder cannot be made,
+// the disk is full, the file cannot be read and so is not written over); empty when
+// it worked.
+std::string settingsSaveError();
+
 // Forgets the loaded file and the warning already given, so that the next access
 // reads settingsFilePath() again (tests, and after the environment changed).
 void resetSettingsStore();

@@ -118,10 +118,16 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
     return p;
 }
 
+bool& wideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 bool hasWideVectors()
 {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && wideVectorsAllowed();
 }
 #endif
 
@@ -387,6 +393,15 @@ constexpr std::array<MergeRow, kMergeModeCount> kMergeTable =
 static_assert(keyedInOrder(kMergeTable, [](const MergeRow& row) { return index(row.mode); }));
 
 } // namespace
+
+void allowWideMergeVectors(bool allowed)
+{
+#if defined(__x86_64__)
+    wideVectorsAllowed() = allowed;
+#else
+    (void)allowed;
+#endif
+}
 
 MergeOperation mergeOperation(MergeMode mode, PixelType type)
 {

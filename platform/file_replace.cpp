@@ -39,6 +39,8 @@ int replaceFile(const std::string& path, std::span<const std::uint8_t> bytes)
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             ok = false;
         else
@@ -47,8 +49,12 @@ int replaceFile(const std::string& path, std::span<const std::uint8_t> bytes)
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        // errno keeps the reason of the failed step for the caller.
+        int reason = errno;
         ::unlink(temporary.c_str());
+        errno = reason;
+    }
     return ok ? 1 : 0;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/file_replace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -177,7 +179,8 @@ struct Parser {
         bool remove = !path.empty() && path.front() == '-';
         if (remove)
             path.remove_prefix(1);
-        while (!path.empty() && path.back() == '\\')
+        // Trailing separators name the same key; so do blanks before them.
+        while (!path.empty() && (path.back() == '\\' || path.back() == ' ' || path.back() == '\t'))
             path.remove_suffix(1);
         if (path.empty()) {
             error(index, "a key line names no key");
@@ -518,27 +521,48 @@ bool refreshRegistryFile(RegistryFile& file)
     return true;
 }
 
+std::string registryBackupPath(const RegistryFile& file)
+{
+    if (!file.backupPath.empty())
+        return file.backupPath;
+    std::string backup = file.path + ".bak";
+    for (int n = 2; fileStamp(backup).exists; ++n) {
+        if (n > 99)
+            return {};
+        backup = file.path + ".bak." + std::to_string(n);
+    }
+    return backup;
+}
+
 int saveRegistryFile(RegistryFile& file)
 {
-    if (file.state == RegistryLoad::Unreadable)
+    if (file.state == RegistryLoad::Unreadable) {
+        file.lastError = "cannot read " + file.path + ", so it is not written over";
         return 0;
+    }
     std::size_t slash = file.path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash))) {
+        file.lastError = "cannot make the folder " + file.path.substr(0, slash) + ": " + std::strerror(errno);
         return 0;
+    }
     if (file.state == RegistryLoad::LoadedWithErrors && file.backupPath.empty()) {
-        std::string backup = file.path + ".bak";
-        for (int n = 2; fileStamp(backup).exists; ++n) {
-            if (n > 99)
-                return 0;
-            backup = file.path + ".bak." + std::to_string(n);
-        }
-        if (!replaceFile(backup, file.unparsedOriginal))
+        std::string backup = registryBackupPath(file);
+        if (backup.empty()) {
+            file.lastError = "no free name for a backup of " + file.path;
             return 0;
+        }
+        if (!replaceFile(backup, file.unparsedOriginal)) {
+            file.lastError = "cannot write " + backup + ": " + std::strerror(errno);
+            return 0;
+        }
         file.backupPath = backup;
     }
     std::string text = formatRegistryText(file.store);
-    if (!replaceFile(file.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+    if (!replaceFile(file.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
+        file.lastError = "cannot write " + file.path + ": " + std::strerror(errno);
         return 0;
+    }
+    file.lastError.clear();
     file.stamp = fileStamp(file.path);
     // The file on disk is now one this program wrote in full.
     file.state = RegistryLoad::Loaded;

@@ -103,6 +103,7 @@ struct RegistryFile {
     // beside it before the first rewrite, so that nothing of it is ever lost.
     std::vector<std::uint8_t> unparsedOriginal;
     std::string backupPath; // set once the backup was made
+    std::string lastError;  // why the last save wrote nothing; empty after a save that worked
 };
 
 // Reads `file.path` into the store.
@@ -116,5 +117,8 @@ bool refreshRegistryFile(RegistryFile& file);
 // to "<path>.bak" (or ".bak.2", ... when that exists); when the copy fails, or the
 // file could not be read at all, nothing is written. 0 when nothing was written.
 [[nodiscard]] int saveRegistryFile(RegistryFile& file);
+// Where the backup of a file that could not be parsed goes (or went): the first of
+// "<path>.bak", "<path>.bak.2", ... that does not exist; empty when none is free.
+std::string registryBackupPath(const RegistryFile& file);
 
 } // namespace platform

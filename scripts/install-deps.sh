@@ -9,13 +9,12 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libmypaint-dev
     clang libclang-rt-14-dev
     # The X11 tests: a private X server, synthetic input, the screen saver daemon,
-    # and dpkg-shlibdeps for the Debian package's dependencies.
-    xvfb xdotool xscreensaver dpkg-dev
+    # dpkg-shlibdeps for the Debian package's dependencies, and ps for the daemon test.
+    xvfb xdotool xscreensaver dpkg-dev procps
     # Time-lapse videos of the tools.
     ffmpeg
 )
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
-packages+=(imagemagick fonts-dejavu-core)  # montage and its label font: the gallery's contact sheet
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests

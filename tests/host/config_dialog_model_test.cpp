@@ -104,6 +104,18 @@ TEST_F(DialogModelTest, OkWritesSelectionsAndStartsAgainAtTheFirst)
     EXPECT_TRUE(host::artList().empty());
 }
 
+TEST_F(DialogModelTest, OkThatCannotSaveSaysSoAndKeepsTheDialog)
+{
+    writeMacro(programArt("a.bcm"), "A");
+    auto model = host::openConfigDialog();
+    host_test::writeFile(path("blocked"), "not a folder");
+    ::setenv("XDG_CONFIG_HOME", path("blocked").c_str(), 1);
+    EXPECT_EQ(host::pressOk(model), host::OkOutcome::NotSaved);
+    EXPECT_FALSE(host::artList().empty());
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    EXPECT_EQ(host::pressOk(model), host::OkOutcome::Saved);
+}
+
 TEST_F(DialogModelTest, VersionText)
 {
     EXPECT_EQ(host::versionText().rfind("Daubery(tm) Version ", 0), 0u);

@@ -341,8 +341,11 @@ TEST_F(SaverTest, TurnedPictureIsRepaintedOnTheScreen)
     EXPECT_EQ(platform::pixelAt(s.surface, 205, 155), (platform::Rgb{240, 220, 40}));
     EXPECT_EQ(platform::pixelAt(s.surface, 595, 445), (platform::Rgb{30, 150, 60}));
     EXPECT_FALSE(std::filesystem::exists(art + "/daubery.log"));
-    // Nothing stored but the place in the list.
-    EXPECT_EQ(host::readSetting("iPercent", -1), -1);
+    // Art given for the run stores nothing: no selections, no place in the list.
+    std::string text = settingsText();
+    EXPECT_EQ(text.find("MacroList"), std::string::npos) << text;
+    EXPECT_EQ(text.find("iMacroNum"), std::string::npos) << text;
+    EXPECT_EQ(text.find("iPercent"), std::string::npos) << text;
 }
 
 TEST_F(SaverTest, NothingPlayableWaitsAndClearsInsteadOfSpinning)

@@ -73,6 +73,7 @@ TEST_F(SettingsTest, UnparsableFileIsKeptBackedUpAndReportedOnce)
     const std::string broken = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                                "\"iPercent\"=dword:00000032\n\"DelayTime\"=dword:zz\n";
     host_test::writeFile(host::settingsFilePath(), broken);
+    host_test::writeFile(host::settingsFilePath() + ".bak", "an older backup");
     testing::internal::CaptureStderr();
     EXPECT_EQ(host::readSetting("iPercent", 100), 50);
     EXPECT_EQ(host::readSetting("DelayTime", 15), 15);
@@ -81,9 +82,23 @@ TEST_F(SettingsTest, UnparsableFileIsKeptBackedUpAndReportedOnce)
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("line 4"), std::string::npos) << said;
     EXPECT_EQ(said.find("daubery:"), said.rfind("daubery:")) << said; // one message
-    EXPECT_EQ(host_test::readFile(host::settingsFilePath() + ".bak"), broken);
+    EXPECT_NE(said.find("settings.reg.bak.2"), std::string::npos) << said;
+    EXPECT_EQ(host_test::readFile(host::settingsFilePath() + ".bak.2"), broken);
+    EXPECT_EQ(host_test::readFile(host::settingsFilePath() + ".bak"), "an older backup");
     EXPECT_NE(settingsText().find("\"iPercent\"=dword:00000032"), std::string::npos);
     EXPECT_NE(settingsText().find("\"iMacroNum\"=dword:00000002"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AFailedWriteIsToldAndTheNextGoodOneClearsIt)
+{
+    host_test::writeFile(path("blocked"), "not a folder");
+    ::setenv("XDG_CONFIG_HOME", path("blocked").c_str(), 1);
+    host::writeSetting("iMacroNum", 1);
+    EXPECT_NE(host::settingsSaveError().find("cannot make the folder"), std::string::npos) << host::settingsSaveError();
+    EXPECT_EQ(host_test::readFile(path("blocked")), "not a folder");
+    ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    host::writeSetting("iMacroNum", 2);
+    EXPECT_EQ(host::settingsSaveError(), "");
 }
 
 TEST_F(SettingsTest, InstallFolderPlacesFileNames)

@@ -223,7 +223,7 @@ TEST(Merge, AlphaEdgeCases)
 // Rows of every length up to a few vector widths, as strokes and fills merge them:
 // NORMAL over RGB gives every pixel the weighted byte of the formula, whatever run it
 // falls in (opaque, clear or mixed alpha).
-TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormula)
+void normalRgbRowsMatchTheFormula()
 {
     MergeOperation op = mergeOperation(MergeMode::Normal, PixelType::Rgb);
     std::uint32_t seed = 99;
@@ -248,6 +248,15 @@ TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormula)
     }
 }
 
+TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormula)
+{
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        allowWideMergeVectors(wide);
+        normalRgbRowsMatchTheFormula();
+    }
+    allowWideMergeVectors(true);
+}
 
 } // namespace
 } // namespace image

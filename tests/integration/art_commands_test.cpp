@@ -93,6 +93,17 @@ TEST_F(ArtCommands, ConfigRefusesWhatTheDialogRefuses)
     }
 }
 
+TEST_F(ArtCommands, SettingsThatCannotBeSavedFailTheCommand)
+{
+    writeText(dir.file("blocked"), "not a folder");
+    ::setenv("XDG_CONFIG_HOME", dir.file("blocked").c_str(), 1);
+    auto run = runDaubery("config --delay 5");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("daubery config: the settings were not saved: cannot make the folder"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(runDaubery("list").exitCode, 0);
+}
+
 TEST_F(ArtCommands, AnUnreadableSettingsFileIsKeptAndSaidOnce)
 {
     const std::string broken = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"iPercent\"=dword:nope\n";

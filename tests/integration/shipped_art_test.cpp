@@ -69,6 +69,23 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
             commonest = std::max(commonest, count);
         EXPECT_GT(colours.size(), 64u) << "a finished picture has more than a few colours";
         EXPECT_LT(commonest * 2, samples) << "no one colour covers half of a finished picture";
+
+        // What the viewer is left with on the screen is the picture itself: nothing
+        // floats above it unmerged and nothing (a turn, say) is left unshown.
+        std::string screen = dir.file(name + "-screen.ppm");
+        run = runDaubery("render " + builtMacro(name) + " -o " + screen + " --screen 320x240 --view screen");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        Picture shown;
+        ASSERT_TRUE(readPpm(screen, &shown));
+        // The logo is stamped over the lower right corner, over 344 x 47 pixels at
+        // most, and only on the screen; everywhere else the two agree.
+        ASSERT_TRUE(shown.width == picture.width && shown.height == picture.height);
+        int differing = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (!(x >= shown.width - 344 && y >= shown.height - 47) && shown.at(x, y) != picture.at(x, y))
+                    ++differing;
+        EXPECT_EQ(differing, 0) << "the screen differs from the finished picture";
     }
 }
 

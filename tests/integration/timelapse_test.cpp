@@ -4,6 +4,7 @@
 #include "tests/integration/program.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <filesystem>
 #include <set>
@@ -56,7 +57,7 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     auto all = readFrames(frames);
     const std::size_t hold = 40;  // 2 seconds at 20 frames a second
     ASSERT_GT(all.size(), hold + 36);
-    EXPECT_LE(all.size(), 6u * 20 + 1 + hold - 1);
+    EXPECT_LE(all.size(), 6u * 20 + 1 + hold);
 
     // The first frame is the black screen: the first of a macro with nothing to
     // play, whose only other frames are the logo's hold.
@@ -89,6 +90,97 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     auto fewer = readFrames(frames);
     EXPECT_LT(fewer.size(), all.size());
     EXPECT_TRUE(fs::exists(frames + "/notes.txt")) << "only frames are removed";
+}
+
+// The rows of a frame, decoded, that are all of one colour.
+int rowsOf(const std::string& png, std::uint32_t rgb, int* width)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return -1;
+    *width = static_cast<int>(image.width);
+    int rows = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        bool all = true;
+        for (std::uint32_t x = 0; x < image.width && all; ++x) {
+            const std::uint8_t* p = &pixels[(y * image.width + x) * 3];
+            all = (std::uint32_t{p[0]} << 16 | p[1] << 8 | p[2]) == rgb;
+        }
+        rows += all;
+    }
+    return rows;
+}
+
+TEST(TimeLapse, AFillIsUncoveredOverItsShareOfTheTime)
+{
+    ScratchFolder dir;
+    // One opaque red TintFill over the whole picture: nearly all of the macro's work.
+    writeBytes(dir.file("red.bcm"), {0x0d, 0x00, 0x00, 0x03, 0xff, 0x00, 0x00});
+    auto run = runDaubery("render " + dir.file("red.bcm") + " --frames " + dir.file("f") +
+                          " --screen 160x120 --seconds 2 --fps 10");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto frames = readFrames(dir.file("f"));
+    const std::size_t hold = 20;
+    ASSERT_GT(frames.size(), hold + 10);
+    int width = 0;
+    int previous = -1;
+    for (std::size_t i = 0; i + hold < frames.size(); ++i) {
+        int red = rowsOf(frames[i], 0xff0000u, &width);
+        EXPECT_GT(red, previous) << "frame " << i << " uncovers more rows than the one before";
+        previous = red;
+    }
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(rowsOf(frames.front(), 0xff0000u, &width), 0);
+}
+
+// Pixels of a frame, decoded, that are not black.
+int paintedPixels(const std::string& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
+        return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return -1;
+    int painted = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        painted += pixels[i] || pixels[i + 1] || pixels[i + 2];
+    return painted;
+}
+
+TEST(TimeLapse, AStrokeGrowsAlongItsPath)
+{
+    ScratchFolder dir;
+    // One stroke of 41 points across a black 640 x 480 picture.
+    std::string text = "PaintBrush style=0(\"Solid\") shape=0 customShape=\"\" hasPressure=0 size=20 feather=0 "
+                       "resolution=100 transparency=0 mergeMode=0 color=rgb(255,255,255) points=[";
+    for (int i = 0; i <= 40; ++i) {
+        text += '(';
+        text += std::to_string(100 + 10 * i);
+        text += ",240) ";
+    }
+    text += "]\n";
+    writeText(dir.file("stroke.txt"), text);
+    ASSERT_EQ(runDaubery("asm " + dir.file("stroke.txt") + " -o " + dir.file("stroke.bcm")).exitCode, 0);
+    auto run = runDaubery("render " + dir.file("stroke.bcm") + " --frames " + dir.file("f") +
+                          " --screen 640x480 --seconds 2 --fps 10");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto frames = readFrames(dir.file("f"));
+    const std::size_t hold = 20;
+    ASSERT_GT(frames.size(), hold + 5) << "the stroke shows in several steps";
+    int previous = -1;
+    for (std::size_t i = 0; i + hold < frames.size(); ++i) {
+        int painted = paintedPixels(frames[i]);
+        EXPECT_GT(painted, previous) << "frame " << i;
+        previous = painted;
+    }
 }
 
 TEST(TimeLapse, VideosHaveTheFramesTheirLengthAndSize)

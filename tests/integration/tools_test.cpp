@@ -97,6 +97,7 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
         // Outputs that cannot be written leave one line.
         {"render MACRO -o FOLDER --format png", 1, "daubery render: cannot write '"},
         {"render MACRO -o /nonexistent-folder/x.png", 1, "daubery render: cannot write '"},
+        {"render MACRO --video /nonexistent-folder/x.mp4", 1, "daubery render: cannot write '"},
         // Shipped art by its path, its file name or its title (letter case ignored).
         {"render LAKE -o OUT.png --screen 320x240", 0, ""},
         {"render evening-lake -o OUT.png --screen 320x240", 0, ""},

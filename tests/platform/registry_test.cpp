@@ -121,6 +121,11 @@ TEST(RegistryText, HeadersCommentsLineEndsAndContinuations)
     EXPECT_EQ(platform::findValue(*key, "LONG")->data, (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(platform::findValue(*key, "next")->data, (Bytes{7, 0, 0, 0}));
 
+    // Trailing separators and the blanks before them name the same key.
+    auto trailing = parse("REGEDIT4\n[HKEY_CURRENT_USER\\X \t\\\\]\n");
+    ASSERT_EQ(trailing.store.keys.size(), 1u);
+    EXPECT_EQ(trailing.store.keys[0].path, "HKEY_CURRENT_USER\\X");
+
     auto headless = parse("[HKEY_CURRENT_USER\\X]\n\"a\"=dword:1\n");
     ASSERT_EQ(headless.errors.size(), 1u);
     EXPECT_EQ(headless.errors[0].line, 1);

@@ -8,7 +8,10 @@
 #include "tests/x11/x_window.h"
 #include "tests/x11/xvfb.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,64 @@ INSTANTIATE_TEST_SUITE_P(Visuals, X11Push,
                                            VisualCase{"PseudoColour8", "200x150x8", true, 8},
                                            VisualCase{"PseudoColour8Plain", "200x150x8", false, 8}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// On an 8-bit screen whose colormap another client has filled, each colour is shown
+// as the nearest one the colormap holds.
+TEST(X11Push, FullColormapGivesTheNearestColours)
+{
+    Xvfb server;
+    START_XVFB_OR_SKIP(server, "200x150x8");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    TestDisplay test(server.display());
+    Display* d = test.get();
+    Colormap cmap = DefaultColormap(d, DefaultScreen(d));
+    // Every free cell taken, and set to a coarse ramp of greys.
+    std::vector<unsigned long> cells;
+    unsigned long pixel = 0;
+    while (XAllocColorCells(d, cmap, False, nullptr, 0, &pixel, 1))
+        cells.push_back(pixel);
+    ASSERT_GT(cells.size(), 8u);
+    std::vector<XColor> ramp(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        auto level = static_cast<unsigned short>((i * 255 / (cells.size() - 1)) * 257);
+        ramp[i] = {cells[i], level, level, level, DoRed | DoGreen | DoBlue, 0};
+    }
+    XStoreColors(d, cmap, ramp.data(), static_cast<int>(ramp.size()));
+    XSync(d, False);
+    ::Window host = test.makeWindow(kW, kH);
+
+    platform::x11::Target target;
+    target.mode = platform::x11::WindowMode::Preview;
+    target.windowId = host;
+    std::string error;
+    auto session = platform::x11::openSession(target, &error);
+    ASSERT_TRUE(session) << error;
+    platform::Surface surface;
+    ASSERT_TRUE(platform::createSurface(surface, kW, kH, 24));
+    paintPattern(surface, {0, 0, kW, kH});
+    platform::x11::attachWindow(*session, nullptr, &surface);
+    platform::x11::flushDrawing(*session);
+    platform::x11::syncDisplay(*session);
+
+    std::vector<XColor> all(256);
+    for (int i = 0; i < 256; ++i)
+        all[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
+    XQueryColors(d, cmap, all.data(), 256);
+    auto back = test.read(host);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            platform::Rgb c = patternColour(x, y);
+            long best = LONG_MAX;
+            for (const XColor& cell : all) {
+                long dr = (cell.red >> 8) - c.r, dg = (cell.green >> 8) - c.g, db = (cell.blue >> 8) - c.b;
+                best = std::min(best, dr * dr + dg * dg + db * db);
+            }
+            std::uint32_t shownRgb = back.at(x, y);
+            long dr = static_cast<long>(shownRgb >> 16) - c.r, dg = static_cast<long>((shownRgb >> 8) & 0xff) - c.g,
+                 db = static_cast<long>(shownRgb & 0xff) - c.b;
+            ASSERT_EQ(dr * dr + dg * dg + db * db, best) << "at " << x << ", " << y;
+        }
+}
 
 TEST(X11Session, RootModeSelectsNoKeyOrButtonInput)
 {

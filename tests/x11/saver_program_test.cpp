@@ -381,6 +381,34 @@ TEST_F(SaverOnX, TrialWindowTakesItsNewSizeAtTheNextPicture)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
+TEST_F(SaverOnX, TrialWindowClosesWhenTheWindowManagerAsks)
+{
+    startServer("1024x768x24");
+    if (IsSkipped())
+        return;
+    addArt(builtArt("primaries"), "primaries.bcm");
+    TestDisplay test(server.display());
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window", "--art", art}));
+    ::Window window = findSaverWindow(test);
+    ASSERT_NE(window, 0u) << saverOutput();
+    // What a window manager sends when the user closes the window.
+    Atom protocols = XInternAtom(test.get(), "WM_PROTOCOLS", False);
+    Atom deleteWindow = XInternAtom(test.get(), "WM_DELETE_WINDOW", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(test.get(), window, False, NoEventMask, &event);
+    XSync(test.get(), False);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "still running after WM_DELETE_WINDOW";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+}
+
 TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
 {
     startServer("800x600x24");
