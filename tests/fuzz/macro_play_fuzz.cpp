@@ -11,26 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "macro/player.h"
 #include "tests/fuzz/fuzz_player.h"
+#include "tests/fuzz/input_file.h"
 
 namespace {
-
-// runMacro reads a file: each input is written to one file of this process, kept
-// in memory when /dev/shm is there.
-const std::string& inputPath()
-{
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-        return std::string(dir) + "/daubery-play-fuzz-" + std::to_string(getpid()) + ".bcm";
-    }();
-    return path;
-}
-
-void removeInput() { std::remove(inputPath().c_str()); }
 
 // The screen: 160 x 120 unless DAUBERY_FUZZ_SCREEN gives another as WxH, to play a
 // corpus again on the document of a large screen (its resolution scales every
@@ -56,21 +41,9 @@ Screen screen()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::atexit(removeInput);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-
+    const std::string& path = fuzz::inputFile(data, size);
     // The display's three depths in turn, so the row converters of each are played too.
     static constexpr int kDepths[] = {24, 8, 4};
     fuzz::Player player(screen().width, screen().height, kDepths[size % 3]);
@@ -80,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image::memoryState().allocations = 0;
         image::memoryState().failAllocation = 1 + (size / 5) % 48;
     }
-    (void)macro::runMacro(inputPath().c_str());
+    (void)macro::runMacro(path.c_str());
     image::memoryState().failAllocation = 0;
     return 0;
 }

@@ -8,44 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "paint/picture_file.h"
-
-namespace {
-
-const std::string& inputPath()
-{
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp ? tmp : "/tmp");
-        return std::string(dir) + "/daubery-picture-fuzz-" + std::to_string(getpid());
-    }();
-    return path;
-}
-
-void removeInput() { std::remove(inputPath().c_str()); }
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::atexit(removeInput);
-    return 0;
-}
+#include "tests/fuzz/input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(inputPath().c_str(), "wb");
-    if (!file)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
-
+    const std::string& path = fuzz::inputFile(data, size);
     paint::Picture picture;
     std::string error;
-    if (!paint::readPicture(inputPath(), &picture, &error)) {
+    if (!paint::readPicture(path, &picture, &error)) {
         if (error.empty() || error.find('\n') != std::string::npos) {
             std::fprintf(stderr, "refused without a one-line error: '%s'\n", error.c_str());
             std::abort();
