@@ -7,6 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+// Loops marked with this have no floating-point operation that can trap, so the
+// compiler may work on whole vectors of pixels (the values are those of the plain
+// loop).
+#if defined(__clang__)
+#define DAUBERY_NO_TRAPPING_MATH
+#else
+#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#endif
+
 namespace fill {
 
 // Square root rounded to nearest for 1 <= a <= 65535 (the largest m <= 255 with
@@ -15,6 +24,10 @@ namespace fill {
 // with the unsigned comparison (isqrt(-9) = 8). The argument is 64 bits wide so that
 // squares of coordinates from a file cannot overflow.
 int isqrt(std::int64_t a);
+
+// isqrt(u^2 + v2) for u, u + 1, ..., u + n - 1 into out[0..n-1]: the distances of a
+// row of pixels from a point v rows away (v2 = v^2), with the same values.
+void isqrtRow(std::int64_t u, std::int64_t v2, int n, int* out);
 
 constexpr int kBlendEntries = 4096;
 constexpr int kBlendTop = kBlendEntries - 1;

@@ -26,13 +26,6 @@ bool setupLinear(GradientState& s)
     return true;
 }
 
-// No floating-point operation here can trap, so the compiler may work on whole
-// vectors of pixels (the values are those of the plain loop).
-#if defined(__clang__)
-#define DAUBERY_NO_TRAPPING_MATH
-#else
-#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
-#endif
 DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void linearRow(
     const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
 {
@@ -68,12 +61,8 @@ bool setupRadial(GradientState& s)
 void radialRow(const GradientState& s, int y, int x, int n, int* num, int* den)
 {
     const std::int64_t v = y - s.startY;
-    const std::int64_t v2 = v * v;
-    for (int i = 0; i < n; ++i) {
-        const std::int64_t u = x + i - s.startX;
-        num[i] = isqrt(u * u + v2);
-        den[i] = static_cast<int>(s.length);
-    }
+    isqrtRow(x - s.startX, v * v, n, num);
+    std::fill(den, den + n, static_cast<int>(s.length));
 }
 
 // Circle: around the centre of the points' rectangle, radius half its width.

@@ -135,14 +135,101 @@ constexpr bool pixelNoiseHolds()
 }
 static_assert(pixelNoiseHolds());
 
-// RGB pixels in two passes: the blend entries and the register's noise for a run of
-// pixels first, then every entry with its noise, a loop without any dependence
-// between pixels.
+// What the register gives two RGB pixels inside the blend in a row: the same as two
+// lookups of the table above, in one. The six steps at most read bits 17 down to 12
+// as taps (what a step XORs in reaches bit 10 at the most by then) and the noises
+// bits 0 and 1 besides, so the 256 cases of those eight bits give them all.
+struct PairNoise {
+    std::int8_t noise[8]; // three for each pixel, then two zeros for 8-byte copies
+    std::uint32_t mix;
+    std::uint8_t shift;
+};
+
+constexpr int pairKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 10) & 0xFCu)); }
+
+// The steps of one pixel from r: its three noises into out and the steps taken.
+constexpr int stepPixel(std::uint32_t& r, std::int8_t* out)
+{
+    image::stepShiftRegister(r);
+    out[0] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+    out[1] = out[2] = 0;
+    if (out[0] == 0)
+        return 1;
+    for (int c = 1; c < 3; ++c) {
+        image::stepShiftRegister(r);
+        out[c] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+    }
+    return 3;
+}
+
+constexpr std::array<PairNoise, 256> makePairNoise()
+{
+    std::array<PairNoise, 256> table{};
+    for (std::uint32_t key = 0; key < 256; ++key) {
+        const std::uint32_t reg = (key & 3u) | (key >> 2) << 12;
+        std::uint32_t r = reg;
+        PairNoise& p = table[key];
+        int steps = stepPixel(r, p.noise);
+        steps += stepPixel(r, p.noise + 3);
+        p.shift = static_cast<std::uint8_t>(steps);
+        p.mix = r ^ (reg << steps);
+    }
+    return table;
+}
+
+constexpr std::array<PairNoise, 256> kPairNoise = makePairNoise();
+
+// The pair table stands for two single steps for every register.
+constexpr bool pairNoiseHolds()
+{
+    std::uint32_t reg = image::kShiftRegisterStart;
+    for (int i = 0; i < 5000; ++i) {
+        std::uint32_t r = reg;
+        std::int8_t expect[6] = {};
+        stepPixel(r, expect);
+        stepPixel(r, expect + 3);
+        const PairNoise& p = kPairNoise[pairKey(reg)];
+        for (int c = 0; c < 6; ++c)
+            if (p.noise[c] != expect[c])
+                return false;
+        if (p.noise[6] != 0 || p.noise[7] != 0 || ((reg << p.shift) ^ p.mix) != r)
+            return false;
+        reg = r * 2654435761u + static_cast<std::uint32_t>(i);
+    }
+    return true;
+}
+static_assert(pairNoiseHolds());
+
+// One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
+// spare) and its noise, stepping the register when inside.
+inline void rgbPixel(std::uint32_t colour, bool inside, std::uint32_t& reg, std::uint8_t* out, std::int8_t* noise)
+{
+    std::memcpy(out, &colour, 4);
+    const PixelNoise& p = kPixelNoise[noiseKey(reg)];
+    if (inside) {
+        std::memcpy(noise, p.noise, 3);
+        reg = (reg << p.shift) ^ p.mix;
+    } else {
+        noise[0] = noise[1] = noise[2] = 0;
+    }
+}
+
+// The blend entry of index i as a little-endian word (the fourth byte 0).
+std::uint32_t entryWord(const std::uint8_t* blend, int i)
+{
+    const std::uint8_t* e = blend + static_cast<std::ptrdiff_t>(i) * 3;
+    return static_cast<std::uint32_t>(e[0]) | static_cast<std::uint32_t>(e[1]) << 8 |
+           static_cast<std::uint32_t>(e[2]) << 16;
+}
+
+// RGB pixels in two passes: the colours and the register's noise for a run of
+// pixels first, two pixels a step, then every colour with its noise, a loop without
+// any dependence between pixels.
 void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 {
-    const std::uint16_t* indices = s.indexTable.get();
+    const std::uint32_t* table = s.colourTable.get();
     const std::int64_t tableLength = s.indexTableLength;
-    if (indices == nullptr) {
+    if (table == nullptr) {
         writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
             noisyEntry<3>(e, noise, reg, paint + 3 * i);
         });
@@ -152,26 +239,41 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
     const int* num = s.numerators.get();
     const int* den = s.denominators.get();
     const std::uint8_t* blend = s.blend.get();
+    // The colour of pixel i, and whether its N lies inside 0..D (only there it steps
+    // the register).
+    auto colourOf = [&](int i, bool& inside) {
+        std::int64_t numerator = num[i];
+        const std::int64_t d = den[i];
+        inside = numerator >= 0 && numerator <= d;
+        numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
+        return d == tableLength ? table[numerator]
+                                : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
+    };
     constexpr int kRun = 256;
-    std::uint8_t colours[4 * kRun + 4];
-    std::int8_t noise[4 * kRun + 4];
+    std::uint8_t colours[3 * kRun + 8];
+    std::int8_t noise[3 * kRun + 8];
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
-        for (int i = 0; i < m; ++i) {
-            std::int64_t numerator = num[i0 + i];
-            const std::int64_t d = den[i0 + i];
-            const bool inside = numerator >= 0 && numerator <= d;
-            numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
-            const int index =
-                d == tableLength ? indices[numerator] : blendIndex(numerator, d, s.repetitions, s.mirror);
-            std::memcpy(colours + 3 * i, blend + static_cast<std::ptrdiff_t>(index) * 3, 3);
-            const PixelNoise& p = kPixelNoise[noiseKey(reg)];
-            if (inside) {
-                std::memcpy(noise + 3 * i, p.noise, 3);
+        int i = 0;
+        for (; i + 1 < m; i += 2) {
+            bool in0 = false, in1 = false;
+            const std::uint32_t c0 = colourOf(i0 + i, in0);
+            const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
+            if (in0 && in1) {
+                std::memcpy(colours + 3 * i, &c0, 4);
+                std::memcpy(colours + 3 * i + 3, &c1, 4);
+                const PairNoise& p = kPairNoise[pairKey(reg)];
+                std::memcpy(noise + 3 * i, p.noise, 8);
                 reg = (reg << p.shift) ^ p.mix;
             } else {
-                noise[3 * i] = noise[3 * i + 1] = noise[3 * i + 2] = 0;
+                rgbPixel(c0, in0, reg, colours + 3 * i, noise + 3 * i);
+                rgbPixel(c1, in1, reg, colours + 3 * i + 3, noise + 3 * i + 3);
             }
+        }
+        if (i < m) {
+            bool in = false;
+            const std::uint32_t c = colourOf(i0 + i, in);
+            rgbPixel(c, in, reg, colours + 3 * i, noise + 3 * i);
         }
         for (int k = 0; k < 3 * m; ++k)
             paint[k] = clampByte(colours[k] + noise[k]);
@@ -242,6 +344,18 @@ void buildIndexTable(GradientState& s)
     for (std::int64_t n = 0; n <= s.length; ++n)
         s.indexTable.get()[n] = static_cast<std::uint16_t>(blendIndex(n, s.length, s.repetitions, s.mirror));
     s.indexTableLength = s.length;
+}
+
+void buildColourTable(GradientState& s)
+{
+    if (s.entryBytes != 3 || !s.indexTable || s.inverseTable)
+        return;
+    s.colourTable.reset(static_cast<std::uint32_t*>(
+        image::allocateBlock(static_cast<std::uint64_t>(s.indexTableLength + 1) * sizeof(std::uint32_t))));
+    if (!s.colourTable)
+        return; // the writer looks the entries up one by one
+    for (std::int64_t n = 0; n <= s.indexTableLength; ++n)
+        s.colourTable.get()[n] = entryWord(s.blend.get(), s.indexTable.get()[n]);
 }
 
 GradientRowWriter gradientWriter(image::PixelType type) { return kWriters[image::index(type)].writer; }
