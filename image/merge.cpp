@@ -164,13 +164,16 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
             if (hasWideVectors() && n >= 16) {
                 // The last 16 pixels are weighed again from their first bytes, so a run
                 // of any length takes whole vectors only.
+                if (n % 16 == 0) {
+                    (void)weightedRgbWide(d, s, alpha + i0, n);
+                    continue;
+                }
                 std::uint8_t* last = d + 3 * (n - 16);
                 std::uint8_t before[48];
                 std::memcpy(before, last, sizeof before);
-                if (weightedRgbWide(d, s, alpha + i0, n) < n) {
-                    std::memcpy(last, before, sizeof before);
-                    (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
-                }
+                (void)weightedRgbWide(d, s, alpha + i0, n);
+                std::memcpy(last, before, sizeof before);
+                (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
                 continue;
             }
             if (hasWideVectors()) {
