@@ -222,6 +222,15 @@ std::uint32_t entryWord(const std::uint8_t* blend, int i)
            static_cast<std::uint32_t>(e[2]) << 16;
 }
 
+// bytes of colour with their noise, held to 0..255; built for wider vectors as well.
+__attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __restrict out,
+                                                                 const std::uint8_t* __restrict colours,
+                                                                 const std::int8_t* __restrict noise, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        out[k] = clampByte(colours[k] + noise[k]);
+}
+
 // RGB pixels in two passes: the colours and the register's noise for a run of
 // pixels first, two pixels a step, then every colour with its noise, a loop without
 // any dependence between pixels.
@@ -275,8 +284,7 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
             const std::uint32_t c = colourOf(i0 + i, in);
             rgbPixel(c, in, reg, colours + 3 * i, noise + 3 * i);
         }
-        for (int k = 0; k < 3 * m; ++k)
-            paint[k] = clampByte(colours[k] + noise[k]);
+        addNoise(paint, colours, noise, 3 * m);
         paint += 3 * m;
     }
     gradientNoise().reg = reg;
