@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <climits>
 #include <new>
 
@@ -65,53 +64,25 @@ int isqrt(std::int64_t a)
     return m;
 }
 
-namespace {
-
-// isqrt of every pixel of a row whose values all lie in 1 .. 2^32 - 1, on whole
-// vectors in doubles, all exact: u^2 + v2 < 2^33; the k of isqrt (how many 2-bit
-// shifts bring the value under 2^16) counts the powers 2^16, 2^18, ..., 2^30 it
-// reaches, and scaling by 4^-k and flooring is the shift. The table's root of
-// 1 <= a <= 65535, the largest m with m (m - 1) < a, is the largest whole number
-// below (1 + sqrt(1 + 4a)) / 2: the rounded root is off by at most one and two
-// exact checks put it right; held to 255 and shifted back up by k (< 2^16).
-DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void smallRootRow(
-    double u, double v2, int n, int* __restrict out)
-{
-    for (int i = 0; i < n; ++i) {
-        const double x = u + i;
-        const double q = x * x + v2;
-        double up = 1.0;   // 2^k
-        double down = 1.0; // 4^-k
-#pragma GCC unroll 8
-        for (int j = 16; j <= 30; j += 2) {
-            const double reached = q >= static_cast<double>(1u << j) ? 1.0 : 0.0;
-            up *= 1.0 + reached;
-            down *= 1.0 - 0.75 * reached;
-        }
-        const double a = std::floor(q * down);
-        double m = std::floor((1.0 + std::sqrt(4.0 * a + 1.0)) * 0.5);
-        m = m * (m - 1.0) >= a ? m - 1.0 : m;
-        m = (m + 1.0) * m < a ? m + 1.0 : m;
-        m = m > 255.0 ? 255.0 : m;
-        out[i] = static_cast<int>(m * up);
-    }
-}
-
-} // namespace
-
 void isqrtRow(std::int64_t u, std::int64_t v2, int n, int* out)
 {
     if (n <= 0)
         return;
     // The largest u^2 of the row is at one of its ends, the smallest at u = 0 if it
-    // crosses it.
+    // crosses it. Rows whose values all lie in 1 .. 2^32 - 1 take isqrt's positive
+    // branch without a branch: k = max(width - 15, 0) / 2 is (width - 15) / 2 above
+    // 16 bits and 0 up to them, and 255 << 8 cannot pass the int range.
     const std::int64_t last = u + n - 1;
     constexpr std::int64_t kReach = 1LL << 30;
     if (u > -kReach && last < kReach && v2 >= 0 && v2 < (1LL << 31)) {
         const std::int64_t far = std::max(u * u, last * last);
         const std::int64_t near = u <= 0 && last >= 0 ? 0 : std::min(u * u, last * last);
         if (near + v2 >= 1 && far + v2 < (1LL << 32)) {
-            smallRootRow(static_cast<double>(u), static_cast<double>(v2), n, out);
+            for (int i = 0; i < n; ++i, ++u) {
+                const auto a = static_cast<std::uint64_t>(u * u + v2);
+                const int k = std::max(static_cast<int>(std::bit_width(a)) - 15, 0) >> 1;
+                out[i] = kRoots[a >> (2 * k)] << k;
+            }
             return;
         }
     }

@@ -7,15 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-// Loops marked with this have no floating-point operation that can trap, so the
-// compiler may work on whole vectors of pixels (the values are those of the plain
-// loop).
-#if defined(__clang__)
-#define DAUBERY_NO_TRAPPING_MATH
-#else
-#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
-#endif
-
 namespace fill {
 
 // Square root rounded to nearest for 1 <= a <= 65535 (the largest m <= 255 with

@@ -26,6 +26,13 @@ bool setupLinear(GradientState& s)
     return true;
 }
 
+// No floating-point operation here can trap, so the compiler may work on whole
+// vectors of pixels (the values are those of the plain loop).
+#if defined(__clang__)
+#define DAUBERY_NO_TRAPPING_MATH
+#else
+#define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
+#endif
 DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void linearRow(
     const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
 {

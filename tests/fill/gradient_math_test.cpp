@@ -62,9 +62,9 @@ TEST(Isqrt, MatchesThePlainBisection)
             ASSERT_EQ(fill::isqrt(a + d), plainIsqrt(a + d)) << a + d;
 }
 
-// The row form takes whole vectors of doubles where every value of the row fits 32
-// bits and isqrt itself elsewhere; both must give isqrt's values, at the powers of
-// two where the shift count changes, across the centre and the 2^32 boundary.
+// The row form goes without branches where every value of the row fits 32 bits and
+// through isqrt itself elsewhere; both must give isqrt's values, at the powers of two
+// where the shift count changes, across the centre and the 2^32 boundary.
 TEST(Isqrt, RowMatchesEveryPixel)
 {
     std::mt19937_64 random(7);
