@@ -135,17 +135,17 @@ constexpr bool pixelNoiseHolds()
 }
 static_assert(pixelNoiseHolds());
 
-// What the register gives two RGB pixels inside the blend in a row: the same as two
-// lookups of the table above, in one. The six steps at most read bits 17 down to 12
-// as taps (what a step XORs in reaches bit 10 at the most by then) and the noises
-// bits 0 and 1 besides, so the 256 cases of those eight bits give them all.
-struct PairNoise {
-    std::int8_t noise[8]; // three for each pixel, then two zeros for 8-byte copies
+// What the register gives three RGB pixels inside the blend in a row: the same as
+// three lookups of the table above, in one. The nine steps at most read bits 17 down
+// to 9 as taps (what a step XORs in reaches bit 13 at the most by then, and never
+// the taps ahead of it) and the noises bits 0 and 1 besides, so the 2048 cases of
+// those eleven bits give them all. The steps taken sit in the top byte of `mix`.
+struct TripleNoise {
+    std::int8_t noise[12]; // three for each pixel, then three zeros for 12-byte copies
     std::uint32_t mix;
-    std::uint8_t shift;
 };
 
-constexpr int pairKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 10) & 0xFCu)); }
+constexpr int tripleKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 7) & 0x7FCu)); }
 
 // The steps of one pixel from r: its three noises into out and the steps taken.
 constexpr int stepPixel(std::uint32_t& r, std::int8_t* out)
@@ -162,43 +162,49 @@ constexpr int stepPixel(std::uint32_t& r, std::int8_t* out)
     return 3;
 }
 
-constexpr std::array<PairNoise, 256> makePairNoise()
+constexpr std::array<TripleNoise, 2048> makeTripleNoise()
 {
-    std::array<PairNoise, 256> table{};
-    for (std::uint32_t key = 0; key < 256; ++key) {
-        const std::uint32_t reg = (key & 3u) | (key >> 2) << 12;
+    std::array<TripleNoise, 2048> table{};
+    for (std::uint32_t key = 0; key < 2048; ++key) {
+        const std::uint32_t reg = (key & 3u) | (key >> 2) << 9;
         std::uint32_t r = reg;
-        PairNoise& p = table[key];
-        int steps = stepPixel(r, p.noise);
-        steps += stepPixel(r, p.noise + 3);
-        p.shift = static_cast<std::uint8_t>(steps);
-        p.mix = r ^ (reg << steps);
+        TripleNoise& p = table[key];
+        int steps = 0;
+        for (int k = 0; k < 3; ++k)
+            steps += stepPixel(r, p.noise + 3 * k);
+        p.mix = (r ^ (reg << steps)) | static_cast<std::uint32_t>(steps) << 24;
     }
     return table;
 }
 
-constexpr std::array<PairNoise, 256> kPairNoise = makePairNoise();
+constexpr std::array<TripleNoise, 2048> kTripleNoise = makeTripleNoise();
 
-// The pair table stands for two single steps for every register.
-constexpr bool pairNoiseHolds()
+// The register after the three pixels of an entry.
+constexpr std::uint32_t afterTriple(std::uint32_t reg, const TripleNoise& p)
+{
+    return (reg << (p.mix >> 24)) ^ (p.mix & 0xFFFFFFu);
+}
+
+// The triple table stands for three single steps for every register.
+constexpr bool tripleNoiseHolds()
 {
     std::uint32_t reg = image::kShiftRegisterStart;
     for (int i = 0; i < 5000; ++i) {
         std::uint32_t r = reg;
-        std::int8_t expect[6] = {};
-        stepPixel(r, expect);
-        stepPixel(r, expect + 3);
-        const PairNoise& p = kPairNoise[pairKey(reg)];
-        for (int c = 0; c < 6; ++c)
+        std::int8_t expect[9] = {};
+        for (int k = 0; k < 3; ++k)
+            stepPixel(r, expect + 3 * k);
+        const TripleNoise& p = kTripleNoise[tripleKey(reg)];
+        for (int c = 0; c < 9; ++c)
             if (p.noise[c] != expect[c])
                 return false;
-        if (p.noise[6] != 0 || p.noise[7] != 0 || ((reg << p.shift) ^ p.mix) != r)
+        if (p.noise[9] != 0 || p.noise[10] != 0 || p.noise[11] != 0 || afterTriple(reg, p) != r)
             return false;
         reg = r * 2654435761u + static_cast<std::uint32_t>(i);
     }
     return true;
 }
-static_assert(pairNoiseHolds());
+static_assert(tripleNoiseHolds());
 
 // One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
 // spare) and its noise, stepping the register when inside.
@@ -232,7 +238,7 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
 }
 
 // RGB pixels in two passes: the colours and the register's noise for a run of
-// pixels first, two pixels a step, then every colour with its noise, a loop without
+// pixels first, three pixels a step, then every colour with its noise, a loop without
 // any dependence between pixels.
 void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 {
@@ -259,27 +265,30 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
     constexpr int kRun = 256;
-    std::uint8_t colours[3 * kRun + 8];
-    std::int8_t noise[3 * kRun + 8];
+    std::uint8_t colours[3 * kRun + 16];
+    std::int8_t noise[3 * kRun + 16];
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
         int i = 0;
-        for (; i + 1 < m; i += 2) {
-            bool in0 = false, in1 = false;
+        for (; i + 2 < m; i += 3) {
+            bool in0 = false, in1 = false, in2 = false;
             const std::uint32_t c0 = colourOf(i0 + i, in0);
             const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
-            if (in0 && in1) {
+            const std::uint32_t c2 = colourOf(i0 + i + 2, in2);
+            if (in0 && in1 && in2) {
                 std::memcpy(colours + 3 * i, &c0, 4);
                 std::memcpy(colours + 3 * i + 3, &c1, 4);
-                const PairNoise& p = kPairNoise[pairKey(reg)];
-                std::memcpy(noise + 3 * i, p.noise, 8);
-                reg = (reg << p.shift) ^ p.mix;
+                std::memcpy(colours + 3 * i + 6, &c2, 4);
+                const TripleNoise& p = kTripleNoise[tripleKey(reg)];
+                std::memcpy(noise + 3 * i, p.noise, 12);
+                reg = afterTriple(reg, p);
             } else {
                 rgbPixel(c0, in0, reg, colours + 3 * i, noise + 3 * i);
                 rgbPixel(c1, in1, reg, colours + 3 * i + 3, noise + 3 * i + 3);
+                rgbPixel(c2, in2, reg, colours + 3 * i + 6, noise + 3 * i + 6);
             }
         }
-        if (i < m) {
+        for (; i < m; ++i) {
             bool in = false;
             const std::uint32_t c = colourOf(i0 + i, in);
             rgbPixel(c, in, reg, colours + 3 * i, noise + 3 * i);
