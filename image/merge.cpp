@@ -105,6 +105,12 @@ constexpr std::array<std::array<std::uint8_t, 64>, 3> kWidestSpread = [] {
 }();
 
 // weightedRgbWide's sums on 32 pixels a step; gives the pixels done (a multiple of 32).
+// GCC 12's own header for the 16-to-8-bit narrowing trips its uninitialised-value
+// warning (the undefined pass-through operand it passes is never read).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512bw,avx512vbmi"))) int weightedRgbWidest(std::uint8_t* d, const std::uint8_t* s,
                                                                       const std::uint8_t* alpha, int pixels)
 {
@@ -132,6 +138,9 @@ __attribute__((target("avx512bw,avx512vbmi"))) int weightedRgbWidest(std::uint8_
     }
     return p;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // weighted() of NORMAL over RGB pixels, 16 at a time: each pixel's alpha is spread
 // over its three bytes by byte shuffles, so no row of weights is built.
