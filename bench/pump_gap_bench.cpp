@@ -19,7 +19,6 @@
 #include "host/screen_session.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
-#include "image/new_image.h"
 #include "macro/command_table.h"
 #include "macro/macro_file.h"
 #include "macro/player.h"
@@ -71,14 +70,9 @@ struct Played {
 bool play(const std::string& path, Played* out)
 {
     host::PictureLayout layout = host::computePictureLayout(1920, 1080, 100);
-    image::NewImageArgs newImage;
-    newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
-    newImage.widthInches = host::kDocumentWidthInches;
-    newImage.heightInches = host::kDocumentHeightInches;
-    newImage.resolution = layout.resolution;
-    if (!image::executeNewImage(nullptr, &newImage) || !image::currentDocument())
+    image::Document* document = host::newPictureDocument(layout);
+    if (!document)
         return false;
-    image::Document* document = image::currentDocument();
     host::ScreenSession session;
     if (!host::openScreenSession(session, document, 1920, 1080, 24, layout))
         return false;

@@ -77,6 +77,18 @@ void readLimitingMask(const Mask* mask, int x, int y, int n, std::uint8_t* alpha
                              image::MaskCombine::Replace);
 }
 
+// The stored mask values of n pixels from (x, y) in the mask's own coordinates, read
+// in place: the same bytes readLimitingMask copies, when the run lies inside the
+// plane and the mask is not inverted; otherwise nullptr.
+const std::uint8_t* maskRowInPlace(const Mask* mask, int x, int y, int n)
+{
+    const PixelBuffer* plane = mask->pixels.current;
+    if (plane == nullptr || mask->inverted != 0 || plane->type != image::PixelType::Gray || y < 0 || y >= plane->height ||
+        x < 0 || static_cast<std::int64_t>(x) + n > plane->width)
+        return nullptr;
+    return image::pixelPointer(const_cast<PixelBuffer*>(plane), x, y);
+}
+
 // The mask that limits painting one object, and where that mask lies in the document.
 struct Limit {
     const Mask* mask = nullptr;
@@ -113,8 +125,15 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
     const image::MergeOperation merge = image::mergeOperation(paint.mergeMode, format.type);
     const std::size_t rowBytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(bpp);
 
+    // Opaque paint under a mask alone merges straight through the mask's own rows.
+    const bool maskInPlace = limit.mask != nullptr && opacity == 255 && paint.coverageCallback == nullptr && !scatter;
     for (int y = r.top; y <= r.bottom; ++y) {
-        if (limit.mask != nullptr) {
+        const std::uint8_t* weights = alpha.get();
+        const std::uint8_t* inPlace =
+            maskInPlace ? maskRowInPlace(limit.mask, r.left - limit.originX, y - limit.originY, n) : nullptr;
+        if (inPlace != nullptr) {
+            weights = inPlace;
+        } else if (limit.mask != nullptr) {
             readLimitingMask(limit.mask, r.left - limit.originX, y - limit.originY, n, alpha.get());
             if (opacity != 255) // full opacity keeps every value: v x 256 / 256
                 for (int i = 0; i < n; ++i)
@@ -140,7 +159,7 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
         if (copyRows)
             std::memcpy(dest, row.get(), rowBytes);
         else
-            merge(dest, row.get(), alpha.get(), n);
+            merge(dest, row.get(), weights, n);
         if (paint.solidColor && paint.colorCallback != nullptr)
             image::fillRowWithColor(format, row.get(), n, color);
     }

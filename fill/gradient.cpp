@@ -165,6 +165,8 @@ int executeGradient(image::Document* document, image::CommandArgs* args)
     if (!buildBlend(s, record, type, hsl) || !allocateRows(s, widestSpan(document)))
         return 0;
     buildIndexTable(s);
+    if (type == image::PixelType::Rgb)
+        buildColourTable(s);
 
     brush::RegionPaint paint =
         brush::regionPaintWithCallback(gradientRow, record.opacity & 0xFF, mergeModeOf(record.mergeMode));

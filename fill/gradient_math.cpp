@@ -64,6 +64,32 @@ int isqrt(std::int64_t a)
     return m;
 }
 
+void isqrtRow(std::int64_t u, std::int64_t v2, int n, int* out)
+{
+    if (n <= 0)
+        return;
+    // The largest u^2 of the row is at one of its ends, the smallest at u = 0 if it
+    // crosses it. Rows whose values all lie in 1 .. 2^32 - 1 take isqrt's positive
+    // branch without a branch: k = max(width - 15, 0) / 2 is (width - 15) / 2 above
+    // 16 bits and 0 up to them, and 255 << 8 cannot pass the int range.
+    const std::int64_t last = u + n - 1;
+    constexpr std::int64_t kReach = 1LL << 30;
+    if (u > -kReach && last < kReach && v2 >= 0 && v2 < (1LL << 31)) {
+        const std::int64_t far = std::max(u * u, last * last);
+        const std::int64_t near = u <= 0 && last >= 0 ? 0 : std::min(u * u, last * last);
+        if (near + v2 >= 1 && far + v2 < (1LL << 32)) {
+            for (int i = 0; i < n; ++i, ++u) {
+                const auto a = static_cast<std::uint64_t>(u * u + v2);
+                const int k = std::max(static_cast<int>(std::bit_width(a)) - 15, 0) >> 1;
+                out[i] = kRoots[a >> (2 * k)] << k;
+            }
+            return;
+        }
+    }
+    for (int i = 0; i < n; ++i, ++u)
+        out[i] = isqrt(u * u + v2);
+}
+
 int blendSplit(int midpoint)
 {
     int m = static_cast<int>((static_cast<std::int64_t>(midpoint) * 4096) >> 8);

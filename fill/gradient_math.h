@@ -16,6 +16,10 @@ namespace fill {
 // squares of coordinates from a file cannot overflow.
 int isqrt(std::int64_t a);
 
+// isqrt(u^2 + v2) for u, u + 1, ..., u + n - 1 into out[0..n-1]: the distances of a
+// row of pixels from a point v rows away (v2 = v^2), with the same values.
+void isqrtRow(std::int64_t u, std::int64_t v2, int n, int* out);
+
 constexpr int kBlendEntries = 4096;
 constexpr int kBlendTop = kBlendEntries - 1;
 

@@ -68,12 +68,8 @@ bool setupRadial(GradientState& s)
 void radialRow(const GradientState& s, int y, int x, int n, int* num, int* den)
 {
     const std::int64_t v = y - s.startY;
-    const std::int64_t v2 = v * v;
-    for (int i = 0; i < n; ++i) {
-        const std::int64_t u = x + i - s.startX;
-        num[i] = isqrt(u * u + v2);
-        den[i] = static_cast<int>(s.length);
-    }
+    isqrtRow(x - s.startX, v * v, n, num);
+    std::fill(den, den + n, static_cast<int>(s.length));
 }
 
 // Circle: around the centre of the points' rectangle, radius half its width.

@@ -53,6 +53,9 @@ struct GradientState {
     // ellipse), looked up instead of divided; none when the length is too large.
     Block<std::uint16_t> indexTable;
     std::int64_t indexTableLength = -1;
+    // RGB documents: the blend entry of every index table entry as a little-endian
+    // word, one lookup a pixel; none without an index table.
+    Block<std::uint32_t> colourTable;
 
     GradientRowGenerator generator = nullptr;
     GradientRowWriter writer = nullptr;
@@ -74,5 +77,7 @@ int blendIndex(std::int64_t n, std::int64_t d, int repetitions, bool mirror);
 
 // Builds state.indexTable for the shape's length when the shape has one denominator.
 void buildIndexTable(GradientState& state);
+// Builds state.colourTable from the index table on RGB documents.
+void buildColourTable(GradientState& state);
 
 } // namespace fill

@@ -135,14 +135,116 @@ constexpr bool pixelNoiseHolds()
 }
 static_assert(pixelNoiseHolds());
 
-// RGB pixels in two passes: the blend entries and the register's noise for a run of
-// pixels first, then every entry with its noise, a loop without any dependence
-// between pixels.
+// What the register gives three RGB pixels inside the blend in a row: the same as
+// three lookups of the table above, in one. The nine steps at most read bits 17 down
+// to 9 as taps (what a step XORs in reaches bit 13 at the most by then, and never
+// the taps ahead of it) and the noises bits 0 and 1 besides, so the 2048 cases of
+// those eleven bits give them all. The steps taken sit in the top byte of `mix`.
+struct TripleNoise {
+    std::int8_t noise[12]; // three for each pixel, then three zeros for 12-byte copies
+    std::uint32_t mix;
+};
+
+constexpr int tripleKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 7) & 0x7FCu)); }
+
+// The steps of one pixel from r: its three noises into out and the steps taken.
+constexpr int stepPixel(std::uint32_t& r, std::int8_t* out)
+{
+    image::stepShiftRegister(r);
+    out[0] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+    out[1] = out[2] = 0;
+    if (out[0] == 0)
+        return 1;
+    for (int c = 1; c < 3; ++c) {
+        image::stepShiftRegister(r);
+        out[c] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
+    }
+    return 3;
+}
+
+constexpr std::array<TripleNoise, 2048> makeTripleNoise()
+{
+    std::array<TripleNoise, 2048> table{};
+    for (std::uint32_t key = 0; key < 2048; ++key) {
+        const std::uint32_t reg = (key & 3u) | (key >> 2) << 9;
+        std::uint32_t r = reg;
+        TripleNoise& p = table[key];
+        int steps = 0;
+        for (int k = 0; k < 3; ++k)
+            steps += stepPixel(r, p.noise + 3 * k);
+        p.mix = (r ^ (reg << steps)) | static_cast<std::uint32_t>(steps) << 24;
+    }
+    return table;
+}
+
+constexpr std::array<TripleNoise, 2048> kTripleNoise = makeTripleNoise();
+
+// The register after the three pixels of an entry.
+constexpr std::uint32_t afterTriple(std::uint32_t reg, const TripleNoise& p)
+{
+    return (reg << (p.mix >> 24)) ^ (p.mix & 0xFFFFFFu);
+}
+
+// The triple table stands for three single steps for every register.
+constexpr bool tripleNoiseHolds()
+{
+    std::uint32_t reg = image::kShiftRegisterStart;
+    for (int i = 0; i < 5000; ++i) {
+        std::uint32_t r = reg;
+        std::int8_t expect[9] = {};
+        for (int k = 0; k < 3; ++k)
+            stepPixel(r, expect + 3 * k);
+        const TripleNoise& p = kTripleNoise[tripleKey(reg)];
+        for (int c = 0; c < 9; ++c)
+            if (p.noise[c] != expect[c])
+                return false;
+        if (p.noise[9] != 0 || p.noise[10] != 0 || p.noise[11] != 0 || afterTriple(reg, p) != r)
+            return false;
+        reg = r * 2654435761u + static_cast<std::uint32_t>(i);
+    }
+    return true;
+}
+static_assert(tripleNoiseHolds());
+
+// One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
+// spare) and its noise, stepping the register when inside.
+inline void rgbPixel(std::uint32_t colour, bool inside, std::uint32_t& reg, std::uint8_t* out, std::int8_t* noise)
+{
+    std::memcpy(out, &colour, 4);
+    const PixelNoise& p = kPixelNoise[noiseKey(reg)];
+    if (inside) {
+        std::memcpy(noise, p.noise, 3);
+        reg = (reg << p.shift) ^ p.mix;
+    } else {
+        noise[0] = noise[1] = noise[2] = 0;
+    }
+}
+
+// The blend entry of index i as a little-endian word (the fourth byte 0).
+std::uint32_t entryWord(const std::uint8_t* blend, int i)
+{
+    const std::uint8_t* e = blend + static_cast<std::ptrdiff_t>(i) * 3;
+    return static_cast<std::uint32_t>(e[0]) | static_cast<std::uint32_t>(e[1]) << 8 |
+           static_cast<std::uint32_t>(e[2]) << 16;
+}
+
+// bytes of colour with their noise, held to 0..255; built for wider vectors as well.
+__attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __restrict out,
+                                                                 const std::uint8_t* __restrict colours,
+                                                                 const std::int8_t* __restrict noise, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        out[k] = clampByte(colours[k] + noise[k]);
+}
+
+// RGB pixels in two passes: the colours and the register's noise for a run of
+// pixels first, three pixels a step, then every colour with its noise, a loop without
+// any dependence between pixels.
 void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 {
-    const std::uint16_t* indices = s.indexTable.get();
+    const std::uint32_t* table = s.colourTable.get();
     const std::int64_t tableLength = s.indexTableLength;
-    if (indices == nullptr) {
+    if (table == nullptr) {
         writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
             noisyEntry<3>(e, noise, reg, paint + 3 * i);
         });
@@ -152,29 +254,46 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
     const int* num = s.numerators.get();
     const int* den = s.denominators.get();
     const std::uint8_t* blend = s.blend.get();
+    // The colour of pixel i, and whether its N lies inside 0..D (only there it steps
+    // the register).
+    auto colourOf = [&](int i, bool& inside) {
+        std::int64_t numerator = num[i];
+        const std::int64_t d = den[i];
+        inside = numerator >= 0 && numerator <= d;
+        numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
+        return d == tableLength ? table[numerator]
+                                : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
+    };
     constexpr int kRun = 256;
-    std::uint8_t colours[4 * kRun + 4];
-    std::int8_t noise[4 * kRun + 4];
+    std::uint8_t colours[3 * kRun + 16];
+    std::int8_t noise[3 * kRun + 16];
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
-        for (int i = 0; i < m; ++i) {
-            std::int64_t numerator = num[i0 + i];
-            const std::int64_t d = den[i0 + i];
-            const bool inside = numerator >= 0 && numerator <= d;
-            numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
-            const int index =
-                d == tableLength ? indices[numerator] : blendIndex(numerator, d, s.repetitions, s.mirror);
-            std::memcpy(colours + 3 * i, blend + static_cast<std::ptrdiff_t>(index) * 3, 3);
-            const PixelNoise& p = kPixelNoise[noiseKey(reg)];
-            if (inside) {
-                std::memcpy(noise + 3 * i, p.noise, 3);
-                reg = (reg << p.shift) ^ p.mix;
+        int i = 0;
+        for (; i + 2 < m; i += 3) {
+            bool in0 = false, in1 = false, in2 = false;
+            const std::uint32_t c0 = colourOf(i0 + i, in0);
+            const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
+            const std::uint32_t c2 = colourOf(i0 + i + 2, in2);
+            if (in0 && in1 && in2) {
+                std::memcpy(colours + 3 * i, &c0, 4);
+                std::memcpy(colours + 3 * i + 3, &c1, 4);
+                std::memcpy(colours + 3 * i + 6, &c2, 4);
+                const TripleNoise& p = kTripleNoise[tripleKey(reg)];
+                std::memcpy(noise + 3 * i, p.noise, 12);
+                reg = afterTriple(reg, p);
             } else {
-                noise[3 * i] = noise[3 * i + 1] = noise[3 * i + 2] = 0;
+                rgbPixel(c0, in0, reg, colours + 3 * i, noise + 3 * i);
+                rgbPixel(c1, in1, reg, colours + 3 * i + 3, noise + 3 * i + 3);
+                rgbPixel(c2, in2, reg, colours + 3 * i + 6, noise + 3 * i + 6);
             }
         }
-        for (int k = 0; k < 3 * m; ++k)
-            paint[k] = clampByte(colours[k] + noise[k]);
+        for (; i < m; ++i) {
+            bool in = false;
+            const std::uint32_t c = colourOf(i0 + i, in);
+            rgbPixel(c, in, reg, colours + 3 * i, noise + 3 * i);
+        }
+        addNoise(paint, colours, noise, 3 * m);
         paint += 3 * m;
     }
     gradientNoise().reg = reg;
@@ -242,6 +361,18 @@ void buildIndexTable(GradientState& s)
     for (std::int64_t n = 0; n <= s.length; ++n)
         s.indexTable.get()[n] = static_cast<std::uint16_t>(blendIndex(n, s.length, s.repetitions, s.mirror));
     s.indexTableLength = s.length;
+}
+
+void buildColourTable(GradientState& s)
+{
+    if (s.entryBytes != 3 || !s.indexTable || s.inverseTable)
+        return;
+    s.colourTable.reset(static_cast<std::uint32_t*>(
+        image::allocateBlock(static_cast<std::uint64_t>(s.indexTableLength + 1) * sizeof(std::uint32_t))));
+    if (!s.colourTable)
+        return; // the writer looks the entries up one by one
+    for (std::int64_t n = 0; n <= s.indexTableLength; ++n)
+        s.colourTable.get()[n] = entryWord(s.blend.get(), s.indexTable.get()[n]);
 }
 
 GradientRowWriter gradientWriter(image::PixelType type) { return kWriters[image::index(type)].writer; }

@@ -11,7 +11,6 @@
 #include "image/command_args.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
-#include "image/new_image.h"
 #include "macro/player.h"
 #include "mask/commands.h"
 #include "platform/file_replace.h"
@@ -35,17 +34,8 @@ image::Rect inclusive(const platform::WindowRect& r) { return {r.left, r.top, r.
 // crop changes the size; an Invert on a palette document drops its display data).
 void followDocument(HostState& s)
 {
-    image::Document* document = s.document;
-    if (!document || !s.window)
-        return;
-    if (!document->display.set && s.displayInfo)
-        display::setupDocumentDisplay(*s.displayInfo, document, true);
-    const image::Rect& shown = s.view.mapping.documentRect;
-    if (shown.right == document->width - 1 && shown.bottom == document->height - 1)
-        return;
-    s.view.mapping = display::oneToOneMapping(document->width, document->height, s.layout.left, s.layout.top);
-    platform::invalidateRect(s.window, nullptr, true);
-    platform::updateWindow(s.window);
+    if (s.window)
+        followDocumentSize(s.document, s.view, s.displayInfo.get(), s.layout, s.window);
 }
 
 // Waits until the real time has caught up with the pacing clock, handing every
@@ -148,12 +138,7 @@ void openLog(HostState& s)
 // then fails and the saver shows a black screen.
 void makeDocument(HostState& s)
 {
-    image::NewImageArgs newImage;
-    newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
-    newImage.widthInches = kDocumentWidthInches;
-    newImage.heightInches = kDocumentHeightInches;
-    newImage.resolution = s.layout.resolution;
-    s.document = image::executeNewImage(nullptr, &newImage) ? image::currentDocument() : nullptr;
+    s.document = newPictureDocument(s.layout);
     if (!s.displayInfo)
         s.displayInfo = display::setupDisplay(s.surface, 0);
     s.view = {};

@@ -3,6 +3,7 @@
 #include "image/command_args.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
+#include "image/new_image.h"
 
 namespace host {
 namespace {
@@ -103,20 +104,35 @@ void closeScreenSession(ScreenSession& session)
 
 void followDocumentSize(ScreenSession& session)
 {
-    image::Document* document = session.view.document;
+    followDocumentSize(session.view.document, session.view, session.displayInfo.get(), session.layout,
+                       session.window);
+}
+
+void followDocumentSize(image::Document* document, display::View& view, display::DisplayInfo* displayInfo,
+                        const PictureLayout& layout, platform::Window* window)
+{
     if (!document)
         return;
     // A new palette (installed by Invert on a palette document) drops the display
     // data; the picture is shown with the new one from the next paint on.
-    if (!document->display.set && session.displayInfo)
-        display::setupDocumentDisplay(*session.displayInfo, document, true);
-    const image::Rect& shown = session.view.mapping.documentRect;
+    if (!document->display.set && displayInfo)
+        display::setupDocumentDisplay(*displayInfo, document, true);
+    const image::Rect& shown = view.mapping.documentRect;
     if (shown.right == document->width - 1 && shown.bottom == document->height - 1)
         return;
-    session.view.mapping =
-        display::oneToOneMapping(document->width, document->height, session.layout.left, session.layout.top);
-    platform::invalidateRect(session.window, nullptr, true);
-    platform::updateWindow(session.window);
+    view.mapping = display::oneToOneMapping(document->width, document->height, layout.left, layout.top);
+    platform::invalidateRect(window, nullptr, true);
+    platform::updateWindow(window);
+}
+
+image::Document* newPictureDocument(const PictureLayout& layout)
+{
+    image::NewImageArgs newImage;
+    newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
+    newImage.widthInches = kDocumentWidthInches;
+    newImage.heightInches = kDocumentHeightInches;
+    newImage.resolution = layout.resolution;
+    return image::executeNewImage(nullptr, &newImage) ? image::currentDocument() : nullptr;
 }
 
 void updateScreen(ScreenSession& session) { platform::updateWindow(session.window); }

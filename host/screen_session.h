@@ -43,6 +43,14 @@ void closeScreenSession(ScreenSession& session);
 // the new shape is shown 1:1 from the picture's top-left corner and the window is
 // repainted on its black background.
 void followDocumentSize(ScreenSession& session);
+// The same for a view kept outside a session: `document` is the one the view
+// shows, `window` the one it is painted in.
+void followDocumentSize(image::Document* document, display::View& view, display::DisplayInfo* displayInfo,
+                        const PictureLayout& layout, platform::Window* window);
+
+// A new RGB document of the picture's size at the layout's resolution, made the
+// current one; null when it cannot be made.
+image::Document* newPictureDocument(const PictureLayout& layout);
 
 // Paints whatever part of the window is invalid now.
 void updateScreen(ScreenSession& session);

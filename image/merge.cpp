@@ -80,6 +80,68 @@ __attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t*
 }
 
 #if defined(__x86_64__)
+bool& wideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+// Processors with 512-bit byte permutes take 32 pixels a step.
+bool hasWidestVectors()
+{
+    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    return has && wideVectorsAllowed();
+}
+
+// The alpha index of each 16-bit lane of the three 32-byte parts of 32 RGB pixels
+// (the odd bytes are cleared by the permute's mask).
+constexpr std::array<std::array<std::uint8_t, 64>, 3> kWidestSpread = [] {
+    std::array<std::array<std::uint8_t, 64>, 3> t{};
+    for (int part = 0; part < 3; ++part)
+        for (int lane = 0; lane < 32; ++lane)
+            t[static_cast<std::size_t>(part)][static_cast<std::size_t>(2 * lane)] =
+                static_cast<std::uint8_t>((32 * part + lane) / 3);
+    return t;
+}();
+
+// weightedRgbWide's sums on 32 pixels a step; gives the pixels done (a multiple of 32).
+// GCC 12's own header for the 16-to-8-bit narrowing trips its uninitialised-value
+// warning (the undefined pass-through operand it passes is never read).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512bw,avx512vbmi"))) int weightedRgbWidest(std::uint8_t* d, const std::uint8_t* s,
+                                                                      const std::uint8_t* alpha, int pixels)
+{
+    __m512i spread[3];
+    for (int part = 0; part < 3; ++part)
+        spread[part] = _mm512_loadu_si512(kWidestSpread[static_cast<std::size_t>(part)].data());
+    const __m512i half = _mm512_set1_epi16(128);
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+    int p = 0;
+    for (; p + 32 <= pixels; p += 32) {
+        const __m512i a = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(alpha + p)));
+        for (int part = 0; part < 3; ++part) {
+            std::uint8_t* dp = d + 3 * p + 32 * part;
+            const std::uint8_t* sp = s + 3 * p + 32 * part;
+            __m512i w = _mm512_maskz_permutexvar_epi8(kLowBytes, spread[part], a);
+            w = _mm512_add_epi16(w, _mm512_srli_epi16(w, 7));
+            const __m512i sv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(sp)));
+            const __m512i dv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp)));
+            // (s - d) b + 256 d + 128, exact modulo 2^16 as in the 16-pixel steps.
+            __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(sv, dv), w),
+                                           _mm512_add_epi16(_mm512_slli_epi16(dv, 8), half));
+            sum = _mm512_srli_epi16(sum, 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm512_cvtepi16_epi8(sum));
+        }
+    }
+    return p;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 // weighted() of NORMAL over RGB pixels, 16 at a time: each pixel's alpha is spread
 // over its three bytes by byte shuffles, so no row of weights is built.
 __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::uint8_t* s,
@@ -96,7 +158,7 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
                          z, 15, z, 15, z),
     };
     const __m256i half = _mm256_set1_epi16(128);
-    int p = 0;
+    int p = hasWidestVectors() ? weightedRgbWidest(d, s, alpha, pixels) : 0;
     for (; p + 16 <= pixels; p += 16) {
         const __m256i a = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + p)));
         for (int part = 0; part < 3; ++part) {
@@ -116,12 +178,6 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
         }
     }
     return p;
-}
-
-bool& wideVectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
 }
 
 bool hasWideVectors()
@@ -164,13 +220,16 @@ void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_
             if (hasWideVectors() && n >= 16) {
                 // The last 16 pixels are weighed again from their first bytes, so a run
                 // of any length takes whole vectors only.
+                if (n % 16 == 0) {
+                    (void)weightedRgbWide(d, s, alpha + i0, n);
+                    continue;
+                }
                 std::uint8_t* last = d + 3 * (n - 16);
                 std::uint8_t before[48];
                 std::memcpy(before, last, sizeof before);
-                if (weightedRgbWide(d, s, alpha + i0, n) < n) {
-                    std::memcpy(last, before, sizeof before);
-                    (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
-                }
+                (void)weightedRgbWide(d, s, alpha + i0, n);
+                std::memcpy(last, before, sizeof before);
+                (void)weightedRgbWide(last, s + 3 * (n - 16), alpha + i0 + n - 16, 16);
                 continue;
             }
             if (hasWideVectors()) {

@@ -63,15 +63,6 @@ std::string utf16ToUtf8(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && registryNamesEqual(s.substr(0, prefix.size()), prefix);
@@ -132,13 +123,14 @@ std::optional<std::string> parseQuoted(std::string_view s, std::string_view* res
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view s)
 {
     std::vector<std::uint8_t> bytes;
-    s = trim(s);
+    s = trimBlanks(s);
     if (s.empty())
         return bytes;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t comma = s.find(',', i);
-        std::string_view item = trim(s.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+        std::string_view item =
+            trimBlanks(s.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
         if (item.empty() || item.size() > 2) {
             if (item.empty() && comma == std::string_view::npos)
                 break; // "aa," at the end
@@ -175,7 +167,7 @@ struct Parser {
             key = nullptr;
             return;
         }
-        std::string_view path = trim(line.substr(1, line.size() - 2));
+        std::string_view path = trimBlanks(line.substr(1, line.size() - 2));
         bool remove = !path.empty() && path.front() == '-';
         if (remove)
             path.remove_prefix(1);
@@ -211,12 +203,12 @@ struct Parser {
             }
             name = std::move(*quoted);
         }
-        rest = trim(rest);
+        rest = trimBlanks(rest);
         if (rest.empty() || rest.front() != '=') {
             error(index, "'=' must follow the value name");
             return index;
         }
-        rest = trim(rest.substr(1));
+        rest = trimBlanks(rest.substr(1));
         std::size_t last = index;
         std::string joined;
         if (startsWithNoCase(rest, "hex")) {
@@ -229,7 +221,7 @@ struct Parser {
                 if (joined.empty() || joined.back() != '\\' || last + 1 >= lines.size())
                     break;
                 joined.pop_back();
-                joined += trim(lines[++last]);
+                joined += trimBlanks(lines[++last]);
             }
             rest = joined;
         }
@@ -246,7 +238,7 @@ struct Parser {
         if (!rest.empty() && rest.front() == '"') {
             std::string_view after;
             auto text = parseQuoted(rest, &after);
-            if (!text || !trim(after).empty()) {
+            if (!text || !trimBlanks(after).empty()) {
                 error(index, "a string value must be one quoted text");
                 return last;
             }
@@ -254,7 +246,7 @@ struct Parser {
             data.assign(text->begin(), text->end());
             data.push_back(0);
         } else if (startsWithNoCase(rest, "dword:")) {
-            auto value = parseHexNumber(trim(rest.substr(6)));
+            auto value = parseHexNumber(trimBlanks(rest.substr(6)));
             if (!value) {
                 error(index, "a dword value takes 1 to 8 hex digits");
                 return last;
@@ -295,7 +287,7 @@ struct Parser {
     {
         bool headerSeen = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::string_view line = trim(lines[i]);
+            std::string_view line = trimBlanks(lines[i]);
             if (line.empty() || line.front() == ';')
                 continue;
             if (!headerSeen) {
@@ -393,6 +385,28 @@ bool registryNamesEqual(std::string_view a, std::string_view b)
     return true;
 }
 
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string_view trimBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
 ParsedRegistry parseRegistryText(std::span<const std::uint8_t> bytes)
 {
     std::string text;
@@ -404,14 +418,7 @@ ParsedRegistry parseRegistryText(std::span<const std::uint8_t> bytes)
         text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     Parser parser;
-    std::string_view all = text;
-    while (!all.empty()) {
-        std::size_t end = all.find('\n');
-        parser.lines.push_back(all.substr(0, end));
-        if (end == std::string_view::npos)
-            break;
-        all.remove_prefix(end + 1);
-    }
+    parser.lines = splitLines(text);
     parser.run();
     return std::move(parser.result);
 }

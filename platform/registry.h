@@ -61,6 +61,12 @@ std::string formatRegistryText(const RegistryStore& store);
 // Names of keys and values compare without regard to the case of ASCII letters.
 bool registryNamesEqual(std::string_view a, std::string_view b);
 
+// The line-based text of registry and profile files: lines split at '\n' (a final
+// line without one counts, an empty tail does not), and a line or a part of one
+// without its leading blanks and tabs and its trailing blanks, tabs and '\r'.
+std::vector<std::string_view> splitLines(std::string_view text);
+std::string_view trimBlanks(std::string_view s);
+
 RegistryKey* findKey(RegistryStore& store, std::string_view path);
 const RegistryKey* findKey(const RegistryStore& store, std::string_view path);
 // The key of that path, appended when missing.

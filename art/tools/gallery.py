@@ -171,6 +171,20 @@ def pine(m, rng, x, y, h, dark=(30, 60, 40), light=(70, 110, 60)):
                     max(2, h / 16), c, feather=30)
 
 
+def reflect(m, water, feather=0):
+    """The picture above the water line floated, turned over onto the water below it
+    (feathered when asked) and combined back into the picture."""
+    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
+    m.op("ObjectFromMask")
+    m.op("MirrorVertically")
+    m.rect_mask(0, water, 639, HEIGHT - 1)
+    m.op("MergeMask")
+    m.op("RemoveMask")
+    if feather:
+        m.feather_object(feather)
+    m.op("CombineObjects")
+
+
 @piece("alpine-noon")
 def alpine_noon():
     rng = Rng(202)
@@ -250,14 +264,7 @@ flipped; the water is then painted over it.""")
         pine(m, rng, x, water + 1, h, dark=mix((25, 55, 38), (80, 110, 115), f), light=mix((75, 115, 60), (120, 150, 140), f))
 
     m.note("The reflection: the scene floated, turned over on the shore line, and kept below it.")
-    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
-    m.op("ObjectFromMask")
-    m.op("MirrorVertically")
-    m.rect_mask(0, water, 639, HEIGHT - 1)
-    m.op("MergeMask")
-    m.op("RemoveMask")
-    m.feather_object(6)
-    m.op("CombineObjects")
+    reflect(m, water, feather=6)
 
     m.note("The water over the reflection: a blue glaze, ripples dragged sideways, light lines.")
     m.rect_mask(0, water, 639, HEIGHT - 1)
@@ -882,13 +889,7 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
 
     water = quay + 16
     m.note("The reflection: the harbour floated and turned over on the water line.")
-    m.rect_mask(0, water - (HEIGHT - water), 639, HEIGHT - 1)
-    m.op("ObjectFromMask")
-    m.op("MirrorVertically")
-    m.rect_mask(0, water, 639, HEIGHT - 1)
-    m.op("MergeMask")
-    m.op("RemoveMask")
-    m.op("CombineObjects")
+    reflect(m, water)
     m.note("The water: a green-blue glaze, the reflection broken into ripples.")
     m.rect_mask(0, water, 639, HEIGHT - 1)
     m.gradient((320, water), (320, HEIGHT), (60, 110, 120), (30, 70, 90), transparency=50)

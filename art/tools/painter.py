@@ -129,20 +129,27 @@ def ellipse(cx, cy, rx, ry, n=32, rot=0.0):
     return out
 
 
+def catmull_rom(p0, p1, p2, p3, n):
+    """The n points of the Catmull-Rom segment from p1 towards p2, p1 first."""
+    out = []
+    for j in range(n):
+        t = j / n
+        t2, t3 = t * t, t * t * t
+        x = 0.5 * (2 * p1[0] + (-p0[0] + p2[0]) * t + (2 * p0[0] - 5 * p1[0] + 4 * p2[0] - p3[0]) * t2
+                   + (-p0[0] + 3 * p1[0] - 3 * p2[0] + p3[0]) * t3)
+        y = 0.5 * (2 * p1[1] + (-p0[1] + p2[1]) * t + (2 * p0[1] - 5 * p1[1] + 4 * p2[1] - p3[1]) * t2
+                   + (-p0[1] + 3 * p1[1] - 3 * p2[1] + p3[1]) * t3)
+        out.append((x, y))
+    return out
+
+
 def smooth_closed(pts, n=6):
     """A closed Catmull-Rom curve through the points."""
     out = []
     k = len(pts)
     for i in range(k):
         p0, p1, p2, p3 = pts[(i - 1) % k], pts[i], pts[(i + 1) % k], pts[(i + 2) % k]
-        for j in range(n):
-            t = j / n
-            t2, t3 = t * t, t * t * t
-            x = 0.5 * (2 * p1[0] + (-p0[0] + p2[0]) * t + (2 * p0[0] - 5 * p1[0] + 4 * p2[0] - p3[0]) * t2
-                       + (-p0[0] + 3 * p1[0] - 3 * p2[0] + p3[0]) * t3)
-            y = 0.5 * (2 * p1[1] + (-p0[1] + p2[1]) * t + (2 * p0[1] - 5 * p1[1] + 4 * p2[1] - p3[1]) * t2
-                       + (-p0[1] + 3 * p1[1] - 3 * p2[1] + p3[1]) * t3)
-            out.append((x, y))
+        out.extend(catmull_rom(p0, p1, p2, p3, n))
     return out
 
 
@@ -154,14 +161,7 @@ def smooth_open(pts, n=6):
     out = []
     for i in range(1, len(ext) - 2):
         p0, p1, p2, p3 = ext[i - 1], ext[i], ext[i + 1], ext[i + 2]
-        for j in range(n):
-            t = j / n
-            t2, t3 = t * t, t * t * t
-            x = 0.5 * (2 * p1[0] + (-p0[0] + p2[0]) * t + (2 * p0[0] - 5 * p1[0] + 4 * p2[0] - p3[0]) * t2
-                       + (-p0[0] + 3 * p1[0] - 3 * p2[0] + p3[0]) * t3)
-            y = 0.5 * (2 * p1[1] + (-p0[1] + p2[1]) * t + (2 * p0[1] - 5 * p1[1] + 4 * p2[1] - p3[1]) * t2
-                       + (-p0[1] + 3 * p1[1] - 3 * p2[1] + p3[1]) * t3)
-            out.append((x, y))
+        out.extend(catmull_rom(p0, p1, p2, p3, n))
     out.append(pts[-1])
     return out
 

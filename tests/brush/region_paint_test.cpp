@@ -1,5 +1,9 @@
 #include "brush/region_paint.h"
 
+#include <array>
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "brush/scatter.h"
@@ -308,6 +312,75 @@ TEST_F(RegionPaintTest, NoDocumentIsNothingToWorkOn)
 {
     brush::RegionPaint p = brush::newRegionPaint();
     EXPECT_EQ(brush::paintRegion(nullptr, p, 1), brush::kPaintNothing);
+}
+
+} // namespace
+
+namespace {
+
+// Opaque paint under the selection mask merges through the mask's rows in place;
+// every pixel must be the plain rule's: the mask value (complemented when the mask
+// is inverted, 0 past the mask's plane), scaled by opacity + 1 below 255, as the
+// weight of the paint over the old pixel. Random rows of every length cross the
+// merge's all-clear, all-opaque and mixed runs.
+TEST_F(RegionPaintTest, MaskedPaintMatchesThePlainRule)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 300);
+        const int h = 1 + static_cast<int>(rng() % 4);
+        auto d = makeDocument(PixelType::Rgb, w, h, 0);
+        if (rng() % 3 == 0) // a floating object reaching past the mask's plane
+            (void)filltest::addObject(d.get(), {w / 2, 0, w + 20, h - 1}, 0);
+        image::Mask* m = filltest::selectRect(d.get(), {0, 0, w - 1, h - 1}, 0);
+        m->inverted = rng() % 4 == 0 ? 1 : 0;
+        const int style = static_cast<int>(rng() % 3); // mostly clear, mostly opaque, any
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = image::pixelPointer(m->pixels.current, 0, y);
+            for (int x = 0; x < w; ++x) {
+                const int r = static_cast<int>(rng() % 256);
+                row[x] = static_cast<std::uint8_t>(style == 2 || r < 8 ? r : style == 0 ? 0 : 255);
+            }
+        }
+        std::vector<image::ImageObject*> objects; // what the painting visits
+        for (image::ImageObject* o = image::nextSelected(d.get(), nullptr, true); o != nullptr;
+             o = image::nextSelected(d.get(), o, true))
+            objects.push_back(o);
+        for (image::ImageObject* o : objects)
+            for (int y = 0; y < h; ++y) {
+                std::uint8_t* p = image::pixelPointer(o->pixels.current, 0, y);
+                for (int k = 0; k < 3 * o->pixels.current->width; ++k)
+                    p[k] = static_cast<std::uint8_t>(rng());
+            }
+        std::vector<std::vector<std::uint8_t>> before;
+        for (image::ImageObject* o : objects)
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* p = image::pixelPointer(o->pixels.current, 0, y);
+                before.emplace_back(p, p + 3 * o->pixels.current->width);
+            }
+        const int opacity = std::array{255, 255, 254, 100}[rng() % 4];
+        const int colour[3] = {static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                               static_cast<int>(rng() % 256)};
+        brush::RegionPaint p = brush::regionPaintWithColor(filltest::rgb(colour[0], colour[1], colour[2]), opacity,
+                                                           image::MergeMode::Normal);
+        ASSERT_EQ(brush::paintRegion(d.get(), p, 1), brush::kPaintOk);
+        std::size_t row = 0;
+        for (image::ImageObject* o : objects)
+            for (int y = 0; y < h; ++y, ++row)
+                for (int x = 0; x < o->pixels.current->width; ++x) {
+                    const int dx = x + o->rect.left;
+                    int a = dx < w ? image::pixelPointer(m->pixels.current, dx, y)[0] : 0;
+                    a = m->inverted != 0 && dx < w ? 255 - a : a;
+                    if (opacity != 255)
+                        a = a * (opacity + 1) / 256;
+                    const int b = a + (a >> 7);
+                    for (int c = 0; c < 3; ++c) {
+                        const int old = before[row][static_cast<std::size_t>(3 * x + c)];
+                        ASSERT_EQ(image::pixelPointer(o->pixels.current, x, y)[c], (b * colour[c] + (256 - b) * old + 128) >> 8)
+                            << "round " << round << " x " << dx << " y " << y;
+                    }
+                }
+    }
 }
 
 } // namespace

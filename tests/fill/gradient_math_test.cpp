@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,34 @@ TEST(Isqrt, MatchesThePlainBisection)
     for (std::int64_t a = 300000; a < (1LL << 31); a = a * 5 / 4 + 7)
         for (std::int64_t d = -2; d <= 2; ++d)
             ASSERT_EQ(fill::isqrt(a + d), plainIsqrt(a + d)) << a + d;
+}
+
+// The row form goes without branches where every value of the row fits 32 bits and
+// through isqrt itself elsewhere; both must give isqrt's values, at the powers of two
+// where the shift count changes, across the centre and the 2^32 boundary.
+TEST(Isqrt, RowMatchesEveryPixel)
+{
+    std::mt19937_64 random(7);
+    auto check = [](std::int64_t u, std::int64_t v, int n) {
+        std::vector<int> row(static_cast<std::size_t>(n));
+        fill::isqrtRow(u, v * v, n, row.data());
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(row[static_cast<std::size_t>(i)], fill::isqrt((u + i) * (u + i) + v * v))
+                << "u " << u + i << " v " << v;
+    };
+    for (std::int64_t v : {0LL, 1LL, 2LL, 255LL, 256LL, 65535LL, 65536LL, 46340LL, 46341LL, 1LL << 20})
+        for (std::int64_t u : {-3000LL, -46341LL, -65536LL, -70000LL, 1000LL})
+            check(u, v, 8000);
+    for (int k = 16; k <= 34; ++k) { // rows through the first values of 2^k
+        const auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(1LL << k)));
+        check(root - 40, 0, 80);
+        check(-root - 40, 3, 80);
+    }
+    for (int c = 0; c < 3000; ++c) {
+        const std::int64_t v = static_cast<std::int64_t>(random() % 70000) - 35000;
+        const std::int64_t u = static_cast<std::int64_t>(random() % 140000) - 70000;
+        check(u, v, 1 + static_cast<int>(random() % 600));
+    }
 }
 
 TEST(Isqrt, LargeArgumentsLoseLowBits)

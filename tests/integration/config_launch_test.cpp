@@ -14,18 +14,8 @@ using namespace testing_program;
 // Runs the program with the display variables of the test's choosing only.
 RunResult runWithDisplay(const std::string& display, const std::string& args)
 {
-    RunResult result;
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + display + " " + DAUBERY_BINARY + " " + args +
-                          " 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        result.output += buffer;
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + display + " " + DAUBERY_BINARY + " " + args +
+                      " 2>&1 </dev/null");
 }
 
 TEST(ConfigLaunch, WithoutADisplayPointsToTheConfigCommand)

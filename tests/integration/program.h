@@ -17,10 +17,10 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
-inline RunResult runDaubery(const std::string& args)
+// Runs a shell command line and collects what it writes to stdout.
+inline RunResult runCommand(const std::string& command)
 {
     RunResult result;
-    std::string command = std::string(DAUBERY_BINARY) + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return result;
@@ -30,6 +30,11 @@ inline RunResult runDaubery(const std::string& args)
     int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline RunResult runDaubery(const std::string& args)
+{
+    return runCommand(std::string(DAUBERY_BINARY) + " " + args + " 2>&1");
 }
 
 // A fresh folder for one test's files, removed afterwards.
