@@ -16,7 +16,10 @@
 #include "platform/file_replace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -117,6 +120,15 @@ void installHooks()
     brush::strokeProgress().callback = strokeProgress;
 }
 
+void warnLogOnce(HostState& s, const std::string& where, const std::string& why)
+{
+    if (s.logWarned)
+        return;
+    s.logWarned = true;
+    std::fprintf(stderr, "daubery: cannot write the playback log %s (%s); playing on without it\n", where.c_str(),
+                 why.c_str());
+}
+
 // The playback log goes into the install folder, or into the state folder when that
 // cannot be written (the shipped art under /usr/share).
 void openLog(HostState& s)
@@ -124,13 +136,17 @@ void openLog(HostState& s)
     std::string path = placeInInstallFolder("daubery.log");
     if (!platform::folderWritable(folderOf(path))) {
         std::string folder = stateFolder();
-        if (!platform::makeFolders(folder))
+        if (!platform::makeFolders(folder)) {
+            warnLogOnce(s, folder, "the folder cannot be made");
             return;
+        }
         path = folder + "/daubery.log";
     }
     s.log = std::fopen(path.c_str(), "wb");
     if (s.log)
         s.logPath = path;
+    else
+        warnLogOnce(s, path, std::strerror(errno));
 }
 
 // The document of the run, its display data and the view that shows it 1:1 at the
@@ -250,7 +266,8 @@ void logMacro(HostState& s, const std::string& path, std::uint32_t milliseconds)
     if (!s.log)
         return;
     std::fprintf(s.log, "%s %d\r\n", path.c_str(), static_cast<int>(milliseconds));
-    std::fflush(s.log);
+    if (std::fflush(s.log) != 0 || std::ferror(s.log))
+        warnLogOnce(s, s.logPath, std::strerror(errno));
 }
 
 // The playback cycle, on the first start command.
@@ -518,8 +535,15 @@ void exportBitmap(const std::string& macroPath)
     HostState& s = hostState();
     if (!s.document)
         return;
-    // Nothing is reported: a file that cannot be written is simply not there.
-    (void)writeBitmapFile(exportPathFor(macroPath), image::baseBuffer(s.document));
+    // A picture that cannot be written is not there (never a part of one); the
+    // first such failure of a run is said once.
+    std::string path = exportPathFor(macroPath);
+    errno = 0;
+    if (!writeBitmapFile(path, image::baseBuffer(s.document)) && !s.exportWarned) {
+        s.exportWarned = true;
+        std::fprintf(stderr, "daubery: cannot save the finished picture %s (%s); playing on without saving\n",
+                     path.c_str(), errno ? std::strerror(errno) : "not enough memory");
+    }
 }
 
 int runSaver(const SaverShell& shell, const SaverOverrides& overrides)

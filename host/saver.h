@@ -66,6 +66,10 @@ struct HostState {
     image::Document* document = nullptr;
     std::FILE* log = nullptr;             // full screen with bLog only
     std::string logPath;
+    // What could not be written is said once per run on stderr, then the saver
+    // plays on without it.
+    bool logWarned = false;
+    bool exportWarned = false;
     PlayerSettings settings;
     std::unique_ptr<display::DisplayInfo> displayInfo;
     display::View view;

@@ -268,7 +268,7 @@ TEST(SaverFiles, FoldersThatCannotBeWrittenLeaveThePaintingAlone)
 
 // FIXME: the saver says nothing when it can write neither its log nor its pictures;
 // the user who asked for them is never told why they are missing.
-TEST(SaverFiles, DISABLED_ALogOrPictureThatCannotBeWrittenIsSaidOnce)
+TEST(SaverFiles, ALogOrPictureThatCannotBeWrittenIsSaidOnce)
 {
     SaverRun saver;
     std::ofstream(saver.root / "blocked") << "x";

@@ -157,8 +157,9 @@ void expectCleanSettings(const fs::path& path, std::uint32_t delay, std::uint32_
         return v->data[0] | v->data[1] << 8 | v->data[2] << 16 | static_cast<std::uint32_t>(v->data[3]) << 24;
     };
     EXPECT_EQ(dword("DelayTime"), delay);
-    if (percent != 0)
+    if (percent != 0) {
         EXPECT_EQ(dword("iPercent"), percent);
+    }
 }
 
 struct DamagedFile {
@@ -225,7 +226,7 @@ TEST(SettingsFile, AnEarlierBackupIsNeverOverwritten)
 
 // FIXME: the warning always names "settings.reg.bak", also when the backup it made
 // is "settings.reg.bak.2" because the user keeps an older one.
-TEST(SettingsFile, DISABLED_TheWarningNamesTheBackupItMade)
+TEST(SettingsFile, TheWarningNamesTheBackupItMade)
 {
     Home home;
     writeBytes(home.settings().string() + ".bak", bytesOf("an earlier backup\n"));
@@ -281,7 +282,7 @@ TEST(SettingsFile, ValuesOfTheWrongTypeOrSizeLeaveTheProgramRunning)
 
 // FIXME: daubery config exits 0 and says nothing when the settings cannot be saved
 // (the folder cannot be made, the disk is full): a failure reported as success.
-TEST(SettingsFile, DISABLED_AConfigurationFolderThatCannotBeMadeIsReportedAndNothingElseFails)
+TEST(SettingsFile, AConfigurationFolderThatCannotBeMadeIsReportedAndNothingElseFails)
 {
     Home home;
     // A file where the folder should be stops even a program run by root.
@@ -310,7 +311,7 @@ TEST(SettingsFile, AFullDiskLeavesTheOldFileWhole)
 }
 
 // FIXME: as above, the full disk goes unreported and the exit code says success.
-TEST(SettingsFile, DISABLED_AFullDiskIsReported)
+TEST(SettingsFile, AFullDiskIsReported)
 {
     Home home;
     const Bytes good = bytesOf(std::string(kHeader) + "\"DelayTime\"=dword:0000000a\n");
@@ -325,7 +326,7 @@ TEST(SettingsFile, DISABLED_AFullDiskIsReported)
 // FIXME: a key line whose path ends in a blank and a backslash ("[_\t\\]") is
 // read as "_\t", written so, and read back as "_": the blank left after the
 // backslash is cut is not trimmed.
-TEST(SettingsFile, DISABLED_KeptInputsReadBackAsTheyWereRead)
+TEST(SettingsFile, KeptInputsReadBackAsTheyWereRead)
 {
     for (const auto& entry : fs::directory_iterator(DAUBERY_TEST_DATA "/settings")) {
         SCOPED_TRACE(entry.path().filename().string());
