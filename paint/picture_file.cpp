@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+#include <sys/stat.h>
 
 namespace paint {
 namespace {
@@ -273,6 +274,17 @@ Picture orient(const Picture& in, int orientation)
 }
 
 // Kept apart so that the jump back from libjpeg crosses no C++ object.
+// Decoding memory a JPEG file may use: 64 MB, and 256 bytes more for every byte of
+// the file (a photograph compresses well below that), at most 2 GB.
+long jpegMemoryAllowance(std::FILE* file)
+{
+    constexpr long long kBase = 64LL << 20;
+    constexpr long long kMost = 2LL << 30;
+    struct stat st{};
+    long long size = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    return static_cast<long>(std::min(kMost, kBase + 256 * size));
+}
+
 bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* error, int atLeastWidth,
                 int atLeastHeight)
 {
@@ -284,8 +296,12 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
     std::uint8_t* volatile pixels = nullptr;
     if (setjmp(e.jump)) {
         std::free(pixels);
+        const bool overAllowance = e.manager.msg_code == JERR_NO_BACKING_STORE;
+        const std::string declared = std::to_string(info.image_width) + " x " + std::to_string(info.image_height);
         jpeg_destroy_decompress(&info);
-        *error = std::string("damaged JPEG: ") + e.message;
+        *error = overAllowance ? "damaged JPEG: the file is far too small for the " + declared +
+                                     " pixels it declares"
+                               : std::string("damaged JPEG: ") + e.message;
         return false;
     }
     jpeg_create_decompress(&info);
@@ -308,6 +324,12 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
             break;
         }
     info.out_color_space = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK ? JCS_CMYK : JCS_RGB;
+    // A progressive file keeps every coefficient of the picture until its last scan,
+    // which for the size a header declares can be gigabytes. Real files are large
+    // when their pictures are: allow what the file's own size can justify, so a few
+    // hundred bytes claiming a huge picture end with an error instead of taking the
+    // memory.
+    info.mem->max_memory_to_use = jpegMemoryAllowance(file);
     jpeg_start_decompress(&info);
     const int w = static_cast<int>(info.output_width);
     const int h = static_cast<int>(info.output_height);

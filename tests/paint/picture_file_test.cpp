@@ -188,6 +188,10 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
     }
     writeBytes(scratch.file("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
     writeBytes(scratch.file("empty.png"), {});
+    // A few hundred bytes of progressive JPEG declaring 234 million pixels: refused
+    // before its decoder takes the half gigabyte such a picture would need.
+    std::filesystem::copy_file(DAUBERY_TEST_DATA "/pictures/small-progressive-jpeg-of-234-megapixels.jpg",
+                               scratch.file("huge-claim.jpg"));
 
     struct Case {
         const char* name;
@@ -196,7 +200,7 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
     const Case cases[] = {
         {"whole.png", "damaged PNG"},       {"whole.jpg", "damaged JPEG"},
         {"notes.txt", "not a PNG or JPEG"}, {"empty.png", "not a PNG or JPEG"},
-        {"missing.png", "cannot open"},
+        {"missing.png", "cannot open"},     {"huge-claim.jpg", "far too small"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
