@@ -171,8 +171,9 @@ struct Parser {
         bool remove = !path.empty() && path.front() == '-';
         if (remove)
             path.remove_prefix(1);
-        // Trailing separators name the same key; so do blanks before them.
-        while (!path.empty() && (path.back() == '\\' || path.back() == ' ' || path.back() == '\t'))
+        // Trailing separators name the same key; so do blanks (as trimBlanks counts
+        // them, a lone carriage return too) before them.
+        while (!path.empty() && (path.back() == '\\' || path.back() == ' ' || path.back() == '\t' || path.back() == '\r'))
             path.remove_suffix(1);
         if (path.empty()) {
             error(index, "a key line names no key");

@@ -10,6 +10,8 @@
 # script fail; copy it under tests/data/ once it is fixed. FUZZ_JOBS limits how many
 # targets run at the same time (default: all); FUZZ_NICE runs them nice'd;
 # FUZZ_KEEP_GOING=1 goes on after a fault (libFuzzer's fork mode), for long runs.
+# FUZZ_SEED=N fixes libFuzzer's random seed, so a short run explores the same inputs
+# every time (CI); without it every run takes a new one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -77,7 +79,7 @@ start_target() {
     [ -n "${FUZZ_KEEP_GOING:-}" ] && going="-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1"
     # shellcheck disable=SC2046,SC2086
     "${nice_cmd[@]}" "$build/tests/fuzz/$target" "$corpus" "$(seed_folder "$target")" \
-        $(options "$target") $going -max_total_time="$seconds" -print_final_stats=1 \
+        $(options "$target") $going ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" >"$build/logs/$target.log" 2>&1 &
     pids+=($!)
     names+=("$target")

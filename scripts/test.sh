@@ -17,4 +17,5 @@ run_suite() {
 run_suite build/release -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDAUBERY_SANITIZE=ON
-scripts/fuzz.sh 60
+# A fixed seed: CI explores the same inputs on every run; long runs by hand take new ones.
+FUZZ_SEED=1 scripts/fuzz.sh 60
