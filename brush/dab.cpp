@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "brush/scatter.h"
 #include "brush/stroke_engine.h"
 #include "brush/stroke_math.h"
@@ -34,31 +38,6 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
     for (int i = 0; i < n; ++i)
         if (dxDoc + i < 0 || dxDoc + i >= mw)
             out[i] = static_cast<std::uint8_t>(outsideValue);
-}
-
-// One row of a dab into the coverage plane; the same float steps on every pixel, so
-// it runs on vectors, wider ones where the processor has them.
-// Eight pixels at a time; the last eight of a row are accumulated again from their
-// first values, so that a row of any length takes whole vectors only.
-__attribute__((target_clones("avx2", "default"))) void accumulateRow(const CoverageAccumulator& accumulate,
-                                                                     const std::uint8_t* __restrict t,
-                                                                     std::uint8_t* __restrict c, int n)
-{
-    const CoverageAccumulator a = accumulate;
-    if (n < 8) {
-        for (int i = 0; i < n; ++i)
-            c[i] = a(t[i], c[i]);
-        return;
-    }
-    std::uint8_t before[8];
-    std::memcpy(before, c + n - 8, sizeof before);
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int k = 0; k < 8; ++k)
-            c[i + k] = a(t[i + k], c[i + k]);
-    if (i < n)
-        for (int k = 0; k < 8; ++k)
-            c[n - 8 + k] = a(t[n - 8 + k], before[k]);
 }
 
 void addChanged(StrokeEngine& e, const image::Rect& r)
@@ -97,7 +76,73 @@ void repeatSmearEdges(StrokeEngine& e, int size, const image::Rect& part)
         std::memcpy(pixel(0, r), pixel(0, part.bottom), rowBytes);
 }
 
+// Eight pixels of accumulateCoverage's float steps in one vector: the same
+// integer numerator, the same float sum and product and the same truncation as
+// CoverageAccumulator, lane by lane; the low byte of each lane is kept.
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline void accumulateEight(const std::uint8_t* t, const std::uint8_t* c,
+                                                                            std::uint8_t* out, __m256i limit,
+                                                                            __m256i halfLimit, __m256 inverse)
+{
+    const __m256i tv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)));
+    const __m256i cv = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    const __m256i n = _mm256_add_epi32(halfLimit, _mm256_mullo_epi32(cv, _mm256_sub_epi32(limit, tv)));
+    // -0.5 where n is negative (its sign bit set), +0.5 elsewhere.
+    const __m256 half = _mm256_blendv_ps(_mm256_set1_ps(0.5f), _mm256_set1_ps(-0.5f), _mm256_castsi256_ps(n));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(n), half), inverse));
+    const __m256i r = _mm256_add_epi32(tv, q);
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(r, lowBytes);
+    const auto lo = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(packed)));
+    const auto hi = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+    const std::uint64_t bytes = lo | (static_cast<std::uint64_t>(hi) << 32);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// Rows of eight or more pixels take whole vectors: the last eight of a row are
+// accumulated again from their first values.
+__attribute__((target("avx2"))) void accumulateBlockWide(const CoverageAccumulator& a, const std::uint8_t* dab,
+                                                         int dabStride, std::uint8_t* plane, int planeStride, int rows,
+                                                         int n)
+{
+    const __m256i limit = _mm256_set1_epi32(a.a);
+    const __m256i halfLimit = _mm256_set1_epi32(a.a / 2);
+    const __m256 inverse = _mm256_set1_ps(a.inverse);
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* t = dab + static_cast<std::ptrdiff_t>(r) * dabStride;
+        std::uint8_t* c = plane + static_cast<std::ptrdiff_t>(r) * planeStride;
+        std::uint8_t before[8];
+        std::memcpy(before, c + n - 8, sizeof before);
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            accumulateEight(t + i, c + i, c + i, limit, halfLimit, inverse);
+        if (i < n)
+            accumulateEight(t + n - 8, before, c + n - 8, limit, halfLimit, inverse);
+    }
+}
+#endif
+
 } // namespace
+
+void accumulateCoverageBlock(const CoverageAccumulator& accumulate, const std::uint8_t* dab, int dabStride,
+                             std::uint8_t* plane, int planeStride, int rows, int n)
+{
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && n >= 8) {
+        accumulateBlockWide(accumulate, dab, dabStride, plane, planeStride, rows, n);
+        return;
+    }
+#endif
+    const CoverageAccumulator a = accumulate;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* t = dab + static_cast<std::ptrdiff_t>(r) * dabStride;
+        std::uint8_t* c = plane + static_cast<std::ptrdiff_t>(r) * planeStride;
+        for (int i = 0; i < n; ++i)
+            c[i] = a(t[i], c[i]);
+    }
+}
 
 void showRegion(StrokeEngine& e, const image::Rect& region)
 {
@@ -112,14 +157,10 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
 {
     if (e.limit == 0)
         return; // nothing can be painted under a zero limit
-    const CoverageAccumulator accumulate(e.limit);
-    const std::uint8_t* dab = e.dabCoverage.get();
-    std::uint8_t* plane = e.coveragePlane.get();
-    for (int y = clipped.top; y <= clipped.bottom; ++y) {
-        const std::uint8_t* t = dab + static_cast<std::size_t>(y - y0) * size + (clipped.left - x0);
-        std::uint8_t* c = plane + static_cast<std::size_t>(y) * e.width + clipped.left;
-        accumulateRow(accumulate, t, c, clipped.right - clipped.left + 1);
-    }
+    const std::uint8_t* dab = e.dabCoverage.get() + static_cast<std::size_t>(clipped.top - y0) * size + (clipped.left - x0);
+    std::uint8_t* plane = e.coveragePlane.get() + static_cast<std::size_t>(clipped.top) * e.width + clipped.left;
+    accumulateCoverageBlock(CoverageAccumulator(e.limit), dab, size, plane, e.width,
+                            clipped.bottom - clipped.top + 1, clipped.right - clipped.left + 1);
 }
 
 void layDab(StrokeEngine& e, int x0, int y0, int size)

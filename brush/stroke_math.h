@@ -91,6 +91,12 @@ struct CoverageAccumulator {
     }
 };
 
+// Accumulates one dab into the coverage plane: `rows` rows of `n` coverage values
+// from the dab (rows dabStride apart) into the plane (rows planeStride apart),
+// each pixel exactly as `accumulate` gives it.
+void accumulateCoverageBlock(const CoverageAccumulator& accumulate, const std::uint8_t* dab, int dabStride,
+                             std::uint8_t* plane, int planeStride, int rows, int n);
+
 // Tile side of a stroke: coverage mode 2 size up to 30, size + size / 2 to 99, size
 // from 100; build-up mode size; at least 10 either way.
 int tileSide(int size, bool coverageMode);

@@ -89,7 +89,8 @@ bool& wideVectorsAllowed()
 // Processors with 512-bit byte permutes take 32 pixels a step.
 bool hasWidestVectors()
 {
-    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has && wideVectorsAllowed();
 }
 
@@ -138,6 +139,37 @@ __attribute__((target("avx512bw,avx512vbmi"))) int weightedRgbWidest(std::uint8_
     }
     return p;
 }
+
+// weightedRgbWidest's sums on a short row of 1 to 32 pixels in one step: bytes past
+// the row are masked off both when loaded and when stored, so the row needs no
+// copies and no second pass over a tail.
+__attribute__((target("avx512bw,avx512vl,avx512vbmi"))) void weightedRgbShortWidest(std::uint8_t* d,
+                                                                                     const std::uint8_t* s,
+                                                                                     const std::uint8_t* alpha,
+                                                                                     int pixels)
+{
+    const __m512i a = _mm512_castsi256_si512(
+        _mm256_maskz_loadu_epi8(static_cast<__mmask32>(0xFFFFFFFFu >> (32 - pixels)), alpha));
+    const __m512i half = _mm512_set1_epi16(128);
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ULL;
+    const int bytes = 3 * pixels;
+    for (int part = 0; part < 3 && 32 * part < bytes; ++part) {
+        const int left = bytes - 32 * part;
+        const auto keep = static_cast<__mmask32>(left >= 32 ? 0xFFFFFFFFu : 0xFFFFFFFFu >> (32 - left));
+        std::uint8_t* dp = d + 32 * part;
+        const std::uint8_t* sp = s + 32 * part;
+        const __m512i spread = _mm512_loadu_si512(kWidestSpread[static_cast<std::size_t>(part)].data());
+        __m512i w = _mm512_maskz_permutexvar_epi8(kLowBytes, spread, a);
+        w = _mm512_add_epi16(w, _mm512_srli_epi16(w, 7));
+        const __m512i sv = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(keep, sp));
+        const __m512i dv = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(keep, dp));
+        __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(sv, dv), w),
+                                       _mm512_add_epi16(_mm512_slli_epi16(dv, 8), half));
+        sum = _mm512_srli_epi16(sum, 8);
+        _mm256_mask_storeu_epi8(dp, keep, _mm512_cvtepi16_epi8(sum));
+    }
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -193,6 +225,15 @@ template <MergeMode M, int Channels, bool Light>
 void mergeBytes(std::uint8_t* dest, const std::uint8_t* paint, const std::uint8_t* alpha, int count)
 {
     constexpr int kRun = 64;
+#if defined(__x86_64__)
+    if constexpr (M == MergeMode::Normal && Channels == 3 && !Light) {
+        // The short rows of strokes' tiles take one masked step.
+        if (count > 0 && count <= 32 && hasWidestVectors()) {
+            weightedRgbShortWidest(dest, paint, alpha, count);
+            return;
+        }
+    }
+#endif
     std::uint16_t weights[kRun * Channels];
     for (int i0 = 0; i0 < count; i0 += kRun) {
         const int n = count - i0 < kRun ? count - i0 : kRun;
