@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "fill/gradient_math.h"
 #include "fill/gradient_state.h"
@@ -206,6 +207,70 @@ constexpr bool tripleNoiseHolds()
 }
 static_assert(tripleNoiseHolds());
 
+// The noises of RGB pixels inside the blend depend on the register's low 18 bits
+// alone (the taps and the noise bits never reach above bit 17), so the register
+// walks a path through 2^18 states, one pixel a state, and the start value lies on a
+// cycle of that path. The cycle, with the three noises of the pixel taken at each
+// of its states, lets a run of pixels copy its noise from where the register
+// stands instead of stepping: pixels outside the blend do not move it.
+struct NoiseCycle {
+    std::vector<std::uint32_t> states;  // the low 18 bits at each position
+    std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions from the top
+    std::vector<std::int32_t> position; // of every state on the cycle, else -1
+    int length = 0;
+};
+
+constexpr std::uint32_t kStateBits = (1u << 18) - 1;
+constexpr int kCycleSpare = 264; // one run of pixels and a 12-byte copy past it
+
+const NoiseCycle& noiseCycle()
+{
+    static const NoiseCycle cycle = [] {
+        NoiseCycle c;
+        c.position.assign(kStateBits + 1, -1);
+        // Walk from the start value until a state comes back; the cycle begins there.
+        std::vector<std::uint32_t> walk;
+        std::uint32_t r = kNoiseSeed & kStateBits;
+        while (c.position[r] < 0) {
+            c.position[r] = static_cast<std::int32_t>(walk.size());
+            walk.push_back(r);
+            std::int8_t unused[3];
+            stepPixel(r, unused);
+            r &= kStateBits;
+        }
+        const std::size_t first = static_cast<std::size_t>(c.position[r]);
+        c.position.assign(kStateBits + 1, -1);
+        c.states.assign(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
+        c.length = static_cast<int>(c.states.size());
+        c.noise.resize(3 * (c.states.size() + kCycleSpare));
+        for (int i = 0; i < c.length + kCycleSpare; ++i) {
+            std::uint32_t x = c.states[static_cast<std::size_t>(i % c.length)];
+            stepPixel(x, c.noise.data() + 3 * i);
+        }
+        for (int i = 0; i < c.length; ++i)
+            c.position[c.states[static_cast<std::size_t>(i)]] = i;
+        return c;
+    }();
+    return cycle;
+}
+
+// The full register after `pixels` RGB pixels inside the blend from `reg`, at cycle
+// position `at` at the start. Fourteen pixels take fourteen steps at least, which
+// shift every bit above 17 out, so the register at 14 pixels before the end is
+// rebuilt from its low bits alone.
+std::uint32_t registerAfter(const NoiseCycle& c, std::uint32_t reg, int at, std::int64_t pixels)
+{
+    std::int64_t from = 0;
+    if (pixels >= 14) {
+        from = pixels - 14;
+        reg = c.states[static_cast<std::size_t>((at + from) % c.length)];
+    }
+    std::int8_t unused[3];
+    for (std::int64_t i = from; i < pixels; ++i)
+        stepPixel(reg, unused);
+    return reg;
+}
+
 // One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
 // spare) and its noise, stepping the register when inside.
 inline void rgbPixel(std::uint32_t colour, bool inside, std::uint32_t& reg, std::uint8_t* out, std::int8_t* noise)
@@ -265,8 +330,39 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
     constexpr int kRun = 256;
+    static_assert(kCycleSpare >= kRun + 8);
     std::uint8_t colours[3 * kRun + 16];
     std::int8_t noise[3 * kRun + 16];
+    const NoiseCycle& cycle = noiseCycle();
+    const int start = cycle.position[reg & kStateBits];
+    if (start >= 0) {
+        // The register stands on the cycle: every pixel inside takes the next
+        // position's noise.
+        const std::int8_t* cycleNoise = cycle.noise.data();
+        int at = start;
+        std::int64_t taken = 0;
+        for (int i0 = 0; i0 < n; i0 += kRun) {
+            const int m = std::min(kRun, n - i0);
+            const int runStart = at;
+            for (int i = 0; i < m; ++i) {
+                bool in = false;
+                const std::uint32_t c = colourOf(i0 + i, in);
+                std::memcpy(colours + 3 * i, &c, 4);
+                std::uint32_t word = 0;
+                std::memcpy(&word, cycleNoise + 3 * at, 4);
+                word &= in ? 0xFFFFFFFFu : 0u;
+                std::memcpy(noise + 3 * i, &word, 4);
+                at += in ? 1 : 0;
+            }
+            addNoise(paint, colours, noise, 3 * m);
+            paint += 3 * m;
+            taken += at - runStart;
+            if (at >= cycle.length)
+                at -= cycle.length;
+        }
+        gradientNoise().reg = registerAfter(cycle, reg, start, taken);
+        return;
+    }
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
         int i = 0;
