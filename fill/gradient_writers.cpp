@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "fill/gradient_state.h"
 #include "fill/noise.h"
 #include "image/conversion.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace fill {
 
@@ -302,6 +307,38 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
         out[k] = clampByte(colours[k] + noise[k]);
 }
 
+#if defined(__x86_64__)
+// Eight pixels of an RGB run on the cycle path when all eight lie inside the blend
+// over the table's denominator: their colours packed to 24 bytes at `colours` (32
+// are written). False, with nothing written, for any other eight.
+__attribute__((target("avx2"))) bool eightColours(const int* num, const int* den, int tableLength,
+                                                  const std::uint32_t* table, std::uint8_t* colours)
+{
+    const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den));
+    const __m256i length = _mm256_set1_epi32(tableLength);
+    // n < 0 or n > d, or d not the table's: not this path.
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), n),
+                                                        _mm256_cmpgt_epi32(n, d)),
+                                        _mm256_xor_si256(_mm256_cmpeq_epi32(d, length), _mm256_set1_epi32(-1)));
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), n, 4);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(words, pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + 12), _mm256_extracti128_si256(packed, 1));
+    return true;
+}
+
+bool wideColours()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // RGB pixels in two passes: the colours and the register's noise for a run of
 // pixels first, three pixels a step, then every colour with its noise, a loop without
 // any dependence between pixels.
@@ -339,12 +376,40 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         // The register stands on the cycle: every pixel inside takes the next
         // position's noise.
         const std::int8_t* cycleNoise = cycle.noise.data();
+#if defined(__x86_64__)
+        const bool wide = wideColours();
+#endif
         int at = start;
         std::int64_t taken = 0;
         for (int i0 = 0; i0 < n; i0 += kRun) {
             const int m = std::min(kRun, n - i0);
             const int runStart = at;
-            for (int i = 0; i < m; ++i) {
+            int i = 0;
+#if defined(__x86_64__)
+            if (wide && tableLength <= INT_MAX) {
+                for (; i + 8 <= m; i += 8) {
+                    if (!eightColours(num + i0 + i, den + i0 + i, static_cast<int>(tableLength), table,
+                                      colours + 3 * i))
+                        break;
+                    std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 24);
+                    at += 8;
+                }
+            }
+#endif
+            for (; i + 2 < m; i += 3) {
+                bool in0 = false, in1 = false, in2 = false;
+                const std::uint32_t c0 = colourOf(i0 + i, in0);
+                const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
+                const std::uint32_t c2 = colourOf(i0 + i + 2, in2);
+                std::memcpy(colours + 3 * i, &c0, 4);
+                std::memcpy(colours + 3 * i + 3, &c1, 4);
+                std::memcpy(colours + 3 * i + 6, &c2, 4);
+                if (!(in0 && in1 && in2))
+                    break;
+                std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 12);
+                at += 3;
+            }
+            for (; i < m; ++i) {
                 bool in = false;
                 const std::uint32_t c = colourOf(i0 + i, in);
                 std::memcpy(colours + 3 * i, &c, 4);
