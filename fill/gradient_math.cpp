@@ -5,6 +5,10 @@
 #include <climits>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace fill {
 
 namespace {
@@ -21,8 +25,9 @@ constexpr std::array<std::uint32_t, 257> kSquares = [] {
 constexpr int kEllipseSteps = 1000;
 
 // For 1 <= a <= 65535 the bisection's result: the largest m <= 255 with m (m - 1) < a.
-constexpr std::array<std::uint8_t, 65536> kRoots = [] {
-    std::array<std::uint8_t, 65536> t{};
+// Three bytes of padding let a 4-byte load start at any entry.
+constexpr std::array<std::uint8_t, 65536 + 3> kRoots = [] {
+    std::array<std::uint8_t, 65536 + 3> t{};
     int m = 0;
     for (int a = 1; a < 65536; ++a) {
         while (m < 255 && (m + 1) * m < a)
@@ -37,6 +42,44 @@ int shiftedRoot(int m, int k)
 {
     return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(m) << k, INT_MAX));
 }
+
+#if defined(__x86_64__)
+// The rows of isqrtRow's fast case eight pixels at a time: a = u^2 + v2 lies in
+// 1 .. 2^32 - 1, k counts the thresholds 2^16, 2^18, .., 2^30 that a reaches, and the
+// root is looked up with a 4-byte gather whose low byte is the entry. Gives how many
+// pixels it wrote (a multiple of 8).
+__attribute__((target("avx2"))) int rootsWide(std::int64_t u, std::int64_t v2, int n, int* out)
+{
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i eight = _mm256_set1_epi32(8);
+    const __m256i bias = _mm256_set1_epi32(INT_MIN);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i square = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(v2)));
+    const auto* roots = reinterpret_cast<const int*>(kRoots.data());
+    __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), step);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i a = _mm256_add_epi32(_mm256_mullo_epi32(x, x), square);
+        const __m256i biased = _mm256_xor_si256(a, bias);
+        __m256i k = _mm256_setzero_si256();
+        for (int t = 16; t <= 30; t += 2) {
+            const __m256i below = _mm256_set1_epi32(static_cast<int>(((1u << t) - 1u) ^ 0x80000000u));
+            k = _mm256_sub_epi32(k, _mm256_cmpgt_epi32(biased, below));
+        }
+        const __m256i index = _mm256_srlv_epi32(a, _mm256_add_epi32(k, k));
+        const __m256i m = _mm256_and_si256(_mm256_i32gather_epi32(roots, index, 1), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_sllv_epi32(m, k));
+        x = _mm256_add_epi32(x, eight);
+    }
+    return i;
+}
+
+bool wideRoots()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 } // namespace
 
@@ -78,7 +121,14 @@ void isqrtRow(std::int64_t u, std::int64_t v2, int n, int* out)
         const std::int64_t far = std::max(u * u, last * last);
         const std::int64_t near = u <= 0 && last >= 0 ? 0 : std::min(u * u, last * last);
         if (near + v2 >= 1 && far + v2 < (1LL << 32)) {
-            for (int i = 0; i < n; ++i, ++u) {
+            int i = 0;
+#if defined(__x86_64__)
+            if (wideRoots()) {
+                i = rootsWide(u, v2, n, out);
+                u += i;
+            }
+#endif
+            for (; i < n; ++i, ++u) {
                 const auto a = static_cast<std::uint64_t>(u * u + v2);
                 const int k = std::max(static_cast<int>(std::bit_width(a)) - 15, 0) >> 1;
                 out[i] = kRoots[a >> (2 * k)] << k;

@@ -1,12 +1,18 @@
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "fill/gradient_math.h"
 #include "fill/gradient_state.h"
 #include "fill/noise.h"
 #include "image/conversion.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace fill {
 
@@ -206,6 +212,70 @@ constexpr bool tripleNoiseHolds()
 }
 static_assert(tripleNoiseHolds());
 
+// The noises of RGB pixels inside the blend depend on the register's low 18 bits
+// alone (the taps and the noise bits never reach above bit 17), so the register
+// walks a path through 2^18 states, one pixel a state, and the start value lies on a
+// cycle of that path. The cycle, with the three noises of the pixel taken at each
+// of its states, lets a run of pixels copy its noise from where the register
+// stands instead of stepping: pixels outside the blend do not move it.
+struct NoiseCycle {
+    std::vector<std::uint32_t> states;  // the low 18 bits at each position
+    std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions from the top
+    std::vector<std::int32_t> position; // of every state on the cycle, else -1
+    int length = 0;
+};
+
+constexpr std::uint32_t kStateBits = (1u << 18) - 1;
+constexpr int kCycleSpare = 264; // one run of pixels and a 12-byte copy past it
+
+const NoiseCycle& noiseCycle()
+{
+    static const NoiseCycle cycle = [] {
+        NoiseCycle c;
+        c.position.assign(kStateBits + 1, -1);
+        // Walk from the start value until a state comes back; the cycle begins there.
+        std::vector<std::uint32_t> walk;
+        std::uint32_t r = kNoiseSeed & kStateBits;
+        while (c.position[r] < 0) {
+            c.position[r] = static_cast<std::int32_t>(walk.size());
+            walk.push_back(r);
+            std::int8_t unused[3];
+            stepPixel(r, unused);
+            r &= kStateBits;
+        }
+        const std::size_t first = static_cast<std::size_t>(c.position[r]);
+        c.position.assign(kStateBits + 1, -1);
+        c.states.assign(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
+        c.length = static_cast<int>(c.states.size());
+        c.noise.resize(3 * (c.states.size() + kCycleSpare));
+        for (int i = 0; i < c.length + kCycleSpare; ++i) {
+            std::uint32_t x = c.states[static_cast<std::size_t>(i % c.length)];
+            stepPixel(x, c.noise.data() + 3 * i);
+        }
+        for (int i = 0; i < c.length; ++i)
+            c.position[c.states[static_cast<std::size_t>(i)]] = i;
+        return c;
+    }();
+    return cycle;
+}
+
+// The full register after `pixels` RGB pixels inside the blend from `reg`, at cycle
+// position `at` at the start. Fourteen pixels take fourteen steps at least, which
+// shift every bit above 17 out, so the register at 14 pixels before the end is
+// rebuilt from its low bits alone.
+std::uint32_t registerAfter(const NoiseCycle& c, std::uint32_t reg, int at, std::int64_t pixels)
+{
+    std::int64_t from = 0;
+    if (pixels >= 14) {
+        from = pixels - 14;
+        reg = c.states[static_cast<std::size_t>((at + from) % c.length)];
+    }
+    std::int8_t unused[3];
+    for (std::int64_t i = from; i < pixels; ++i)
+        stepPixel(reg, unused);
+    return reg;
+}
+
 // One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
 // spare) and its noise, stepping the register when inside.
 inline void rgbPixel(std::uint32_t colour, bool inside, std::uint32_t& reg, std::uint8_t* out, std::int8_t* noise)
@@ -237,6 +307,38 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
         out[k] = clampByte(colours[k] + noise[k]);
 }
 
+#if defined(__x86_64__)
+// Eight pixels of an RGB run on the cycle path when all eight lie inside the blend
+// over the table's denominator: their colours packed to 24 bytes at `colours` (32
+// are written). False, with nothing written, for any other eight.
+__attribute__((target("avx2"))) bool eightColours(const int* num, const int* den, int tableLength,
+                                                  const std::uint32_t* table, std::uint8_t* colours)
+{
+    const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den));
+    const __m256i length = _mm256_set1_epi32(tableLength);
+    // n < 0 or n > d, or d not the table's: not this path.
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), n),
+                                                        _mm256_cmpgt_epi32(n, d)),
+                                        _mm256_xor_si256(_mm256_cmpeq_epi32(d, length), _mm256_set1_epi32(-1)));
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), n, 4);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(words, pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + 12), _mm256_extracti128_si256(packed, 1));
+    return true;
+}
+
+bool wideColours()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // RGB pixels in two passes: the colours and the register's noise for a run of
 // pixels first, three pixels a step, then every colour with its noise, a loop without
 // any dependence between pixels.
@@ -265,8 +367,67 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
     constexpr int kRun = 256;
+    static_assert(kCycleSpare >= kRun + 8);
     std::uint8_t colours[3 * kRun + 16];
     std::int8_t noise[3 * kRun + 16];
+    const NoiseCycle& cycle = noiseCycle();
+    const int start = cycle.position[reg & kStateBits];
+    if (start >= 0) {
+        // The register stands on the cycle: every pixel inside takes the next
+        // position's noise.
+        const std::int8_t* cycleNoise = cycle.noise.data();
+#if defined(__x86_64__)
+        const bool wide = wideColours();
+#endif
+        int at = start;
+        std::int64_t taken = 0;
+        for (int i0 = 0; i0 < n; i0 += kRun) {
+            const int m = std::min(kRun, n - i0);
+            const int runStart = at;
+            int i = 0;
+#if defined(__x86_64__)
+            if (wide && tableLength <= INT_MAX) {
+                for (; i + 8 <= m; i += 8) {
+                    if (!eightColours(num + i0 + i, den + i0 + i, static_cast<int>(tableLength), table,
+                                      colours + 3 * i))
+                        break;
+                    std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 24);
+                    at += 8;
+                }
+            }
+#endif
+            for (; i + 2 < m; i += 3) {
+                bool in0 = false, in1 = false, in2 = false;
+                const std::uint32_t c0 = colourOf(i0 + i, in0);
+                const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
+                const std::uint32_t c2 = colourOf(i0 + i + 2, in2);
+                std::memcpy(colours + 3 * i, &c0, 4);
+                std::memcpy(colours + 3 * i + 3, &c1, 4);
+                std::memcpy(colours + 3 * i + 6, &c2, 4);
+                if (!(in0 && in1 && in2))
+                    break;
+                std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 12);
+                at += 3;
+            }
+            for (; i < m; ++i) {
+                bool in = false;
+                const std::uint32_t c = colourOf(i0 + i, in);
+                std::memcpy(colours + 3 * i, &c, 4);
+                std::uint32_t word = 0;
+                std::memcpy(&word, cycleNoise + 3 * at, 4);
+                word &= in ? 0xFFFFFFFFu : 0u;
+                std::memcpy(noise + 3 * i, &word, 4);
+                at += in ? 1 : 0;
+            }
+            addNoise(paint, colours, noise, 3 * m);
+            paint += 3 * m;
+            taken += at - runStart;
+            if (at >= cycle.length)
+                at -= cycle.length;
+        }
+        gradientNoise().reg = registerAfter(cycle, reg, start, taken);
+        return;
+    }
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
         int i = 0;

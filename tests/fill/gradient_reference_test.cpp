@@ -380,3 +380,43 @@ TEST(GradientReference, RandomGradientsMatchThePlainRules)
 }
 
 } // namespace
+
+namespace {
+
+// RGB gradients whose noise starts from registers anywhere (on the register's cycle
+// of states and off it), on rows shorter than, about as long as and longer than a
+// run of pixels, against the plain rules: pixels and the register after them.
+TEST(GradientReference, RgbNoiseFromAnyRegister)
+{
+    std::mt19937 rng(777);
+    for (int round = 0; round < 60; ++round) {
+        const int w = std::array{3, 13, 15, 40, 257, 600}[rng() % 6];
+        const int h = 1 + static_cast<int>(rng() % 4);
+        image::GradientArgs a;
+        a.id = 30330;
+        a.type = 13001 + static_cast<int>(rng() % 6);
+        a.startX = static_cast<int>(rng() % (w + 20)) - 10;
+        a.startY = static_cast<int>(rng() % (h + 4)) - 2;
+        a.endX = static_cast<int>(rng() % (w + 20)) - 10;
+        a.endY = static_cast<int>(rng() % (h + 4)) - 2;
+        a.startColor = randomColor(rng);
+        a.endColor = randomColor(rng);
+        a.repetitions = static_cast<int>(rng() % 3);
+        const std::uint32_t before = round % 3 == 0 ? static_cast<std::uint32_t>(rng() % 64) : rng();
+        fill::gradientNoise().reg = before;
+        SCOPED_TRACE(testing::Message() << "round " << round << " register " << before << " width " << w);
+
+        auto d = filltest::makeDocument(PixelType::Rgb, w, h, 0, nullptr);
+        RefGradient g{};
+        const bool expected = refSetup(g, a, PixelType::Rgb, 75);
+        ASSERT_EQ(fill::executeGradient(d.get(), &a), expected ? 1 : 0);
+        if (!expected)
+            continue;
+        std::uint32_t reg = before;
+        ASSERT_EQ(actualPicture(d.get()), refPaint(g, w, h, reg, nullptr));
+        EXPECT_EQ(fill::gradientNoise().reg, reg);
+    }
+    fill::resetGradientNoise();
+}
+
+} // namespace
