@@ -11,7 +11,6 @@
 #include "image/conversion.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
-#include "image/new_image.h"
 #include "image/pixel_buffer.h"
 #include "macro/command_table.h"
 #include "macro/macro_file.h"
@@ -268,16 +267,11 @@ RenderReport renderMacro(const RenderOptions& options)
         return report;
     }
     PictureLayout layout = computePictureLayout(options.screenWidth, options.screenHeight, options.percent);
-    image::NewImageArgs newImage;
-    newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
-    newImage.widthInches = kDocumentWidthInches;
-    newImage.heightInches = kDocumentHeightInches;
-    newImage.resolution = layout.resolution;
-    if (!image::executeNewImage(nullptr, &newImage) || !image::currentDocument()) {
+    image::Document* document = newPictureDocument(layout);
+    if (!document) {
         report.error = "not enough memory for a document of that screen size";
         return report;
     }
-    image::Document* document = image::currentDocument();
     image::CommandContext* context = document->context;
 
     ScreenSession session;

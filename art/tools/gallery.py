@@ -1188,7 +1188,6 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.smear("Dry Brush Heavy", arc(40, 520, 330, 265, 275, 355, n=16), 30)
     m.note("A quarter turn: a rhythm of warm lines across the arcs.")
     m.op("Rotate270")
-    m.tint((0, 0, 0), transparency=100)
     for k in range(7):
         x = 150 + k * 26
         pts = [(x + 30 * math.sin(y / 70.0 + k * 0.3), y) for y in range(-10, 660, 30)]
@@ -1196,7 +1195,6 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
                 [(240, 120, 40), (200, 40, 60), (250, 200, 50)][k % 3])
     m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
     m.op("Rotate270")
-    m.tint((0, 0, 0), transparency=100)
     m.note("Upside down: a ribbon of lines, one for each way of merging colour.")
     modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
              "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
@@ -1208,7 +1206,6 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.pencil(wavy((40, 450), (600, 60), rng, amp=20), (20, 20, 40), size=3, style="Dotted")
     m.pencil(wavy((60, 470), (620, 80), rng, amp=20), (250, 240, 220), size=4, style="Scatter")
     m.op("Rotate180")
-    m.tint((0, 0, 0), transparency=100)
     m.note("Upright again: a disc inverted into its complement, its rim softened.")
     m.ellipse_mask(330, 110, 490, 270)
     m.feather_mask(10)
@@ -1603,8 +1600,6 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
     m.paint("Chalk", [(60, 440), (200, 430), (340, 445), (480, 430), (600, 440)], 18, (30, 30, 30), feather=30)
     m.pencil(wavy((60, 455), (600, 452), rng, amp=3), (60, 50, 40), size=2, style="Scatter")
     m.op("Rotate180")
-    m.note("An invisible wash over everything, so the screen shows the turned picture at once.")
-    m.tint((0, 0, 0), transparency=100)
     return m
 
 

@@ -12,12 +12,12 @@
 #include "fill/noise.h"
 #include "host/engine_setup.h"
 #include "host/picture_layout.h"
+#include "host/screen_session.h"
 #include "image/color.h"
 #include "image/conversion.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
 #include "image/memory.h"
-#include "image/new_image.h"
 #include "image/undo.h"
 #include "platform/surface.h"
 
@@ -31,14 +31,9 @@ public:
         if (!host::startEngine())
             return;
         host::PictureLayout layout = host::computePictureLayout(screenWidth, screenHeight, 100);
-        image::NewImageArgs newImage;
-        newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
-        newImage.widthInches = host::kDocumentWidthInches;
-        newImage.heightInches = host::kDocumentHeightInches;
-        newImage.resolution = layout.resolution;
-        if (!image::executeNewImage(nullptr, &newImage) || !image::currentDocument())
+        image::Document* document = host::newPictureDocument(layout);
+        if (!document)
             return;
-        image::Document* document = image::currentDocument();
         if (!platform::createSurface(surface_, screenWidth, screenHeight, depth))
             return;
         display_ = display::setupDisplay(surface_, 0);

@@ -34,21 +34,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "brush/scatter.h"
-#include "brush/stroke.h"
-#include "display/display_info.h"
-#include "display/view.h"
-#include "fill/noise.h"
-#include "host/engine_setup.h"
-#include "host/picture_layout.h"
-#include "image/color.h"
-#include "image/conversion.h"
-#include "image/document.h"
-#include "image/host_hooks.h"
-#include "image/new_image.h"
-#include "image/undo.h"
 #include "macro/player.h"
-#include "platform/surface.h"
+#include "tests/fuzz/fuzz_player.h"
 #include "tests/integration/program.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -402,73 +389,6 @@ struct Screen {
     int depth = 24;
 };
 
-// The saver's document for a screen of the given size, shown 1:1 on a surface of the
-// given depth, with the process-wide state of every folder as at start-up.
-class Player {
-public:
-    explicit Player(const Screen& screen)
-    {
-        resetState();
-        if (!host::startEngine())
-            return;
-        host::PictureLayout layout = host::computePictureLayout(screen.width, screen.height, 100);
-        image::NewImageArgs newImage;
-        newImage.pixelType = static_cast<int>(image::PixelType::Rgb);
-        newImage.widthInches = host::kDocumentWidthInches;
-        newImage.heightInches = host::kDocumentHeightInches;
-        newImage.resolution = layout.resolution;
-        if (!image::executeNewImage(nullptr, &newImage) || !image::currentDocument())
-            return;
-        document_ = image::currentDocument();
-        if (!platform::createSurface(surface_, screen.width, screen.height, screen.depth))
-            return;
-        display_ = display::setupDisplay(surface_, 0);
-        view_.document = document_;
-        view_.mapping = display::oneToOneMapping(document_->width, document_->height, layout.left, layout.top);
-        view_.display = display_.get();
-        view_.surface = &surface_;
-        display::setCurrentView(&view_);
-        image::hostHooks().pumpMessages = [] { return false; };
-        image::hostHooks().windowExists = [] { return true; };
-        image::hostHooks().showDocumentRect = display::showDocumentRectOnCurrentView;
-        ready_ = true;
-    }
-
-    ~Player()
-    {
-        display::setCurrentView(nullptr);
-        display::releaseRenderState();
-        if (display_)
-            display::releaseDisplay(display_);
-        // The document in force at the end, which a macro may have replaced.
-        if (image::Document* current = image::currentDocument())
-            image::releaseDocument(current);
-        brush::releaseStrokeEngine();
-        resetState();
-    }
-
-    bool ready() const { return ready_; }
-
-private:
-    static void resetState()
-    {
-        image::hostHooks() = {};
-        image::resetDocumentState();
-        image::resetUndoState();
-        image::resetColorState();
-        image::resetConversionState();
-        brush::resetScatter();
-        brush::resetStrokeProgress();
-        fill::resetGradientNoise();
-    }
-
-    bool ready_ = false;
-    image::Document* document_ = nullptr;
-    platform::Surface surface_;
-    std::unique_ptr<display::DisplayInfo> display_;
-    display::View view_;
-};
-
 long peakMemoryKilobytes()
 {
     std::ifstream status("/proc/self/status");
@@ -625,7 +545,7 @@ private:
             testing_program::writeText(progress.string(), std::to_string(i));
             testing_program::writeBytes(file.string(), macro(i));
             {
-                Player player(screen);
+                fuzz::Player player(screen.width, screen.height, screen.depth);
                 if (!player.ready()) {
                     std::fprintf(stderr, "fuzz: the document could not be made\n");
                     return 2;

@@ -92,16 +92,24 @@ TEST(TimeLapse, FramesStartBlackChangeEveryFrameAndHoldTheEnd)
     EXPECT_TRUE(fs::exists(frames + "/notes.txt")) << "only frames are removed";
 }
 
+// A frame decoded to RGB rows; false when it is no PNG.
+bool decodeFrame(const std::string& png, png_image* image, std::vector<std::uint8_t>* pixels)
+{
+    *image = png_image{};
+    image->version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(image, png.data(), png.size()))
+        return false;
+    image->format = PNG_FORMAT_RGB;
+    pixels->resize(PNG_IMAGE_SIZE(*image));
+    return png_image_finish_read(image, nullptr, pixels->data(), 0, nullptr) != 0;
+}
+
 // The rows of a frame, decoded, that are all of one colour.
 int rowsOf(const std::string& png, std::uint32_t rgb, int* width)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return -1;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    png_image image;
+    std::vector<std::uint8_t> pixels;
+    if (!decodeFrame(png, &image, &pixels))
         return -1;
     *width = static_cast<int>(image.width);
     int rows = 0;
@@ -141,13 +149,9 @@ TEST(TimeLapse, AFillIsUncoveredOverItsShareOfTheTime)
 // Pixels of a frame, decoded, that are not black.
 int paintedPixels(const std::string& png)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
-        return -1;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    png_image image;
+    std::vector<std::uint8_t> pixels;
+    if (!decodeFrame(png, &image, &pixels))
         return -1;
     int painted = 0;
     for (std::size_t i = 0; i < pixels.size(); i += 3)

@@ -245,17 +245,22 @@ TEST(SaverFiles, ArtThatVanishesWhilePlayingIsSkipped)
     EXPECT_GE(outcome.cleared, 3) << "the cycle goes on with nothing to play";
 }
 
-TEST(SaverFiles, FoldersThatCannotBeWrittenLeaveThePaintingAlone)
+// A file where the state and data folders should be: neither the log nor the
+// picture has anywhere to go once the art folder is read-only too.
+Outcome runWithNowhereToWrite(const SaverRun& saver)
 {
-    SaverRun saver;
-    // A file where the state and data folders should be: neither the log nor the
-    // picture has anywhere to go once the art folder is read-only too.
     std::ofstream(saver.root / "blocked") << "x";
     RunChanges setup;
     static fs::path art;
     art = saver.art;
     setup.prepare = [] { return makeReadOnly(art); };
-    Outcome outcome = saver.run(setup, saver.root / "blocked", saver.root / "blocked");
+    return saver.run(setup, saver.root / "blocked", saver.root / "blocked");
+}
+
+TEST(SaverFiles, FoldersThatCannotBeWrittenLeaveThePaintingAlone)
+{
+    SaverRun saver;
+    Outcome outcome = runWithNowhereToWrite(saver);
     if (outcome.exitCode == 77)
         GTEST_SKIP() << "no way to make a folder read-only here";
     EXPECT_EQ(outcome.signal, 0);
@@ -266,17 +271,11 @@ TEST(SaverFiles, FoldersThatCannotBeWrittenLeaveThePaintingAlone)
                                             << outcome.errors;
 }
 
-// FIXME: the saver says nothing when it can write neither its log nor its pictures;
-// the user who asked for them is never told why they are missing.
+// The user who asked for a log and pictures is told, once each, why they are missing.
 TEST(SaverFiles, ALogOrPictureThatCannotBeWrittenIsSaidOnce)
 {
     SaverRun saver;
-    std::ofstream(saver.root / "blocked") << "x";
-    RunChanges setup;
-    static fs::path art;
-    art = saver.art;
-    setup.prepare = [] { return makeReadOnly(art); };
-    Outcome outcome = saver.run(setup, saver.root / "blocked", saver.root / "blocked");
+    Outcome outcome = runWithNowhereToWrite(saver);
     if (outcome.exitCode == 77)
         GTEST_SKIP() << "no way to make a folder read-only here";
     EXPECT_EQ(lineCount(outcome.errors), 2) << outcome.errors;

@@ -224,8 +224,8 @@ TEST(SettingsFile, AnEarlierBackupIsNeverOverwritten)
     EXPECT_TRUE(readBytes(home.settings().string() + ".bak.2") == damaged);
 }
 
-// FIXME: the warning always names "settings.reg.bak", also when the backup it made
-// is "settings.reg.bak.2" because the user keeps an older one.
+// The warning names the backup actually made: "settings.reg.bak.2" when the user
+// keeps an older "settings.reg.bak".
 TEST(SettingsFile, TheWarningNamesTheBackupItMade)
 {
     Home home;
@@ -280,8 +280,8 @@ TEST(SettingsFile, ValuesOfTheWrongTypeOrSizeLeaveTheProgramRunning)
     expectCleanSettings(home.settings(), 5, 0);
 }
 
-// FIXME: daubery config exits 0 and says nothing when the settings cannot be saved
-// (the folder cannot be made, the disk is full): a failure reported as success.
+// daubery config says so and fails when the settings cannot be saved (the folder
+// cannot be made, the disk is full), rather than reporting success.
 TEST(SettingsFile, AConfigurationFolderThatCannotBeMadeIsReportedAndNothingElseFails)
 {
     Home home;
@@ -310,7 +310,7 @@ TEST(SettingsFile, AFullDiskLeavesTheOldFileWhole)
     EXPECT_TRUE(home.strayFiles().empty()) << home.strayFiles().front();
 }
 
-// FIXME: as above, the full disk goes unreported and the exit code says success.
+// As above for a full disk: reported, and the exit code says so.
 TEST(SettingsFile, AFullDiskIsReported)
 {
     Home home;
@@ -323,9 +323,8 @@ TEST(SettingsFile, AFullDiskIsReported)
 
 // Every settings file kept under tests/data/settings once made the parser read back
 // what it wrote as something else.
-// FIXME: a key line whose path ends in a blank and a backslash ("[_\t\\]") is
-// read as "_\t", written so, and read back as "_": the blank left after the
-// backslash is cut is not trimmed.
+// Every kept input reads back as it was read once written, such as a key line whose
+// path ends in a blank and a backslash ("[_\t\\]"), which once read back as another key.
 TEST(SettingsFile, KeptInputsReadBackAsTheyWereRead)
 {
     for (const auto& entry : fs::directory_iterator(DAUBERY_TEST_DATA "/settings")) {
