@@ -45,29 +45,34 @@ int shiftedRoot(int m, int k)
 
 #if defined(__x86_64__)
 // The rows of isqrtRow's fast case eight pixels at a time: a = u^2 + v2 lies in
-// 1 .. 2^32 - 1, k counts the thresholds 2^16, 2^18, .., 2^30 that a reaches, and the
-// root is looked up with a 4-byte gather whose low byte is the entry. Gives how many
+// 1 .. 2^32 - 1. a >> 8 converts to float exactly, so its exponent gives the bit
+// width and with it k; the root of a' = a >> 2k is the largest m <= 255 with
+// m (m - 1) < a', that is m < 1/2 + sqrt(a' + 1/4), which single precision finds
+// exactly: where a' + 1/4 is the square of m - 1/2 the root is exact, and elsewhere
+// 1/2 + sqrt(a' + 1/4) lies more than 1/600 from every whole number. Gives how many
 // pixels it wrote (a multiple of 8).
 __attribute__((target("avx2"))) int rootsWide(std::int64_t u, std::int64_t v2, int n, int* out)
 {
     const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i eight = _mm256_set1_epi32(8);
-    const __m256i bias = _mm256_set1_epi32(INT_MIN);
-    const __m256i low = _mm256_set1_epi32(0xFF);
     const __m256i square = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(v2)));
-    const auto* roots = reinterpret_cast<const int*>(kRoots.data());
+    const __m256i bias = _mm256_set1_epi32(133); // the exponent field of a >> 8 less bit width(a) - 15
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i top = _mm256_set1_epi32(255);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 half = _mm256_set1_ps(0.5f);
     __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), step);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i a = _mm256_add_epi32(_mm256_mullo_epi32(x, x), square);
-        const __m256i biased = _mm256_xor_si256(a, bias);
-        __m256i k = _mm256_setzero_si256();
-        for (int t = 16; t <= 30; t += 2) {
-            const __m256i below = _mm256_set1_epi32(static_cast<int>(((1u << t) - 1u) ^ 0x80000000u));
-            k = _mm256_sub_epi32(k, _mm256_cmpgt_epi32(biased, below));
-        }
-        const __m256i index = _mm256_srlv_epi32(a, _mm256_add_epi32(k, k));
-        const __m256i m = _mm256_and_si256(_mm256_i32gather_epi32(roots, index, 1), low);
+        const __m256i exponent =
+            _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srli_epi32(a, 8))), 23);
+        const __m256i k = _mm256_srli_epi32(_mm256_max_epi32(_mm256_sub_epi32(exponent, bias), _mm256_setzero_si256()), 1);
+        const __m256 reduced = _mm256_cvtepi32_ps(_mm256_srlv_epi32(a, _mm256_add_epi32(k, k)));
+        const __m256 bound = _mm256_add_ps(_mm256_sqrt_ps(_mm256_add_ps(reduced, quarter)), half);
+        const __m256i m = _mm256_min_epi32(
+            _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_round_ps(bound, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)), one),
+            top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_sllv_epi32(m, k));
         x = _mm256_add_epi32(x, eight);
     }

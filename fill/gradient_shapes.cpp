@@ -43,6 +43,18 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
     const double low = static_cast<double>(INT_MIN) + 2.0, high = static_cast<double>(INT_MAX);
     const double b = s.b;
     const int length = static_cast<int>(s.length);
+    // The values run one way along the row (each step adds the same rounded product),
+    // so when both ends lie where neither bound can bite, none of the row does.
+    const double v0 = along + first * b;
+    const double v1 = along + (first + (n - 1)) * b;
+    if (n > 0 && std::min(v0, v1) >= low + 1.0 && std::max(v0, v1) <= high) {
+        for (int i = 0; i < n; ++i) {
+            const double v = along + (first + i) * b;
+            num[i] = static_cast<int>(v >= 0 ? v : v - 1.0);
+            den[i] = length;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const double v = along + (first + i) * b;
         // trunc(v), or trunc(v - 1) below 0, held to the int range so that a far-off

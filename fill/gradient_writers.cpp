@@ -220,13 +220,13 @@ static_assert(tripleNoiseHolds());
 // stands instead of stepping: pixels outside the blend do not move it.
 struct NoiseCycle {
     std::vector<std::uint32_t> states;  // the low 18 bits at each position
-    std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions from the top
+    std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions past the end
     std::vector<std::int32_t> position; // of every state on the cycle, else -1
     int length = 0;
 };
 
 constexpr std::uint32_t kStateBits = (1u << 18) - 1;
-constexpr int kCycleSpare = 264; // one run of pixels and a 12-byte copy past it
+constexpr int kCycleSpare = 16; // eight pixels and a 32-byte load from the last position
 
 const NoiseCycle& noiseCycle()
 {
@@ -308,28 +308,64 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
 }
 
 #if defined(__x86_64__)
-// Eight pixels of an RGB run on the cycle path when all eight lie inside the blend
-// over the table's denominator: their colours packed to 24 bytes at `colours` (32
-// are written). False, with nothing written, for any other eight.
-__attribute__((target("avx2"))) bool eightColours(const int* num, const int* den, int tableLength,
-                                                  const std::uint32_t* table, std::uint8_t* colours)
+// RGB pixels on the cycle path eight at a time, straight into `out`, for as long as
+// every eight have the table's denominator: their colours gathered from the table,
+// those inside the blend given the noise of the next cycle positions from `at`, and
+// each byte held to 0..255 as the noise is added. Gives how many pixels it wrote (a
+// multiple of 8); `at` stays below the cycle's length and `taken` counts the
+// positions passed.
+__attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den, int n, int tableLength,
+                                                 const std::uint32_t* table, const NoiseCycle& cycle, int& at,
+                                                 std::int64_t& taken, std::uint8_t* out)
 {
-    const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den));
     const __m256i length = _mm256_set1_epi32(tableLength);
-    // n < 0 or n > d, or d not the table's: not this path.
-    const __m256i bad = _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), n),
-                                                        _mm256_cmpgt_epi32(n, d)),
-                                        _mm256_xor_si256(_mm256_cmpeq_epi32(d, length), _mm256_set1_epi32(-1)));
-    if (!_mm256_testz_si256(bad, bad))
-        return false;
-    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), n, 4);
+    const __m256i zero = _mm256_setzero_si256();
+    // The three colour bytes of each word to the front of its lane, then both lanes'
+    // twelve bytes together.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i packed = _mm256_shuffle_epi8(words, pack);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + 12), _mm256_extracti128_si256(packed, 1));
-    return true;
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const std::int8_t* noise = cycle.noise.data();
+    const auto* words = reinterpret_cast<const int*>(table);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, length)) != -1)
+            break;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num + i));
+        const __m256i held = _mm256_min_epi32(_mm256_max_epi32(v, zero), length);
+        const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, held)));
+        alignas(32) int h[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h), held);
+        const __m256i gathered = _mm256_setr_epi32(words[h[0]], words[h[1]], words[h[2]], words[h[3]], words[h[4]],
+                                                   words[h[5]], words[h[6]], words[h[7]]);
+        const __m256i colours = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(gathered, pack), join);
+        __m256i add = zero;
+        if (inside == 0xFF) {
+            add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + 3 * at));
+            at += 8;
+            taken += 8;
+        } else if (inside != 0) {
+            alignas(32) std::int8_t some[32] = {};
+            for (int k = 0; k < 8; ++k) {
+                if ((inside >> k & 1) == 0)
+                    continue;
+                std::memcpy(some + 3 * k, noise + 3 * at, 3);
+                ++at;
+                ++taken;
+            }
+            add = _mm256_load_si256(reinterpret_cast<const __m256i*>(some));
+        }
+        if (at >= cycle.length)
+            at -= cycle.length;
+        // Bytes moved to the signed range take the noise with signed saturation, which
+        // holds them to 0..255 once moved back.
+        const __m256i pixels = _mm256_xor_si256(_mm256_adds_epi8(_mm256_xor_si256(colours, flip), add), flip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(pixels));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i + 16), _mm256_extracti128_si256(pixels, 1));
+    }
+    return i;
 }
 
 bool wideColours()
@@ -339,9 +375,11 @@ bool wideColours()
 }
 #endif
 
-// RGB pixels in two passes: the colours and the register's noise for a run of
-// pixels first, three pixels a step, then every colour with its noise, a loop without
-// any dependence between pixels.
+// RGB pixels. With the register on its cycle, the noise of every pixel inside is read
+// from the cycle, eight pixels a step where the processor allows; off the cycle, in
+// two passes: the colours and the register's noise for a run of pixels first, three
+// pixels a step, then every colour with its noise, a loop without any dependence
+// between pixels.
 void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 {
     const std::uint32_t* table = s.colourTable.get();
@@ -366,10 +404,6 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         return d == tableLength ? table[numerator]
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
-    constexpr int kRun = 256;
-    static_assert(kCycleSpare >= kRun + 8);
-    std::uint8_t colours[3 * kRun + 16];
-    std::int8_t noise[3 * kRun + 16];
     const NoiseCycle& cycle = noiseCycle();
     const int start = cycle.position[reg & kStateBits];
     if (start >= 0) {
@@ -377,57 +411,36 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         // position's noise.
         const std::int8_t* cycleNoise = cycle.noise.data();
 #if defined(__x86_64__)
-        const bool wide = wideColours();
+        const bool wide = wideColours() && tableLength <= INT_MAX;
 #endif
         int at = start;
         std::int64_t taken = 0;
-        for (int i0 = 0; i0 < n; i0 += kRun) {
-            const int m = std::min(kRun, n - i0);
-            const int runStart = at;
-            int i = 0;
+        int i = 0;
+        while (i < n) {
 #if defined(__x86_64__)
-            if (wide && tableLength <= INT_MAX) {
-                for (; i + 8 <= m; i += 8) {
-                    if (!eightColours(num + i0 + i, den + i0 + i, static_cast<int>(tableLength), table,
-                                      colours + 3 * i))
-                        break;
-                    std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 24);
-                    at += 8;
+            if (wide)
+                i += cycleRowWide(num + i, den + i, n - i, static_cast<int>(tableLength), table, cycle, at, taken,
+                                  paint + 3 * i);
+#endif
+            // Eight pixels, or the rest of the row, one by one.
+            for (const int end = std::min(n, i + 8); i < end; ++i) {
+                bool in = false;
+                const std::uint32_t c = colourOf(i, in);
+                for (int k = 0; k < 3; ++k)
+                    paint[3 * i + k] = clampByte(static_cast<int>(c >> 8 * k & 0xFFu) + (in ? cycleNoise[3 * at + k] : 0));
+                if (in) {
+                    ++taken;
+                    if (++at == cycle.length)
+                        at = 0;
                 }
             }
-#endif
-            for (; i + 2 < m; i += 3) {
-                bool in0 = false, in1 = false, in2 = false;
-                const std::uint32_t c0 = colourOf(i0 + i, in0);
-                const std::uint32_t c1 = colourOf(i0 + i + 1, in1);
-                const std::uint32_t c2 = colourOf(i0 + i + 2, in2);
-                std::memcpy(colours + 3 * i, &c0, 4);
-                std::memcpy(colours + 3 * i + 3, &c1, 4);
-                std::memcpy(colours + 3 * i + 6, &c2, 4);
-                if (!(in0 && in1 && in2))
-                    break;
-                std::memcpy(noise + 3 * i, cycleNoise + 3 * at, 12);
-                at += 3;
-            }
-            for (; i < m; ++i) {
-                bool in = false;
-                const std::uint32_t c = colourOf(i0 + i, in);
-                std::memcpy(colours + 3 * i, &c, 4);
-                std::uint32_t word = 0;
-                std::memcpy(&word, cycleNoise + 3 * at, 4);
-                word &= in ? 0xFFFFFFFFu : 0u;
-                std::memcpy(noise + 3 * i, &word, 4);
-                at += in ? 1 : 0;
-            }
-            addNoise(paint, colours, noise, 3 * m);
-            paint += 3 * m;
-            taken += at - runStart;
-            if (at >= cycle.length)
-                at -= cycle.length;
         }
         gradientNoise().reg = registerAfter(cycle, reg, start, taken);
         return;
     }
+    constexpr int kRun = 256;
+    std::uint8_t colours[3 * kRun + 16];
+    std::int8_t noise[3 * kRun + 16];
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
         int i = 0;

@@ -90,6 +90,23 @@ TEST(Isqrt, RowMatchesEveryPixel)
     }
 }
 
+// Whole rows take the root of every value that fits 16 bits after the shift, and of
+// values across the 32-bit range, as isqrt does: the root in the row form is not
+// looked up but computed.
+TEST(Isqrt, RowMatchesEveryReducedValue)
+{
+    std::vector<int> row(8);
+    auto check = [&row](std::int64_t v2) {
+        fill::isqrtRow(0, v2, 8, row.data());
+        for (std::int64_t i = 0; i < 8; ++i)
+            ASSERT_EQ(row[static_cast<std::size_t>(i)], fill::isqrt(i * i + v2)) << "a " << i * i + v2;
+    };
+    for (std::int64_t v2 = 1; v2 <= 65536; ++v2)
+        check(v2);
+    for (std::int64_t v2 = 65536; v2 < (1LL << 32) - 64; v2 += 4093)
+        check(v2);
+}
+
 TEST(Isqrt, LargeArgumentsLoseLowBits)
 {
     // 1000000 >> 2 >> 2 = 62500 = 250^2, shifted back by 2.
