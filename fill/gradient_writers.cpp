@@ -220,6 +220,7 @@ static_assert(tripleNoiseHolds());
 // stands instead of stepping: pixels outside the blend do not move it.
 struct NoiseCycle {
     std::vector<std::uint32_t> states;  // the low 18 bits at each position
+    std::vector<std::uint32_t> arrived; // the whole register at each position, 14 pixels or more after the last jump onto it
     std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions past the end
     std::vector<std::int32_t> position; // of every state on the cycle, else -1
     int length = 0;
@@ -227,6 +228,9 @@ struct NoiseCycle {
 
 constexpr std::uint32_t kStateBits = (1u << 18) - 1;
 constexpr int kCycleSpare = 16; // eight pixels and a 32-byte load from the last position
+// Fourteen pixels take fourteen steps at least, which shift every bit above 17 out:
+// from then on the whole register follows from the positions passed.
+constexpr int kSettled = 14;
 
 const NoiseCycle& noiseCycle()
 {
@@ -254,25 +258,45 @@ const NoiseCycle& noiseCycle()
         }
         for (int i = 0; i < c.length; ++i)
             c.position[c.states[static_cast<std::size_t>(i)]] = i;
+        // Round the cycle once and a little more, so that every position is reached
+        // settled.
+        c.arrived.assign(c.states.size(), 0);
+        std::uint32_t whole = c.states[0];
+        for (int i = 1; i <= c.length + kSettled; ++i) {
+            std::int8_t unused[3];
+            stepPixel(whole, unused);
+            if (i >= kSettled)
+                c.arrived[static_cast<std::size_t>(i % c.length)] = whole;
+        }
         return c;
     }();
     return cycle;
 }
 
-// The full register after `pixels` RGB pixels inside the blend from `reg`, at cycle
-// position `at` at the start. Fourteen pixels take fourteen steps at least, which
-// shift every bit above 17 out, so the register at 14 pixels before the end is
-// rebuilt from its low bits alone.
-std::uint32_t registerAfter(const NoiseCycle& c, std::uint32_t reg, int at, std::int64_t pixels)
+// Where the last RGB row left the register on the cycle: the next row starts there,
+// which saves looking the position up in the large table.
+struct CycleHint {
+    std::uint32_t reg = 0;
+    int position = -1;
+};
+
+CycleHint& cycleHint()
 {
-    std::int64_t from = 0;
-    if (pixels >= 14) {
-        from = pixels - 14;
-        reg = c.states[static_cast<std::size_t>((at + from) % c.length)];
+    static CycleHint hint;
+    return hint;
+}
+
+// The full register after `pixels` RGB pixels inside the blend from `reg`, which
+// end at cycle position `end`.
+std::uint32_t registerAfter(const NoiseCycle& c, std::uint32_t reg, int end, std::int64_t pixels)
+{
+    if (pixels >= kSettled) {
+        reg = c.arrived[static_cast<std::size_t>(end)];
+    } else {
+        std::int8_t unused[3];
+        for (std::int64_t i = 0; i < pixels; ++i)
+            stepPixel(reg, unused);
     }
-    std::int8_t unused[3];
-    for (std::int64_t i = from; i < pixels; ++i)
-        stepPixel(reg, unused);
     return reg;
 }
 
@@ -405,7 +429,8 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
     const NoiseCycle& cycle = noiseCycle();
-    const int start = cycle.position[reg & kStateBits];
+    CycleHint& hint = cycleHint();
+    const int start = hint.position >= 0 && hint.reg == reg ? hint.position : cycle.position[reg & kStateBits];
     if (start >= 0) {
         // The register stands on the cycle: every pixel inside takes the next
         // position's noise.
@@ -435,7 +460,9 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                 }
             }
         }
-        gradientNoise().reg = registerAfter(cycle, reg, start, taken);
+        reg = registerAfter(cycle, reg, at, taken);
+        gradientNoise().reg = reg;
+        hint = {reg, at};
         return;
     }
     constexpr int kRun = 256;
