@@ -122,6 +122,8 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
         std::memset(alpha.get(), opacity, static_cast<std::size_t>(n));
     // Opaque NORMAL paint under no mask replaces the pixels outright.
     const bool copyRows = !alphaPerRow && opacity == 255 && paint.mergeMode == image::MergeMode::Normal;
+    const bool inPlaceRows = copyRows && paint.callbackFillsRow && paint.colorCallback != nullptr &&
+                             paint.texture == nullptr && !paint.solidColor && target->type != image::PixelType::Bilevel;
     const image::MergeOperation merge = image::mergeOperation(paint.mergeMode, format.type);
     const std::size_t rowBytes = static_cast<std::size_t>(n) * static_cast<std::size_t>(bpp);
 
@@ -154,6 +156,10 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
             continue;
         if (paint.texture != nullptr && !fetchTextureRow(paint, r.left, y, n, row.get(), bpp))
             continue;
+        if (inPlaceRows) {
+            paint.colorCallback(y, r.left, r.right, dest, dest, bpp, paint.user);
+            continue;
+        }
         if (paint.colorCallback != nullptr)
             paint.colorCallback(y, r.left, r.right, dest, row.get(), bpp, paint.user);
         if (copyRows)

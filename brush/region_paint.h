@@ -43,6 +43,10 @@ struct RegionPaint {
     RegionColorCallback colorCallback = nullptr;
     RegionCoverageCallback coverageCallback = nullptr;
     void* user = nullptr;                        // handed to both callbacks
+    // The colour callback writes every pixel of the paint row without reading it or
+    // `dest`: where the paint replaces the pixels outright, it is handed the target's
+    // row itself as the paint row.
+    bool callbackFillsRow = false;
     int opacity = 255;                           // 0..255
     image::MergeMode mergeMode = image::MergeMode::Normal;
     int maskMode = kMaskModeDocument;

@@ -171,6 +171,7 @@ int executeGradient(image::Document* document, image::CommandArgs* args)
     brush::RegionPaint paint =
         brush::regionPaintWithCallback(gradientRow, record.opacity & 0xFF, mergeModeOf(record.mergeMode));
     paint.user = &s;
+    paint.callbackFillsRow = true;
     const int status = brush::paintRegion(document, paint, record.id);
     args->work2 = status;
     reportPainted(args, paint.changedRect, 1);

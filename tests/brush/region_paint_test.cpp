@@ -384,3 +384,56 @@ TEST_F(RegionPaintTest, MaskedPaintMatchesThePlainRule)
 }
 
 } // namespace
+
+namespace {
+
+// A row that depends on nothing but its place.
+void placedRow(int y, int firstX, int lastX, const std::uint8_t*, std::uint8_t* paint, int bpp, void*)
+{
+    for (int i = 0; i < (lastX - firstX + 1) * bpp; ++i)
+        paint[i] = static_cast<std::uint8_t>((firstX * bpp + i) * 7 + y * 31);
+}
+
+// A callback that fills its row is handed the target's row where the paint replaces
+// the pixels, and a row of its own elsewhere: the pixels are the same either way,
+// over a floating object as well as the base.
+TEST_F(RegionPaintTest, RowFillingCallbackPaintsAsAnyOther)
+{
+    struct Case {
+        const char* name;
+        int opacity;
+        image::MergeMode mode;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"opaque", 255, image::MergeMode::Normal, false},
+        {"translucent", 140, image::MergeMode::Normal, false},
+        {"under a mask", 255, image::MergeMode::Normal, true},
+        {"another merge", 255, image::MergeMode::Multiply, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<int>> pictures;
+        for (bool fills : {false, true}) {
+            auto d = makeDocument(PixelType::Rgb, 9, 5, filltest::packRgb(90, 60, 30));
+            image::ImageObject* o = filltest::addObject(d.get(), {4, 1, 14, 3}, filltest::packRgb(5, 200, 9));
+            if (c.masked)
+                (void)filltest::selectRect(d.get(), {1, 1, 6, 3}, 170);
+            brush::RegionPaint p = brush::regionPaintWithCallback(placedRow, c.opacity, c.mode);
+            p.callbackFillsRow = fills;
+            ASSERT_EQ(brush::paintRegion(d.get(), p, 1), brush::kPaintOk) << c.name;
+            std::vector<int> picture;
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 9; ++x)
+                    for (int v : pixelAt(d.get(), x, y))
+                        picture.push_back(v);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 11; ++x)
+                    for (int v : pixelOf(o, x, y))
+                        picture.push_back(v);
+            pictures.push_back(picture);
+        }
+        EXPECT_EQ(pictures[0], pictures[1]) << c.name;
+    }
+}
+
+} // namespace
