@@ -6,6 +6,10 @@
 #include "fill/gradient_math.h"
 #include "fill/gradient_state.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace fill {
 
 namespace {
@@ -26,6 +30,42 @@ bool setupLinear(GradientState& s)
     return true;
 }
 
+#if defined(__x86_64__)
+// The values of a linear row where no bound bites, eight pixels a step, with the
+// plain loop's operations in the same order (a product, then a sum, never fused).
+// Gives how many pixels it wrote (a multiple of 8).
+__attribute__((target("avx2"))) int linearWide(double along, double first, double b, int n, int* num)
+{
+    const __m256d start = _mm256_set1_pd(along);
+    const __m256d step = _mm256_set1_pd(b);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d minusOne = _mm256_set1_pd(-1.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    // The column offsets stay whole numbers, so adding 8 is exact.
+    __m256d low = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0, 1, 2, 3));
+    __m256d high = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(4, 5, 6, 7));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256d v0 = _mm256_add_pd(start, _mm256_mul_pd(low, step));
+        const __m256d v1 = _mm256_add_pd(start, _mm256_mul_pd(high, step));
+        // v - 1 below 0, v elsewhere, then truncated.
+        const __m256d t0 = _mm256_add_pd(v0, _mm256_and_pd(_mm256_cmp_pd(v0, zero, _CMP_LT_OQ), minusOne));
+        const __m256d t1 = _mm256_add_pd(v1, _mm256_and_pd(_mm256_cmp_pd(v1, zero, _CMP_LT_OQ), minusOne));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(num + i), _mm256_cvttpd_epi32(t0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(num + i + 4), _mm256_cvttpd_epi32(t1));
+        low = _mm256_add_pd(low, eight);
+        high = _mm256_add_pd(high, eight);
+    }
+    return i;
+}
+
+bool wideLinear()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // No floating-point operation here can trap, so the compiler may work on whole
 // vectors of pixels (the values are those of the plain loop).
 #if defined(__clang__)
@@ -43,16 +83,22 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
     const double low = static_cast<double>(INT_MIN) + 2.0, high = static_cast<double>(INT_MAX);
     const double b = s.b;
     const int length = static_cast<int>(s.length);
-    // The values run one way along the row (each step adds the same rounded product),
-    // so when both ends lie where neither bound can bite, none of the row does.
+    // The values run one way along the row (rounding keeps the products in the order
+    // of the columns), so when both ends lie where neither bound can bite, none of
+    // the row does.
     const double v0 = along + first * b;
     const double v1 = along + (first + (n - 1)) * b;
     if (n > 0 && std::min(v0, v1) >= low + 1.0 && std::max(v0, v1) <= high) {
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__x86_64__)
+        if (wideLinear())
+            i = linearWide(along, first, b, n, num);
+#endif
+        for (; i < n; ++i) {
             const double v = along + (first + i) * b;
             num[i] = static_cast<int>(v >= 0 ? v : v - 1.0);
-            den[i] = length;
         }
+        std::fill(den, den + n, length);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -166,15 +212,16 @@ struct ShapeRow {
     int type;
     bool (*setup)(GradientState& state);
     GradientRowGenerator generator;
+    bool oneDenominator; // the generator gives every pixel the denominator `length`
 };
 
 constexpr std::array<ShapeRow, kGradientTypeCount> kShapes{{
-    {kGradientLinear, setupLinear, linearRow},
-    {kGradientRadial, setupRadial, radialRow},
-    {kGradientCircle, setupCircle, radialRow},
-    {kGradientEllipse, setupEllipse, ellipseRow},
-    {kGradientRectangle, setupRectangle, rectangleRow},
-    {kGradientRectangleToo, setupRectangle, rectangleRow},
+    {kGradientLinear, setupLinear, linearRow, true},
+    {kGradientRadial, setupRadial, radialRow, true},
+    {kGradientCircle, setupCircle, radialRow, true},
+    {kGradientEllipse, setupEllipse, ellipseRow, false},
+    {kGradientRectangle, setupRectangle, rectangleRow, false},
+    {kGradientRectangleToo, setupRectangle, rectangleRow, false},
 }};
 static_assert(image::keyedInOrder(kShapes, [](const ShapeRow& r) { return r.type - kGradientLinear; }));
 
@@ -188,6 +235,7 @@ bool setupGradientShape(GradientState& state)
     if (!row.setup(state))
         return false;
     state.generator = row.generator;
+    state.oneDenominator = row.oneDenominator;
     return true;
 }
 

@@ -35,6 +35,7 @@ struct GradientState {
 
     // Geometry of the shape.
     std::int64_t length = 1;           // L, or G for the rectangle: the denominator
+    bool oneDenominator = false;       // every pixel's denominator is `length`
     double a = 0.0, b = 0.0;           // linear: -dy / L and dx / L
     std::int64_t halfA = 0, halfB = 0; // ellipse half axes (signed)
     std::vector<int> ellipse;          // ellipse distance table, 1001 entries

@@ -333,7 +333,8 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
 
 #if defined(__x86_64__)
 // RGB pixels on the cycle path eight at a time, straight into `out`, for as long as
-// every eight have the table's denominator: their colours gathered from the table,
+// every eight have the table's denominator (all of them when `den` is nullptr, for
+// shapes of one denominator): their colours gathered from the table,
 // those inside the blend given the noise of the next cycle positions from `at`, and
 // each byte held to 0..255 as the noise is added. Gives how many pixels it wrote (a
 // multiple of 8); `at` stays below the cycle's length and `taken` counts the
@@ -351,15 +352,21 @@ __attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den,
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
     const std::int8_t* noise = cycle.noise.data();
+    const int cycleLength = cycle.length;
     const auto* words = reinterpret_cast<const int*>(table);
+    int position = at;
+    std::int64_t passed = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den + i));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, length)) != -1)
-            break;
+        if (den != nullptr) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(den + i));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d, length)) != -1)
+                break;
+        }
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num + i));
         const __m256i held = _mm256_min_epi32(_mm256_max_epi32(v, zero), length);
         const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, held)));
+        // Eight loads of the table are quicker than a gather.
         alignas(32) int h[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(h), held);
         const __m256i gathered = _mm256_setr_epi32(words[h[0]], words[h[1]], words[h[2]], words[h[3]], words[h[4]],
@@ -367,28 +374,30 @@ __attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den,
         const __m256i colours = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(gathered, pack), join);
         __m256i add = zero;
         if (inside == 0xFF) {
-            add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + 3 * at));
-            at += 8;
-            taken += 8;
+            add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + 3 * position));
+            position += 8;
+            passed += 8;
         } else if (inside != 0) {
             alignas(32) std::int8_t some[32] = {};
             for (int k = 0; k < 8; ++k) {
                 if ((inside >> k & 1) == 0)
                     continue;
-                std::memcpy(some + 3 * k, noise + 3 * at, 3);
-                ++at;
-                ++taken;
+                std::memcpy(some + 3 * k, noise + 3 * position, 3);
+                ++position;
+                ++passed;
             }
             add = _mm256_load_si256(reinterpret_cast<const __m256i*>(some));
         }
-        if (at >= cycle.length)
-            at -= cycle.length;
+        if (position >= cycleLength)
+            position -= cycleLength;
         // Bytes moved to the signed range take the noise with signed saturation, which
         // holds them to 0..255 once moved back.
         const __m256i pixels = _mm256_xor_si256(_mm256_adds_epi8(_mm256_xor_si256(colours, flip), add), flip);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm256_castsi256_si128(pixels));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * i + 16), _mm256_extracti128_si256(pixels, 1));
     }
+    at = position;
+    taken += passed;
     return i;
 }
 
@@ -437,6 +446,7 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         const std::int8_t* cycleNoise = cycle.noise.data();
 #if defined(__x86_64__)
         const bool wide = wideColours() && tableLength <= INT_MAX;
+        const bool oneDenominator = s.oneDenominator && s.length == tableLength;
 #endif
         int at = start;
         std::int64_t taken = 0;
@@ -444,8 +454,8 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         while (i < n) {
 #if defined(__x86_64__)
             if (wide)
-                i += cycleRowWide(num + i, den + i, n - i, static_cast<int>(tableLength), table, cycle, at, taken,
-                                  paint + 3 * i);
+                i += cycleRowWide(num + i, oneDenominator ? nullptr : den + i, n - i, static_cast<int>(tableLength),
+                                  table, cycle, at, taken, paint + 3 * i);
 #endif
             // Eight pixels, or the rest of the row, one by one.
             for (const int end = std::min(n, i + 8); i < end; ++i) {
