@@ -100,7 +100,11 @@ bool allocateRows(GradientState& s, int length)
     s.numerators.reset(static_cast<int*>(image::allocateBlock(bytes)));
     s.denominators.reset(static_cast<int*>(image::allocateBlock(bytes)));
     s.rowLength = length;
-    return s.numerators && s.denominators;
+    if (!s.numerators || !s.denominators)
+        return false;
+    if (s.oneDenominator)
+        std::fill(s.denominators.get(), s.denominators.get() + length, static_cast<int>(s.length));
+    return true;
 }
 
 // The colour callback: one row of the shape's positions, then the pixels.
@@ -110,7 +114,7 @@ void gradientRow(int y, int firstX, int lastX, const std::uint8_t*, std::uint8_t
     const int n = lastX - firstX + 1;
     if (n > s.rowLength)
         return;
-    s.generator(s, y, firstX, n, s.numerators.get(), s.denominators.get());
+    s.generator(s, y, firstX, n, s.numerators.get(), s.oneDenominator ? nullptr : s.denominators.get());
     s.writer(s, paint, n);
 }
 

@@ -98,7 +98,8 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
             const double v = along + (first + i) * b;
             num[i] = static_cast<int>(v >= 0 ? v : v - 1.0);
         }
-        std::fill(den, den + n, length);
+        if (den != nullptr)
+            std::fill(den, den + n, length);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -109,8 +110,9 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
         t = t < low ? low : t;
         t = high < t ? high : t;
         num[i] = static_cast<int>(t);
-        den[i] = length;
     }
+    if (den != nullptr)
+        std::fill(den, den + n, length);
 }
 
 // Radial: the distance from the first point.
@@ -127,7 +129,8 @@ void radialRow(const GradientState& s, int y, int x, int n, int* num, int* den)
 {
     const std::int64_t v = y - s.startY;
     isqrtRow(x - s.startX, v * v, n, num);
-    std::fill(den, den + n, static_cast<int>(s.length));
+    if (den != nullptr)
+        std::fill(den, den + n, static_cast<int>(s.length));
 }
 
 // Circle: around the centre of the points' rectangle, radius half its width.

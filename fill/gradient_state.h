@@ -21,6 +21,7 @@ constexpr int kGradientTypeCount = 6;
 struct GradientState;
 
 // Fills the numerator and denominator of n pixels of document row y from column x.
+// Shapes of one denominator leave the denominators alone when `den` is nullptr.
 using GradientRowGenerator = void (*)(const GradientState& state, int y, int x, int n, int* num, int* den);
 // Turns n numerator/denominator pairs into n pixels of the paint row.
 using GradientRowWriter = void (*)(const GradientState& state, std::uint8_t* paint, int n);
@@ -61,7 +62,7 @@ struct GradientState {
     GradientRowGenerator generator = nullptr;
     GradientRowWriter writer = nullptr;
     Block<int> numerators;             // rowLength ints each
-    Block<int> denominators;
+    Block<int> denominators;           // filled once when the shape has one denominator
     int rowLength = 0;
 };
 
