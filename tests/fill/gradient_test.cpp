@@ -403,3 +403,77 @@ TEST_F(GradientTest, FloatingObjectWiderThanTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+// Opaque gradients write their rows straight into the picture; under a mask or below
+// full opacity the same rows are merged. Every pixel must be the opaque gradient's
+// (painted from the same register) merged over the old one with the weight the mask
+// and the opacity give, and the register must end where the opaque one did.
+TEST_F(GradientTest, MaskedAndTranslucentGradientsMergeTheOpaqueRows)
+{
+    struct Weighting {
+        const char* name;
+        int opacity;
+        int mask; // -1: none; 256: values varying by pixel
+    };
+    const Weighting weightings[] = {
+        {"full mask", 255, 255}, {"varying mask", 255, 256}, {"translucent", 128, -1}, {"both", 200, 256},
+    };
+    struct Shape {
+        int type;
+        int x0, y0, x1, y1;
+    };
+    const Shape shapes[] = {
+        {fill::kGradientLinear, 2, 1, 30, 9},   {fill::kGradientLinear, 33, 0, 1, 2}, {fill::kGradientRadial, 11, 4, 40, 9},
+        {fill::kGradientCircle, 0, 0, 20, 20},  {fill::kGradientEllipse, 3, 1, 29, 9},
+        {fill::kGradientRectangle, 4, 2, 25, 8},
+    };
+    for (const PixelType type : {PixelType::Rgb, PixelType::Gray}) {
+        const int bpp = type == PixelType::Rgb ? 3 : 1;
+        for (const int w : {5, 8, 13, 37}) {
+            constexpr int kH = 6;
+            for (const Shape& shape : shapes) {
+                for (const Weighting& weighting : weightings) {
+                    SCOPED_TRACE(testing::Message() << weighting.name << " type " << shape.type << " width " << w
+                                                    << " bytes " << bpp);
+                    image::GradientArgs a = gradient(shape.type, shape.x0, shape.y0, shape.x1, shape.y1,
+                                                     filltest::rgb(250, 3, 90), filltest::rgb(10, 240, 128));
+                    const std::uint32_t start = fill::gradientNoise().reg;
+                    auto opaque = makeDocument(type, w, kH, 0x405060);
+                    ASSERT_EQ(fill::executeGradient(opaque.get(), &a), 1);
+                    const std::uint32_t after = fill::gradientNoise().reg;
+
+                    fill::gradientNoise().reg = start;
+                    auto merged = makeDocument(type, w, kH, 0x405060);
+                    image::Mask* m = nullptr;
+                    if (weighting.mask >= 0) {
+                        m = filltest::selectRect(merged.get(), {0, 0, w - 1, kH - 1}, 255);
+                        for (int y = 0; y < kH; ++y)
+                            for (int x = 0; x < w; ++x)
+                                image::pixelPointer(m->pixels.current, x, y)[0] = static_cast<std::uint8_t>(
+                                    weighting.mask == 256 ? (x * 53 + y * 97) % 256 : weighting.mask);
+                    }
+                    a.opacity = weighting.opacity;
+                    ASSERT_EQ(fill::executeGradient(merged.get(), &a), 1);
+                    EXPECT_EQ(fill::gradientNoise().reg, after);
+                    const Px old = pixelAt(makeDocument(type, 1, 1, 0x405060).get(), 0, 0);
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            int weight = m != nullptr ? image::pixelPointer(m->pixels.current, x, y)[0] : 255;
+                            if (weighting.opacity != 255)
+                                weight = m != nullptr ? weight * (weighting.opacity + 1) / 256 : weighting.opacity;
+                            const int b = weight + (weight >> 7);
+                            const Px paint = pixelAt(opaque.get(), x, y);
+                            Px want(static_cast<std::size_t>(bpp));
+                            for (int c = 0; c < bpp; ++c)
+                                want[c] = (b * paint[c] + (256 - b) * old[c] + 128) >> 8;
+                            ASSERT_EQ(pixelAt(merged.get(), x, y), want) << "x " << x << " y " << y;
+                        }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
