@@ -437,6 +437,9 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         return d == tableLength ? table[numerator]
                                 : entryWord(blend, blendIndex(numerator, d, s.repetitions, s.mirror));
     };
+    constexpr int kRun = 256;
+    std::uint8_t colours[3 * kRun + 16];
+    std::int8_t noise[3 * kRun + 16];
     const NoiseCycle& cycle = noiseCycle();
     CycleHint& hint = cycleHint();
     const int start = hint.position >= 0 && hint.reg == reg ? hint.position : cycle.position[reg & kStateBits];
@@ -450,24 +453,49 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 #endif
         int at = start;
         std::int64_t taken = 0;
-        int i = 0;
-        while (i < n) {
+        // The noise of a pixel from the cycle into 4 bytes at `out`: none outside the
+        // blend, where the register does not move.
+        auto noiseOf = [&](bool in, std::int8_t* out) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, cycleNoise + 3 * at, 4);
+            word &= in ? 0xFFFFFFFFu : 0u;
+            std::memcpy(out, &word, 4);
+            if (in) {
+                ++taken;
+                if (++at == cycle.length)
+                    at = 0;
+            }
+        };
 #if defined(__x86_64__)
-            if (wide)
+        if (wide) {
+            int i = 0;
+            while (i < n) {
                 i += cycleRowWide(num + i, oneDenominator ? nullptr : den + i, n - i, static_cast<int>(tableLength),
                                   table, cycle, at, taken, paint + 3 * i);
-#endif
-            // Eight pixels, or the rest of the row, one by one.
-            for (const int end = std::min(n, i + 8); i < end; ++i) {
-                bool in = false;
-                const std::uint32_t c = colourOf(i, in);
-                for (int k = 0; k < 3; ++k)
-                    paint[3 * i + k] = clampByte(static_cast<int>(c >> 8 * k & 0xFFu) + (in ? cycleNoise[3 * at + k] : 0));
-                if (in) {
-                    ++taken;
-                    if (++at == cycle.length)
-                        at = 0;
+                // Eight pixels the vector step would not take, or the rest of the row.
+                for (const int end = std::min(n, i + 8); i < end; ++i) {
+                    bool in = false;
+                    const std::uint32_t c = colourOf(i, in);
+                    std::int8_t add[4];
+                    noiseOf(in, add);
+                    for (int k = 0; k < 3; ++k)
+                        paint[3 * i + k] = clampByte(static_cast<int>(c >> 8 * k & 0xFFu) + add[k]);
                 }
+            }
+        } else
+#endif
+        {
+            // Runs of pixels in two passes: their colours and noise, then every colour
+            // with its noise.
+            for (int i0 = 0; i0 < n; i0 += kRun) {
+                const int m = std::min(kRun, n - i0);
+                for (int i = 0; i < m; ++i) {
+                    bool in = false;
+                    const std::uint32_t c = colourOf(i0 + i, in);
+                    std::memcpy(colours + 3 * i, &c, 4);
+                    noiseOf(in, noise + 3 * i);
+                }
+                addNoise(paint + 3 * i0, colours, noise, 3 * m);
             }
         }
         reg = registerAfter(cycle, reg, at, taken);
@@ -475,9 +503,6 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
         hint = {reg, at};
         return;
     }
-    constexpr int kRun = 256;
-    std::uint8_t colours[3 * kRun + 16];
-    std::int8_t noise[3 * kRun + 16];
     for (int i0 = 0; i0 < n; i0 += kRun) {
         const int m = std::min(kRun, n - i0);
         int i = 0;
