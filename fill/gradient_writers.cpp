@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fill/gradient_math.h"
+#include "fill/gradient_noise_cycle.h"
 #include "fill/gradient_state.h"
 #include "fill/noise.h"
 #include "image/conversion.h"
@@ -153,21 +154,6 @@ struct TripleNoise {
 
 constexpr int tripleKey(std::uint32_t reg) { return static_cast<int>((reg & 3u) | ((reg >> 7) & 0x7FCu)); }
 
-// The steps of one pixel from r: its three noises into out and the steps taken.
-constexpr int stepPixel(std::uint32_t& r, std::int8_t* out)
-{
-    image::stepShiftRegister(r);
-    out[0] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
-    out[1] = out[2] = 0;
-    if (out[0] == 0)
-        return 1;
-    for (int c = 1; c < 3; ++c) {
-        image::stepShiftRegister(r);
-        out[c] = static_cast<std::int8_t>(static_cast<int>(r & 7u) - 3);
-    }
-    return 3;
-}
-
 constexpr std::array<TripleNoise, 2048> makeTripleNoise()
 {
     std::array<TripleNoise, 2048> table{};
@@ -177,7 +163,7 @@ constexpr std::array<TripleNoise, 2048> makeTripleNoise()
         TripleNoise& p = table[key];
         int steps = 0;
         for (int k = 0; k < 3; ++k)
-            steps += stepPixel(r, p.noise + 3 * k);
+            steps += stepPixel<3>(r, p.noise + 3 * k);
         p.mix = (r ^ (reg << steps)) | static_cast<std::uint32_t>(steps) << 24;
     }
     return table;
@@ -199,7 +185,7 @@ constexpr bool tripleNoiseHolds()
         std::uint32_t r = reg;
         std::int8_t expect[9] = {};
         for (int k = 0; k < 3; ++k)
-            stepPixel(r, expect + 3 * k);
+            stepPixel<3>(r, expect + 3 * k);
         const TripleNoise& p = kTripleNoise[tripleKey(reg)];
         for (int c = 0; c < 9; ++c)
             if (p.noise[c] != expect[c])
@@ -211,94 +197,6 @@ constexpr bool tripleNoiseHolds()
     return true;
 }
 static_assert(tripleNoiseHolds());
-
-// The noises of RGB pixels inside the blend depend on the register's low 18 bits
-// alone (the taps and the noise bits never reach above bit 17), so the register
-// walks a path through 2^18 states, one pixel a state, and the start value lies on a
-// cycle of that path. The cycle, with the three noises of the pixel taken at each
-// of its states, lets a run of pixels copy its noise from where the register
-// stands instead of stepping: pixels outside the blend do not move it.
-struct NoiseCycle {
-    std::vector<std::uint32_t> states;  // the low 18 bits at each position
-    std::vector<std::uint32_t> arrived; // the whole register at each position, 14 pixels or more after the last jump onto it
-    std::vector<std::int8_t> noise;     // 3 a position, and kCycleSpare more positions past the end
-    std::vector<std::int32_t> position; // of every state on the cycle, else -1
-    int length = 0;
-};
-
-constexpr std::uint32_t kStateBits = (1u << 18) - 1;
-constexpr int kCycleSpare = 16; // eight pixels and a 32-byte load from the last position
-// Fourteen pixels take fourteen steps at least, which shift every bit above 17 out:
-// from then on the whole register follows from the positions passed.
-constexpr int kSettled = 14;
-
-const NoiseCycle& noiseCycle()
-{
-    static const NoiseCycle cycle = [] {
-        NoiseCycle c;
-        c.position.assign(kStateBits + 1, -1);
-        // Walk from the start value until a state comes back; the cycle begins there.
-        std::vector<std::uint32_t> walk;
-        std::uint32_t r = kNoiseSeed & kStateBits;
-        while (c.position[r] < 0) {
-            c.position[r] = static_cast<std::int32_t>(walk.size());
-            walk.push_back(r);
-            std::int8_t unused[3];
-            stepPixel(r, unused);
-            r &= kStateBits;
-        }
-        const std::size_t first = static_cast<std::size_t>(c.position[r]);
-        c.position.assign(kStateBits + 1, -1);
-        c.states.assign(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
-        c.length = static_cast<int>(c.states.size());
-        c.noise.resize(3 * (c.states.size() + kCycleSpare));
-        for (int i = 0; i < c.length + kCycleSpare; ++i) {
-            std::uint32_t x = c.states[static_cast<std::size_t>(i % c.length)];
-            stepPixel(x, c.noise.data() + 3 * i);
-        }
-        for (int i = 0; i < c.length; ++i)
-            c.position[c.states[static_cast<std::size_t>(i)]] = i;
-        // Round the cycle once and a little more, so that every position is reached
-        // settled.
-        c.arrived.assign(c.states.size(), 0);
-        std::uint32_t whole = c.states[0];
-        for (int i = 1; i <= c.length + kSettled; ++i) {
-            std::int8_t unused[3];
-            stepPixel(whole, unused);
-            if (i >= kSettled)
-                c.arrived[static_cast<std::size_t>(i % c.length)] = whole;
-        }
-        return c;
-    }();
-    return cycle;
-}
-
-// Where the last RGB row left the register on the cycle: the next row starts there,
-// which saves looking the position up in the large table.
-struct CycleHint {
-    std::uint32_t reg = 0;
-    int position = -1;
-};
-
-CycleHint& cycleHint()
-{
-    static CycleHint hint;
-    return hint;
-}
-
-// The full register after `pixels` RGB pixels inside the blend from `reg`, which
-// end at cycle position `end`.
-std::uint32_t registerAfter(const NoiseCycle& c, std::uint32_t reg, int end, std::int64_t pixels)
-{
-    if (pixels >= kSettled) {
-        reg = c.arrived[static_cast<std::size_t>(end)];
-    } else {
-        std::int8_t unused[3];
-        for (std::int64_t i = 0; i < pixels; ++i)
-            stepPixel(reg, unused);
-    }
-    return reg;
-}
 
 // One pixel of an RGB run: its colour (4 bytes are copied; `colours` has bytes to
 // spare) and its noise, stepping the register when inside.
@@ -440,9 +338,8 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
     constexpr int kRun = 256;
     std::uint8_t colours[3 * kRun + 16];
     std::int8_t noise[3 * kRun + 16];
-    const NoiseCycle& cycle = noiseCycle();
-    CycleHint& hint = cycleHint();
-    const int start = hint.position >= 0 && hint.reg == reg ? hint.position : cycle.position[reg & kStateBits];
+    const NoiseCycle& cycle = noiseCycle(3);
+    const int start = cycleStart(cycle, reg);
     if (start >= 0) {
         // The register stands on the cycle: every pixel inside takes the next
         // position's noise.
@@ -498,9 +395,7 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
                 addNoise(paint + 3 * i0, colours, noise, 3 * m);
             }
         }
-        reg = registerAfter(cycle, reg, at, taken);
-        gradientNoise().reg = reg;
-        hint = {reg, at};
+        gradientNoise().reg = finishOnCycle(cycle, reg, at, taken);
         return;
     }
     for (int i0 = 0; i0 < n; i0 += kRun) {
