@@ -12,6 +12,7 @@
 #include "image/command_args.h"
 #include "image/document.h"
 #include "image/mask.h"
+#include "image/palette.h"
 #include "image/pixel_buffer.h"
 
 namespace {
@@ -21,13 +22,15 @@ constexpr int kHeight = 1440;
 constexpr std::int64_t kPixels = static_cast<std::int64_t>(kWidth) * kHeight;
 constexpr std::size_t kBytes = static_cast<std::size_t>(kPixels) * 3;
 
-image::Document* newPicture()
+image::Document* newPicture(image::PixelType type = image::PixelType::Rgb)
 {
-    image::PixelBuffer* b = image::createPixelBuffer(image::PixelType::Rgb, nullptr, kWidth, kHeight, 75);
+    image::Palette* palette = type == image::PixelType::Palette ? image::uniformPalette() : nullptr;
+    image::PixelBuffer* b = image::createPixelBuffer(type, palette, kWidth, kHeight, 75);
+    if (palette != nullptr)
+        image::releasePalette(palette);
     for (int y = 0; y < kHeight; ++y)
         std::memset(image::pixelPointer(b, 0, y), 40, static_cast<std::size_t>(b->stride));
-    return image::createDocument(nullptr, b, nullptr, nullptr, image::documentKindNumber(image::PixelType::Rgb),
-                                 nullptr);
+    return image::createDocument(nullptr, b, nullptr, nullptr, image::documentKindNumber(type), nullptr);
 }
 
 // A selection mask over the whole picture: a soft-edged ellipse, so that every row
@@ -112,9 +115,10 @@ BENCHMARK(BM_TintFillOpaque);
 void BM_TintFillMasked(benchmark::State& state) { tintFill(state, true); }
 BENCHMARK(BM_TintFillMasked);
 
-void gradient(benchmark::State& state, int type, int x0, int y0, int x1, int y1)
+void gradient(benchmark::State& state, int type, int x0, int y0, int x1, int y1,
+              image::PixelType pixels = image::PixelType::Rgb)
 {
-    image::Document* d = newPicture();
+    image::Document* d = newPicture(pixels);
     image::GradientArgs args;
     args.id = 30330;
     args.type = type;
@@ -137,5 +141,19 @@ BENCHMARK(BM_GradientLinear);
 
 void BM_GradientRadial(benchmark::State& state) { gradient(state, 13002, 960, 720, 1800, 1400); }
 BENCHMARK(BM_GradientRadial);
+
+// The same over palette and CMYK pictures (the Mpx figures count pixels, the bytes
+// those of an RGB picture).
+void BM_GradientRadialPalette(benchmark::State& state)
+{
+    gradient(state, 13002, 960, 720, 1800, 1400, image::PixelType::Palette);
+}
+BENCHMARK(BM_GradientRadialPalette);
+
+void BM_GradientRadialCmyk(benchmark::State& state)
+{
+    gradient(state, 13002, 960, 720, 1800, 1400, image::PixelType::Cmyk);
+}
+BENCHMARK(BM_GradientRadialCmyk);
 
 } // namespace

@@ -51,10 +51,6 @@ NoiseCycle makeCycle()
 
 const NoiseCycle& noiseCycle(int channels)
 {
-    if (channels == 1) {
-        static const NoiseCycle gray = makeCycle<1>();
-        return gray;
-    }
     if (channels == 4) {
         static const NoiseCycle inks = makeCycle<4>();
         return inks;
@@ -77,9 +73,7 @@ std::uint32_t finishOnCycle(const NoiseCycle& cycle, std::uint32_t reg, int end,
     } else {
         std::int8_t unused[4];
         for (std::int64_t i = 0; i < pixels; ++i) {
-            if (cycle.channels == 1)
-                stepPixel<1>(reg, unused);
-            else if (cycle.channels == 4)
+            if (cycle.channels == 4)
                 stepPixel<4>(reg, unused);
             else
                 stepPixel<3>(reg, unused);

@@ -55,7 +55,8 @@ struct NoiseCycle {
     mutable int lastPosition = -1;
 };
 
-// The cycle for pixels of 1, 3 or 4 bytes, made on first use.
+// The cycle for pixels of 3 bytes (RGB and palette pictures) or 4 (CMYK), made on
+// first use.
 const NoiseCycle& noiseCycle(int channels);
 
 // The cycle position of reg, or -1 when its low bits are off the cycle.

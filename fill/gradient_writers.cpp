@@ -72,6 +72,47 @@ void writeRow(const GradientState& s, int n, Emit emit)
     gradientNoise().reg = reg;
 }
 
+// Pixels of `channels` noise bytes with the register on its cycle: `emit` gets each
+// pixel's table entry and its noises, copied from the cycle inside the blend and 0
+// outside. False, with nothing written, when the register is off the cycle.
+template <int channels, typename Emit>
+bool writeRowOnCycle(const GradientState& s, int n, Emit emit)
+{
+    const NoiseCycle& cycle = noiseCycle(channels);
+    const std::uint32_t reg = gradientNoise().reg;
+    const int start = cycleStart(cycle, reg);
+    if (start < 0)
+        return false;
+    const int* num = s.numerators.get();
+    const int* den = s.denominators.get();
+    const std::uint8_t* blend = s.blend.get();
+    const std::uint16_t* indices = s.indexTable.get();
+    const std::int8_t* cycleNoise = cycle.noise.data();
+    constexpr std::int8_t kQuiet[channels] = {};
+    int at = start;
+    std::int64_t taken = 0;
+    for (int i = 0; i < n; ++i) {
+        std::int64_t numerator = num[i];
+        const std::int64_t d = den[i];
+        const bool inside = numerator >= 0 && numerator <= d;
+        numerator = numerator < 0 ? 0 : numerator > d ? d : numerator;
+        const int index = indices != nullptr && d == s.indexTableLength
+                              ? indices[numerator]
+                              : blendIndex(numerator, d, s.repetitions, s.mirror);
+        emit(i, blend + static_cast<std::ptrdiff_t>(index) * s.entryBytes,
+             inside ? cycleNoise + static_cast<std::ptrdiff_t>(channels) * at : kQuiet);
+        if (inside) {
+            ++taken;
+            if (++at == cycle.length)
+                at = 0;
+        }
+    }
+    gradientNoise().reg = finishOnCycle(cycle, reg, at, taken);
+    return true;
+}
+
+// Gray pixels step the register once each inside the blend, as quick as copying the
+// step from a cycle would be.
 void writeGray(const GradientState& s, std::uint8_t* paint, int n)
 {
     writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t&) {
@@ -433,6 +474,11 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 void writePalette(const GradientState& s, std::uint8_t* paint, int n)
 {
     const std::uint8_t* inverse = s.inverseTable.get();
+    if (writeRowOnCycle<3>(s, n, [paint, inverse](int i, const std::uint8_t* e, const std::int8_t* noise) {
+            paint[i] = inverse[image::inverseCell(clampByte(e[0] + noise[0]), clampByte(e[1] + noise[1]),
+                                                  clampByte(e[2] + noise[2]))];
+        }))
+        return;
     writeRow(s, n, [paint, inverse](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
         std::uint8_t rgb[3];
         noisyEntry<3>(e, noise, reg, rgb);
@@ -442,6 +488,11 @@ void writePalette(const GradientState& s, std::uint8_t* paint, int n)
 
 void writeCmyk(const GradientState& s, std::uint8_t* paint, int n)
 {
+    if (writeRowOnCycle<4>(s, n, [paint](int i, const std::uint8_t* e, const std::int8_t* noise) {
+            for (int c = 0; c < 4; ++c)
+                paint[4 * i + c] = clampByte(e[c] + noise[c]);
+        }))
+        return;
     writeRow(s, n, [paint](int i, const std::uint8_t* e, int noise, std::uint32_t& reg) {
         noisyEntry<4>(e, noise, reg, paint + 4 * i);
     });

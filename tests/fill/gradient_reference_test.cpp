@@ -420,3 +420,53 @@ TEST(GradientReference, RgbNoiseFromAnyRegister)
 }
 
 } // namespace
+
+namespace {
+
+// Palette and CMYK gradients copy their noise from the register's cycles and gray
+// ones step it: from the start value, from registers with the same low bits and
+// others above them, and from registers off the cycle, on rows with fewer and more
+// pixels inside the blend than it takes to settle the register, against the plain
+// rules.
+TEST(GradientReference, NoiseOfEveryPixelTypeFromAnyRegister)
+{
+    image::Palette* palette = image::uniformPalette();
+    std::uint8_t* inverse = image::buildInverseTable(palette->entries.data(), palette->count, nullptr, nullptr);
+    std::mt19937 rng(4242);
+    const std::uint32_t registers[] = {fill::kNoiseSeed, fill::kNoiseSeed ^ 0xFFFC0000u, 0, 1u << 18, 5, 63};
+    for (const PixelType type : {PixelType::Gray, PixelType::Palette, PixelType::Cmyk}) {
+        for (int round = 0; round < 48; ++round) {
+            const int w = std::array{3, 13, 15, 40, 300}[rng() % 5];
+            const int h = 1 + static_cast<int>(rng() % 3);
+            image::GradientArgs a;
+            a.id = 30330;
+            a.type = 13001 + static_cast<int>(rng() % 6);
+            a.startX = static_cast<int>(rng() % (w + 20)) - 10;
+            a.startY = static_cast<int>(rng() % (h + 4)) - 2;
+            a.endX = static_cast<int>(rng() % (w + 20)) - 10;
+            a.endY = static_cast<int>(rng() % (h + 4)) - 2;
+            a.startColor = randomColor(rng);
+            a.endColor = randomColor(rng);
+            a.repetitions = static_cast<int>(rng() % 3);
+            const std::uint32_t before = round < 12 ? registers[round % 6] : rng();
+            fill::gradientNoise().reg = before;
+            SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " round " << round
+                                            << " register " << before << " width " << w);
+
+            auto d = filltest::makeDocument(type, w, h, 0, type == PixelType::Palette ? palette : nullptr);
+            RefGradient g{};
+            const bool expected = refSetup(g, a, type, 75);
+            ASSERT_EQ(fill::executeGradient(d.get(), &a), expected ? 1 : 0);
+            if (!expected)
+                continue;
+            std::uint32_t reg = before;
+            ASSERT_EQ(actualPicture(d.get()), refPaint(g, w, h, reg, type == PixelType::Palette ? inverse : nullptr));
+            EXPECT_EQ(fill::gradientNoise().reg, reg);
+        }
+    }
+    fill::resetGradientNoise();
+    image::freeBlock(inverse);
+    image::releasePalette(palette);
+}
+
+} // namespace
