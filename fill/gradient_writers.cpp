@@ -391,6 +391,9 @@ void writeRgb(const GradientState& s, std::uint8_t* paint, int n)
 #endif
         int at = start;
         std::int64_t taken = 0;
+        // Where a row wholly inside the blend ends: the whole register is read there
+        // after the row.
+        __builtin_prefetch(cycle.arrived.data() + (start + static_cast<std::int64_t>(n)) % cycle.length);
         // The noise of a pixel from the cycle into 4 bytes at `out`: none outside the
         // blend, where the register does not move.
         auto noiseOf = [&](bool in, std::int8_t* out) {
