@@ -273,7 +273,7 @@ __attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __
 #if defined(__x86_64__)
 // RGB pixels on the cycle path eight at a time, straight into `out`, for as long as
 // every eight have the table's denominator (all of them when `den` is nullptr, for
-// shapes of one denominator): their colours gathered from the table,
+// shapes of one denominator): their colours looked up in the table,
 // those inside the blend given the noise of the next cycle positions from `at`, and
 // each byte held to 0..255 as the noise is added. Gives how many pixels it wrote (a
 // multiple of 8); `at` stays below the cycle's length and `taken` counts the
