@@ -20,6 +20,8 @@ constexpr int kGradientTypeCount = 6;
 
 struct GradientState;
 
+constexpr int kColourTableSpare = 15;
+
 // Fills the numerator and denominator of n pixels of document row y from column x.
 // Shapes of one denominator leave the denominators alone when `den` is nullptr.
 using GradientRowGenerator = void (*)(const GradientState& state, int y, int x, int n, int* num, int* den);
@@ -56,7 +58,8 @@ struct GradientState {
     Block<std::uint16_t> indexTable;
     std::int64_t indexTableLength = -1;
     // RGB documents: the blend entry of every index table entry as a little-endian
-    // word, one lookup a pixel; none without an index table.
+    // word, one lookup a pixel, and kColourTableSpare words after them for loads of
+    // 16 words from any entry; none without an index table.
     Block<std::uint32_t> colourTable;
 
     GradientRowGenerator generator = nullptr;

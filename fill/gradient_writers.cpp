@@ -290,6 +290,7 @@ __attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den,
                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i seven = _mm256_set1_epi32(7);
     const std::int8_t* noise = cycle.noise.data();
     const int cycleLength = cycle.length;
     const auto* words = reinterpret_cast<const int*>(table);
@@ -305,11 +306,30 @@ __attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den,
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(num + i));
         const __m256i held = _mm256_min_epi32(_mm256_max_epi32(v, zero), length);
         const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, held)));
-        // Eight loads of the table are quicker than a gather.
-        alignas(32) int h[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(h), held);
-        const __m256i gathered = _mm256_setr_epi32(words[h[0]], words[h[1]], words[h[2]], words[h[3]], words[h[4]],
-                                                   words[h[5]], words[h[6]], words[h[7]]);
+        // Neighbouring pixels mostly lie within 16 entries of each other: two loads
+        // from the lowest and a permute give their words. Otherwise eight loads of the
+        // table, which are quicker than a gather.
+        __m256i low = _mm256_min_epi32(held, _mm256_permute2x128_si256(held, held, 1));
+        low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0x4E));
+        low = _mm256_min_epi32(low, _mm256_shuffle_epi32(low, 0xB1));
+        __m256i high = _mm256_max_epi32(held, _mm256_permute2x128_si256(held, held, 1));
+        high = _mm256_max_epi32(high, _mm256_shuffle_epi32(high, 0x4E));
+        high = _mm256_max_epi32(high, _mm256_shuffle_epi32(high, 0xB1));
+        const int first = _mm256_cvtsi256_si32(low);
+        __m256i gathered;
+        if (_mm256_cvtsi256_si32(high) - first < 16) {
+            const __m256i offset = _mm256_sub_epi32(held, low);
+            const __m256i near = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + first)), offset);
+            const __m256i far = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + first + 8)), offset);
+            gathered = _mm256_blendv_epi8(near, far, _mm256_cmpgt_epi32(offset, seven));
+        } else {
+            alignas(32) int h[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(h), held);
+            gathered = _mm256_setr_epi32(words[h[0]], words[h[1]], words[h[2]], words[h[3]], words[h[4]], words[h[5]],
+                                         words[h[6]], words[h[7]]);
+        }
         const __m256i colours = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(gathered, pack), join);
         __m256i add = zero;
         if (inside == 0xFF) {
@@ -552,12 +572,14 @@ void buildColourTable(GradientState& s)
 {
     if (s.entryBytes != 3 || !s.indexTable || s.inverseTable)
         return;
-    s.colourTable.reset(static_cast<std::uint32_t*>(
-        image::allocateBlock(static_cast<std::uint64_t>(s.indexTableLength + 1) * sizeof(std::uint32_t))));
+    s.colourTable.reset(static_cast<std::uint32_t*>(image::allocateBlock(
+        static_cast<std::uint64_t>(s.indexTableLength + 1 + kColourTableSpare) * sizeof(std::uint32_t))));
     if (!s.colourTable)
         return; // the writer looks the entries up one by one
     for (std::int64_t n = 0; n <= s.indexTableLength; ++n)
         s.colourTable.get()[n] = entryWord(s.blend.get(), s.indexTable.get()[n]);
+    std::fill(s.colourTable.get() + s.indexTableLength + 1, s.colourTable.get() + s.indexTableLength + 1 + kColourTableSpare,
+              0u);
 }
 
 GradientRowWriter gradientWriter(image::PixelType type) { return kWriters[image::index(type)].writer; }

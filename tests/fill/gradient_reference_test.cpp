@@ -470,3 +470,45 @@ TEST(GradientReference, NoiseOfEveryPixelTypeFromAnyRegister)
 }
 
 } // namespace
+
+namespace {
+
+// Points far outside the picture: distances whose square roots drop their low bits,
+// so that neighbouring pixels lie far apart in the colour table, and linear rows
+// whose values reach the ends of the int range, against the plain rules.
+TEST(GradientReference, FarPointsMatchThePlainRules)
+{
+    struct Case {
+        int type;
+        int x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {13002, -20000, 5, 20000, 5},    {13002, 30000, -30000, -30000, 30000}, {13002, -4000, 3, 5000, 9},
+        {13003, -40000, -9, 40000, 9},   {13005, -3000, -2000, 3000, 2000},     {13001, 0, 0, 65535, 65535},
+        {13001, 65535, 3, 0, 4},         {13002, 65535, 65535, 0, 0},
+    };
+    constexpr int kW = 150, kH = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " (" << c.x0 << "," << c.y0 << ")-(" << c.x1 << ","
+                                        << c.y1 << ")");
+        image::GradientArgs a;
+        a.id = 30330;
+        a.type = c.type;
+        a.startX = c.x0;
+        a.startY = c.y0;
+        a.endX = c.x1;
+        a.endY = c.y1;
+        a.startColor = filltest::rgb(250, 3, 90);
+        a.endColor = filltest::rgb(10, 240, 128);
+        auto d = filltest::makeDocument(PixelType::Rgb, kW, kH, 0, nullptr);
+        const std::uint32_t before = fill::gradientNoise().reg;
+        RefGradient g{};
+        ASSERT_TRUE(refSetup(g, a, PixelType::Rgb, 75));
+        ASSERT_EQ(fill::executeGradient(d.get(), &a), 1);
+        std::uint32_t reg = before;
+        ASSERT_EQ(actualPicture(d.get()), refPaint(g, kW, kH, reg, nullptr));
+        EXPECT_EQ(fill::gradientNoise().reg, reg);
+    }
+}
+
+} // namespace
