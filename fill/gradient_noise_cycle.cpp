@@ -26,19 +26,20 @@ NoiseCycle makeCycle()
     }
     const std::size_t first = static_cast<std::size_t>(c.position[r]);
     c.position.assign(kNoiseStateBits + 1, -1);
-    c.states.assign(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
-    c.length = static_cast<int>(c.states.size());
-    c.noise.resize(static_cast<std::size_t>(channels) * (c.states.size() + kCycleSpare));
+    // The low 18 bits at each position.
+    const std::vector<std::uint32_t> states(walk.begin() + static_cast<std::ptrdiff_t>(first), walk.end());
+    c.length = static_cast<int>(states.size());
+    c.noise.resize(static_cast<std::size_t>(channels) * (states.size() + kCycleSpare));
     for (int i = 0; i < c.length + kCycleSpare; ++i) {
-        std::uint32_t x = c.states[static_cast<std::size_t>(i % c.length)];
+        std::uint32_t x = states[static_cast<std::size_t>(i % c.length)];
         stepPixel<channels>(x, c.noise.data() + static_cast<std::ptrdiff_t>(channels) * i);
     }
     for (int i = 0; i < c.length; ++i)
-        c.position[c.states[static_cast<std::size_t>(i)]] = i;
+        c.position[states[static_cast<std::size_t>(i)]] = i;
     // Round the cycle once and a little more, so that every position is reached
     // settled.
-    c.arrived.assign(c.states.size(), 0);
-    std::uint32_t whole = c.states[0];
+    c.arrived.assign(states.size(), 0);
+    std::uint32_t whole = states[0];
     for (int i = 1; i <= c.length + kSettled; ++i) {
         stepPixel<channels>(whole, unused);
         if (i >= kSettled)

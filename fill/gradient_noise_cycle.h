@@ -44,7 +44,6 @@ constexpr int kSettled = 14;
 
 struct NoiseCycle {
     int channels = 3;
-    std::vector<std::uint32_t> states;  // the low 18 bits at each position
     std::vector<std::uint32_t> arrived; // the whole register at each position, kSettled pixels or more after the last jump onto it
     std::vector<std::int8_t> noise;     // `channels` a position, and kCycleSpare more positions past the end
     std::vector<std::int32_t> position; // of every state on the cycle, else -1
