@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "fill/gradient_math.h"
 #include "fill/gradient_noise_cycle.h"
