@@ -48,6 +48,15 @@ NoiseCycle makeCycle()
     return c;
 }
 
+// Where the last row left the register, per cycle: the next row starts there, which
+// saves looking the position up in the large table. Per thread, as the cycles are shared.
+struct LastRow {
+    const NoiseCycle* cycle = nullptr;
+    std::uint32_t reg = 0;
+    int position = -1;
+};
+thread_local LastRow gLastRow;
+
 } // namespace
 
 const NoiseCycle& noiseCycle(int channels)
@@ -62,8 +71,8 @@ const NoiseCycle& noiseCycle(int channels)
 
 int cycleStart(const NoiseCycle& cycle, std::uint32_t reg)
 {
-    if (cycle.lastPosition >= 0 && reg == cycle.lastRegister)
-        return cycle.lastPosition;
+    if (gLastRow.cycle == &cycle && reg == gLastRow.reg)
+        return gLastRow.position;
     return cycle.position[reg & kNoiseStateBits];
 }
 
@@ -80,8 +89,7 @@ std::uint32_t finishOnCycle(const NoiseCycle& cycle, std::uint32_t reg, int end,
                 stepPixel<3>(reg, unused);
         }
     }
-    cycle.lastRegister = reg;
-    cycle.lastPosition = end;
+    gLastRow = {&cycle, reg, end};
     return reg;
 }
 

@@ -48,10 +48,6 @@ struct NoiseCycle {
     std::vector<std::int8_t> noise;     // `channels` a position, and kCycleSpare more positions past the end
     std::vector<std::int32_t> position; // of every state on the cycle, else -1
     int length = 0;
-    // Where the last row left the register: the next row starts there, which saves
-    // looking the position up in the large table.
-    mutable std::uint32_t lastRegister = 0;
-    mutable int lastPosition = -1;
 };
 
 // The cycle for pixels of 3 bytes (RGB and palette pictures) or 4 (CMYK), made on
