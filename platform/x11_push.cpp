@@ -20,6 +20,10 @@ namespace {
 
 int gLastError = 0;
 
+// Rows converted and put at a time through shared memory: about a megabyte at full
+// HD, which the server copies while the next band is converted.
+constexpr int kShmBandRows = 128;
+
 int recordError(Display*, XErrorEvent* event)
 {
     gLastError = event->error_code;
@@ -326,22 +330,33 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
     if (isEmpty(rect))
         return;
     const int count = rect.right - rect.left;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::uint8_t* src = surface.pixels.data() + (static_cast<std::size_t>(y) * surface.width + rect.left) * 3;
-        if (push.standard32) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(push.image->data + static_cast<long>(y) * push.image->bytes_per_line) +
-                        rect.left;
-            rgbToStandard32(src, dst, count);
+    auto uw = static_cast<unsigned>(count);
+    // Through shared memory the server copies band by band while the next band is
+    // converted: each band is put and flushed as soon as it is ready.
+    const int bandRows = push.shmUsed ? kShmBandRows : rect.bottom - rect.top;
+    for (int top = rect.top; top < rect.bottom; top += bandRows) {
+        const int bottom = std::min(rect.bottom, top + bandRows);
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* src =
+                surface.pixels.data() + (static_cast<std::size_t>(y) * surface.width + rect.left) * 3;
+            if (push.standard32) {
+                auto* dst = reinterpret_cast<std::uint32_t*>(push.image->data +
+                                                             static_cast<long>(y) * push.image->bytes_per_line) +
+                            rect.left;
+                rgbToStandard32(src, dst, count);
+            } else {
+                convertRow(push, src, rect.left, y, count);
+            }
+        }
+        auto uh = static_cast<unsigned>(bottom - top);
+        if (push.shmUsed) {
+            XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh,
+                         False);
+            XFlush(push.display);
         } else {
-            convertRow(push, src, rect.left, y, count);
+            XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh);
         }
     }
-    auto uw = static_cast<unsigned>(count), uh = static_cast<unsigned>(rect.bottom - rect.top);
-    if (push.shmUsed)
-        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh,
-                     False);
-    else
-        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh);
 }
 
 void releaseImagePush(ImagePush& push)
