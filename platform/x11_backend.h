@@ -4,7 +4,7 @@
 // window given by id, a full-screen window of its own, or a normal window for
 // trying it out), turns X events into window messages, and pushes what is painted
 // on the window's surface to the X server, converted to the window's visual. The
-// surface keeps its 24-bit RGB framebuffer; only the push knows the visual.
+// surface keeps its pixels as 0x00RRGGBB words; only the push knows the visual.
 //
 // No Xlib type appears here, so that callers need not include Xlib's macros.
 

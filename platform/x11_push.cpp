@@ -1,13 +1,9 @@
-// Putting the surface's RGB pixels on an X drawable in the drawable's visual.
+// Putting the surface's pixels on an X drawable in the drawable's visual.
 
 #include "platform/x11_internal.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -54,76 +50,21 @@ bool hostOrder(const XImage* image)
     return (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
 }
 
-// RGB bytes to 0x00RRGGBB, four pixels from three 32-bit words at a time.
-void rgbToStandard32Plain(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= count; i += 4, src += 12, dst += 4) {
-            std::uint32_t w0, w1, w2;
-            std::memcpy(&w0, src, 4);
-            std::memcpy(&w1, src + 4, 4);
-            std::memcpy(&w2, src + 8, 4);
-            // w0 holds R0 G0 B0 R1 from its low byte up; (R G B) at bits 8..31 byte-swap into 0x00RRGGBB.
-            dst[0] = __builtin_bswap32(w0 << 8);
-            dst[1] = __builtin_bswap32(((w0 >> 24) | (w1 << 8)) << 8);
-            dst[2] = __builtin_bswap32(((w1 >> 16) | (w2 << 16)) << 8);
-            dst[3] = __builtin_bswap32(w2 & 0xffffff00u);
-        }
-    }
-    for (; i < count; ++i, src += 3)
-        *dst++ = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
-}
-
-#if defined(__x86_64__)
-// The same with one byte shuffle per four pixels. Each 16-byte load uses 12 bytes,
-// so it runs while at least 16 source bytes are left and leaves the rest to the
-// plain loop.
-__attribute__((target("ssse3"))) void rgbToStandard32Shuffle(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    // Output byte k of pixel p (B, G, R, 0 in memory) from input byte 3p + 2 - k; -1 gives 0.
-    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    int i = 0;
-    for (; i + 6 <= count; i += 4, src += 12, dst += 4) {
-        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(in, order));
-    }
-    rgbToStandard32Plain(src, dst, count - i);
-}
-#endif
-
-using RowToStandard32 = void (*)(const std::uint8_t*, std::uint32_t*, int);
-
-RowToStandard32 chooseStandard32()
-{
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("ssse3"))
-        return rgbToStandard32Shuffle;
-#endif
-    return rgbToStandard32Plain;
-}
-
-void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    static const RowToStandard32 convert = chooseStandard32();
-    convert(src, dst, count);
-}
-
 // One row in any other format: the pixel value from the tables or the colour cells,
 // stored as the image's bits per pixel ask.
-void convertRow(ImagePush& push, const std::uint8_t* src, int x, int y, int count)
+void convertRow(ImagePush& push, const Pixel* src, int x, int y, int count)
 {
     XImage* image = push.image;
     char* row = image->data + static_cast<long>(y) * image->bytes_per_line;
     const bool native = hostOrder(image);
     std::uint32_t lastRgb = 0xffffffffu;
     unsigned long lastPixel = 0;
-    for (int i = 0; i < count; ++i, src += 3) {
+    for (int i = 0; i < count; ++i) {
         unsigned long pixel;
+        const std::uint32_t rgb = src[i] & 0xffffffu;
         if (push.trueColour) {
-            pixel = push.redBits[src[0]] | push.greenBits[src[1]] | push.blueBits[src[2]];
+            pixel = push.redBits[rgb >> 16] | push.greenBits[(rgb >> 8) & 0xff] | push.blueBits[rgb & 0xff];
         } else {
-            std::uint32_t rgb = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
             if (rgb != lastRgb) {
                 lastRgb = rgb;
                 lastPixel = push.colours.pixelFor(rgb);
@@ -337,13 +278,12 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
     for (int top = rect.top; top < rect.bottom; top += bandRows) {
         const int bottom = std::min(rect.bottom, top + bandRows);
         for (int y = top; y < bottom; ++y) {
-            const std::uint8_t* src =
-                surface.pixels.data() + (static_cast<std::size_t>(y) * surface.width + rect.left) * 3;
+            const Pixel* src = surfaceRow(surface, y) + rect.left;
             if (push.standard32) {
-                auto* dst = reinterpret_cast<std::uint32_t*>(push.image->data +
-                                                             static_cast<long>(y) * push.image->bytes_per_line) +
-                            rect.left;
-                rgbToStandard32(src, dst, count);
+                // The surface's pixels are this visual's pixels.
+                std::memcpy(push.image->data + static_cast<long>(y) * push.image->bytes_per_line +
+                                4L * rect.left,
+                            src, sizeof(Pixel) * static_cast<std::size_t>(count));
             } else {
                 convertRow(push, src, rect.left, y, count);
             }

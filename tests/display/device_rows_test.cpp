@@ -63,7 +63,7 @@ std::vector<std::uint8_t> screen(const ScreenCase& c, bool throughBands)
     image::Rect r = c.rect ? *c.rect : view.mapping.windowRect;
     EXPECT_TRUE(composeAndBlit(view, surface, &r, nullptr));
     releaseRenderState();
-    return surface.pixels;
+    return platform::surfaceRgb(surface);
 }
 
 TEST(DeviceRows, TheCubeDitherByComparisonsGivesEveryLevelOfTheDither)
