@@ -50,10 +50,15 @@ int sessionHeight(const Session& session);
 int sessionDepth(const Session& session);
 unsigned long sessionWindowId(const Session& session);
 bool sessionUsesShm(const Session& session);
+// Whether the attached surface's pixels live in the image the server reads, so that
+// pushes copy nothing (a local server, a 24-bit visual of 0x00RRGGBB pixels).
+bool sessionSharesPixels(const Session& session);
 
 // The platform window and its surface that stand for the X window. Everything drawn
 // on the surface from now on is pushed; the whole surface is pushed at the next
-// flush. Called again with a surface re-made at a new size.
+// flush. Called again with a surface re-made at a new size. Where it can, it moves
+// the surface's pixels into memory shared with the server (see sessionSharesPixels);
+// they stay valid after the session is closed.
 void attachWindow(Session& session, Window* window, Surface* surface);
 
 // Installs the session as the platform's backend (events, Escape polling, showing

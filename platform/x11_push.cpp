@@ -86,16 +86,28 @@ void convertRow(ImagePush& push, const Pixel* src, int x, int y, int count)
     }
 }
 
+void dropSegmentUser(void* context)
+{
+    auto* segment = static_cast<MappedSegment*>(context);
+    if (--segment->users > 0)
+        return;
+    shmdt(segment->address);
+    delete segment;
+}
+
 void destroyImage(ImagePush& push)
 {
     if (!push.image)
         return;
     if (push.shmUsed) {
+        // The server lets the segment go first; our mapping stays while the surface
+        // still keeps its pixels in it.
         XShmDetach(push.display, &push.shm);
         XSync(push.display, False);
-        shmdt(push.shm.shmaddr);
         push.image->data = nullptr;
         push.shmUsed = false;
+        dropSegmentUser(push.segment);
+        push.segment = nullptr;
     }
     XDestroyImage(push.image);
     push.image = nullptr;
@@ -134,6 +146,7 @@ XImage* makeShmImage(ImagePush& push, int width, int height)
         XDestroyImage(image);
         return nullptr;
     }
+    push.segment = new MappedSegment{push.shm.shmaddr, bytes, 1};
     push.shmUsed = true;
     return image;
 }
@@ -258,6 +271,35 @@ bool sizeImagePush(ImagePush& push, int width, int height)
     return true;
 }
 
+bool sharesImageMemory(const ImagePush& push, const Surface& surface)
+{
+    return push.shmUsed && surface.pixels.data() == reinterpret_cast<const Pixel*>(push.shm.shmaddr) &&
+           surface.width == push.width && surface.height == push.height;
+}
+
+bool shareImageMemory(ImagePush& push, Surface& surface)
+{
+    if (!sizeImagePush(push, surface.width, surface.height))
+        return false;
+    if (sharesImageMemory(push, surface))
+        return true;
+    if (!push.shmUsed || !push.standard32 || push.image->bytes_per_line != 4 * surface.width)
+        return false;
+    // The segment holds another surface's pixels: this one gets a segment of its own.
+    if (push.segment->users > 1) {
+        destroyImage(push);
+        push.width = push.height = 0;
+        if (!sizeImagePush(push, surface.width, surface.height) || !push.shmUsed)
+            return false;
+    }
+    const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
+    ++push.segment->users;
+    if (!replacePixelMemory(surface, PixelMemory(reinterpret_cast<Pixel*>(push.shm.shmaddr), count,
+                                                 dropSegmentUser, push.segment)))
+        return false;
+    return true;
+}
+
 void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH)
 {
     if (!push.image)
@@ -272,6 +314,25 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
         return;
     const int count = rect.right - rect.left;
     auto uw = static_cast<unsigned>(count);
+    if (sharesImageMemory(push, surface)) {
+        // The image is the surface: nothing to convert. The server reads the rows
+        // when it takes the request, so drawing after this may already show; what
+        // is drawn later is pushed again, so the window ends up with the surface.
+        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
+                     static_cast<unsigned>(rect.bottom - rect.top), False);
+        return;
+    }
+    if (!push.shmUsed && push.standard32 && surface.width == push.width && surface.height == push.height &&
+        push.image->bytes_per_line == 4 * surface.width) {
+        // Xlib writes the rows into the request as it puts them: the surface's rows
+        // serve as the image's data for the call.
+        char* own = push.image->data;
+        push.image->data = reinterpret_cast<char*>(const_cast<Pixel*>(surface.pixels.data()));
+        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
+                  static_cast<unsigned>(rect.bottom - rect.top));
+        push.image->data = own;
+        return;
+    }
     // Through shared memory the server copies band by band while the next band is
     // converted: each band is put and flushed as soon as it is ready.
     const int bandRows = push.shmUsed ? kShmBandRows : rect.bottom - rect.top;
