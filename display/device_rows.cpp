@@ -1,7 +1,6 @@
 #include "display/device_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 

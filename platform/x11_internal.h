@@ -36,7 +36,6 @@ struct ColourCells {
 // unmapped when the last of them lets it go.
 struct MappedSegment {
     char* address = nullptr;
-    std::size_t bytes = 0;
     int users = 0;
 };
 

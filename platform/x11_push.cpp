@@ -146,7 +146,7 @@ XImage* makeShmImage(ImagePush& push, int width, int height)
         XDestroyImage(image);
         return nullptr;
     }
-    push.segment = new MappedSegment{push.shm.shmaddr, bytes, 1};
+    push.segment = new MappedSegment{push.shm.shmaddr, 1};
     push.shmUsed = true;
     return image;
 }
@@ -294,10 +294,8 @@ bool shareImageMemory(ImagePush& push, Surface& surface)
     }
     const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
     ++push.segment->users;
-    if (!replacePixelMemory(surface, PixelMemory(reinterpret_cast<Pixel*>(push.shm.shmaddr), count,
-                                                 dropSegmentUser, push.segment)))
-        return false;
-    return true;
+    return replacePixelMemory(surface, PixelMemory(reinterpret_cast<Pixel*>(push.shm.shmaddr), count, dropSegmentUser,
+                                                   push.segment));
 }
 
 void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH)
