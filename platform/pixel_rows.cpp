@@ -1,5 +1,5 @@
 // Rows of three-byte colours to and from the surface's pixel words, with one byte
-// shuffle per four pixels where the processor has it.
+// shuffle per four or eight pixels where the processor has it.
 
 #include "platform/surface.h"
 
@@ -36,17 +36,24 @@ void pixelsToRgbPlain(const Pixel* in, std::uint8_t* out, int count)
 
 #if defined(__x86_64__)
 // A pixel word is B, G, R, 0 in memory on this processor. Each 16-byte load uses 12
-// bytes, so the vector loop runs while at least 16 source bytes are left.
+// bytes, so the vector loops run while at least 16 source bytes are left.
+
+// Eight pixels at a time from two 12-byte halves, one per 16-byte lane.
 template <bool RedFirst>
-__attribute__((target("ssse3"))) void bytesToPixelsShuffle(const std::uint8_t* in, Pixel* out, int count)
+__attribute__((target("avx2"))) void bytesToPixelsWide(const std::uint8_t* in, Pixel* out, int count)
 {
-    // Output byte k of pixel p from input byte 3p + (2 - k) (RGB) or 3p + k (BGR); -1 gives 0.
-    const __m128i order = RedFirst ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
-                                   : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i order =
+        RedFirst ? _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3, -1, 8,
+                                    7, 6, -1, 11, 10, 9, -1)
+                 : _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1, 6,
+                                    7, 8, -1, 9, 10, 11, -1);
     int i = 0;
-    for (; i + 6 <= count; i += 4, in += 12)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
+    for (; i + 10 <= count; i += 8, in += 24) {
+        __m256i both =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(both, order));
+    }
     bytesToPixelsPlain<RedFirst>(in, out + i, count - i);
 }
 
@@ -62,20 +69,41 @@ __attribute__((target("ssse3"))) void pixelsToRgbShuffle(const Pixel* in, std::u
     pixelsToRgbPlain(in + i, out, count - i);
 }
 
+bool& shufflesAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 bool hasShuffle()
 {
     static const bool has = std::endian::native == std::endian::little && __builtin_cpu_supports("ssse3");
-    return has;
+    return has && shufflesAllowed();
+}
+
+bool hasWideShuffle()
+{
+    static const bool has = std::endian::native == std::endian::little && __builtin_cpu_supports("avx2");
+    return has && shufflesAllowed();
 }
 #endif
 
 } // namespace
 
+void allowRowShuffles(bool allowed)
+{
+#if defined(__x86_64__)
+    shufflesAllowed() = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
 void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count)
 {
 #if defined(__x86_64__)
-    if (hasShuffle())
-        return bytesToPixelsShuffle<true>(rgb, out, count);
+    if (hasWideShuffle())
+        return bytesToPixelsWide<true>(rgb, out, count);
 #endif
     bytesToPixelsPlain<true>(rgb, out, count);
 }
@@ -83,8 +111,8 @@ void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count)
 void bgrToPixels(const std::uint8_t* bgr, Pixel* out, int count)
 {
 #if defined(__x86_64__)
-    if (hasShuffle())
-        return bytesToPixelsShuffle<false>(bgr, out, count);
+    if (hasWideShuffle())
+        return bytesToPixelsWide<false>(bgr, out, count);
 #endif
     bytesToPixelsPlain<false>(bgr, out, count);
 }

@@ -289,29 +289,34 @@ TEST(Surface, DamageIsReportedAndAccumulated)
 }
 
 // Rows of every length up to a few vectors, so that the vector loops and their
-// tails both run, against the byte-by-byte rule; pixels are 0x00RRGGBB words.
+// tails both run, with and without the shuffles, against the byte-by-byte rule;
+// pixels are 0x00RRGGBB words.
 TEST(Surface, RowConversionsKeepEachChannelInItsPlace)
 {
     std::vector<std::uint8_t> bytes(3 * 40);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    for (int n = 0; n <= 40; ++n) {
-        SCOPED_TRACE(n);
-        std::vector<Pixel> fromRgb(n + 1, 0xdeadbeef), fromBgr(n + 1, 0xdeadbeef);
-        rgbToPixels(bytes.data(), fromRgb.data(), n);
-        bgrToPixels(bytes.data(), fromBgr.data(), n);
-        std::vector<std::uint8_t> back(3 * n + 1, 0xab);
-        pixelsToRgb(fromRgb.data(), back.data(), n);
-        for (int i = 0; i < n; ++i) {
-            const std::uint8_t* p = &bytes[3 * i];
-            ASSERT_EQ(fromRgb[i], static_cast<Pixel>(p[0] << 16 | p[1] << 8 | p[2])) << i;
-            ASSERT_EQ(fromBgr[i], static_cast<Pixel>(p[2] << 16 | p[1] << 8 | p[0])) << i;
+    for (bool shuffles : {true, false}) {
+        allowRowShuffles(shuffles);
+        for (int n = 0; n <= 40; ++n) {
+            SCOPED_TRACE(::testing::Message() << shuffles << " " << n);
+            std::vector<Pixel> fromRgb(n + 1, 0xdeadbeef), fromBgr(n + 1, 0xdeadbeef);
+            rgbToPixels(bytes.data(), fromRgb.data(), n);
+            bgrToPixels(bytes.data(), fromBgr.data(), n);
+            std::vector<std::uint8_t> back(3 * n + 1, 0xab);
+            pixelsToRgb(fromRgb.data(), back.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t* p = &bytes[3 * i];
+                ASSERT_EQ(fromRgb[i], static_cast<Pixel>(p[0] << 16 | p[1] << 8 | p[2])) << i;
+                ASSERT_EQ(fromBgr[i], static_cast<Pixel>(p[2] << 16 | p[1] << 8 | p[0])) << i;
+            }
+            EXPECT_EQ(fromRgb[n], 0xdeadbeefu) << "written past the row";
+            EXPECT_EQ(fromBgr[n], 0xdeadbeefu) << "written past the row";
+            EXPECT_TRUE(std::equal(back.begin(), back.begin() + 3 * n, bytes.begin()));
+            EXPECT_EQ(back[3 * n], 0xab) << "written past the row";
         }
-        EXPECT_EQ(fromRgb[n], 0xdeadbeefu) << "written past the row";
-        EXPECT_EQ(fromBgr[n], 0xdeadbeefu) << "written past the row";
-        EXPECT_TRUE(std::equal(back.begin(), back.begin() + 3 * n, bytes.begin()));
-        EXPECT_EQ(back[3 * n], 0xab) << "written past the row";
     }
+    allowRowShuffles(true);
 }
 
 TEST(Surface, RgbRowsGiveTheColoursAsPixelAtDoes)
