@@ -1,7 +1,6 @@
 #include "display/device_rows.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 
@@ -17,56 +16,23 @@ namespace display {
 
 namespace {
 
-std::uint32_t packed(platform::Rgb c) { return c.r | c.g << 8 | c.b << 16; }
+using platform::Pixel;
 
-void put(std::uint8_t* out, std::uint32_t c)
+void putRun(Pixel* out, const Pixel* colours, const std::uint8_t* values, int count)
 {
-    out[0] = static_cast<std::uint8_t>(c);
-    out[1] = static_cast<std::uint8_t>(c >> 8);
-    out[2] = static_cast<std::uint8_t>(c >> 16);
+    for (int i = 0; i < count; ++i)
+        out[i] = colours[values[i]];
 }
 
-// Four bytes at a time where a fourth byte still lies inside the row: the next pixel
-// overwrites it.
-void putRun(std::uint8_t* out, const std::uint32_t* colours, const std::uint8_t* values, int count)
+void trueColourRow(const DeviceRows& rows, const std::uint8_t* src, int count, Pixel* out)
 {
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little)
-        for (; i + 1 < count; ++i, out += 3)
-            std::memcpy(out, &colours[values[i]], 4);
-    for (; i + 1 < count; ++i, out += 3)
-        put(out, colours[values[i]]);
-    if (i < count)
-        put(out, colours[values[i]]);
+    if (rows.kind == SourceKind::Colour)
+        platform::rgbToPixels(src, out, count);
+    else
+        putRun(out, rows.colours.data(), src, count);
 }
 
-void trueColourRow(const DeviceRows& rows, const std::uint8_t* src, int count, std::uint8_t* out)
-{
-    switch (rows.kind) {
-    case SourceKind::Colour:
-        std::memcpy(out, src, static_cast<std::size_t>(count) * 3);
-        return;
-    case SourceKind::Gray:
-        for (int i = 0; i < count; ++i, out += 3)
-            out[0] = out[1] = out[2] = src[i];
-        return;
-    case SourceKind::Palette:
-        if (const image::Palette* pal = rows.writer->source.sourcePalette) {
-            for (int i = 0; i < count; ++i, out += 3) {
-                const image::PaletteEntry& e = pal->entries[src[i]];
-                out[0] = e.r;
-                out[1] = e.g;
-                out[2] = e.b;
-            }
-        } else {
-            for (int i = 0; i < count; ++i, out += 3)
-                out[0] = out[1] = out[2] = src[i];
-        }
-        return;
-    }
-}
-
-void cubeDitherRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+void cubeDitherRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
     const auto& thresholds = thresholdRow(y);
     const auto& levels = ditheredLevels6();
@@ -81,12 +47,12 @@ void cubeDitherRow(const DeviceRows& rows, const std::uint8_t* src, int count, i
             values[i] = static_cast<std::uint8_t>(10 + 36 * l[src[0]] + 6 * l[src[1]] + l[src[2]]);
         }
         putRun(out, rows.colours.data(), values, n);
-        out += 3 * n;
+        out += n;
         done += n;
     }
 }
 
-void sixteenRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+void sixteenRow(const DeviceRows& rows, const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
     const auto& thresholds = thresholdRow(y);
     std::uint8_t byColumn[16];
@@ -98,22 +64,24 @@ void sixteenRow(const DeviceRows& rows, const std::uint8_t* src, int count, int 
         for (int i = 0; i < n; ++i, src += 3)
             values[i] = static_cast<std::uint8_t>(sixteenColour(src[0], src[1], src[2], byColumn[(done + i) & 15]));
         putRun(out, rows.colours.data(), values, n);
-        out += 3 * n;
+        out += n;
         done += n;
     }
 }
 
 
-// The thresholds of the bytes of 32 pixels (two threshold periods) starting at device
-// column x, per channel.
-constexpr int kPatternBytes = 96;
+// The per-channel dithers work on the bytes of pixel words: every channel of a pixel
+// has the same threshold, so their order in the word does not matter, and the
+// word's zero top byte stays zero (it exceeds no bound). The thresholds of the bytes
+// of 32 pixels (two threshold periods) starting at device column x:
+constexpr int kPatternBytes = 128;
 
 template <typename Of>
 void bytePattern(int x, int y, std::uint8_t* pattern, Of of)
 {
     const auto& thresholds = thresholdRow(y);
     for (int j = 0; j < kPatternBytes; ++j)
-        pattern[j] = static_cast<std::uint8_t>(of(thresholds[(x + j / 3) & 15]));
+        pattern[j] = static_cast<std::uint8_t>(of(thresholds[(x + j / 4) & 15]));
 }
 
 // Every byte of the row on its own, a pattern's length at a time so that the loop
@@ -141,10 +109,33 @@ std::uint8_t cubeByte(std::uint8_t v, std::uint8_t base)
 std::uint8_t sixteenByte(std::uint8_t v, std::uint8_t t) { return static_cast<std::uint8_t>(v >= t ? 255 : 0); }
 
 #if defined(__x86_64__)
-// The same with 32-byte vectors where the processor has them. Bytes compare as signed
-// after their top bit is flipped.
-__attribute__((target("avx2"))) void cubeBytesWide(const std::uint8_t* src, int bytes, const std::uint8_t* pattern,
-                                                   std::uint8_t* out)
+// The same with 32-byte vectors where the processor has them, straight from the
+// source's bytes: eight pixels at a time are made into words and dithered. Bytes
+// compare as signed after their top bit is flipped.
+
+// Eight source pixels (24 bytes; 28 must be readable) as words: B, G, R, 0 in memory.
+__attribute__((target("avx2"))) inline __m256i eightPixels(const std::uint8_t* in)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4,
+                                           3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12)), 1);
+    return _mm256_shuffle_epi8(both, order);
+}
+
+// The portable rule for the pixels the vectors leave at the end of a row.
+template <typename Byte>
+void channelTail(const std::uint8_t* src, int from, int count, const std::uint8_t* pattern, Pixel* out, Byte byte)
+{
+    for (int i = from; i < count; ++i) {
+        const std::uint8_t* p = src + 3LL * i;
+        const std::uint8_t t = pattern[(i & 31) * 4];
+        out[i] = static_cast<Pixel>(byte(p[0], t)) << 16 | static_cast<Pixel>(byte(p[1], t)) << 8 | byte(p[2], t);
+    }
+}
+
+__attribute__((target("avx2"))) void cubeRowWide(const std::uint8_t* src, int count, const std::uint8_t* pattern,
+                                                 Pixel* out)
 {
     alignas(32) std::uint8_t bounds[5][kPatternBytes];
     for (int k = 0; k < 5; ++k)
@@ -155,38 +146,34 @@ __attribute__((target("avx2"))) void cubeBytesWide(const std::uint8_t* src, int 
                                             static_cast<char>(255), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 51, 102,
                                             static_cast<char>(153), static_cast<char>(204), static_cast<char>(255),
                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    int j = 0;
-    for (; j + kPatternBytes <= bytes; j += kPatternBytes) {
-        for (int c = 0; c < kPatternBytes; c += 32) {
-            __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + c)), flip);
-            __m256i level = _mm256_setzero_si256();
-            for (int k = 0; k < 5; ++k)
-                level = _mm256_sub_epi8(
-                    level, _mm256_cmpgt_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(bounds[k] + c))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + c), _mm256_shuffle_epi8(levels, level));
-        }
+    int i = 0;
+    for (; i + 10 <= count; i += 8) {
+        const int c = (i & 31) * 4;
+        __m256i v = _mm256_xor_si256(eightPixels(src + 3LL * i), flip);
+        __m256i level = _mm256_setzero_si256();
+        for (int k = 0; k < 5; ++k)
+            level = _mm256_sub_epi8(
+                level, _mm256_cmpgt_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(bounds[k] + c))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_shuffle_epi8(levels, level));
     }
-    for (int k = 0; j + k < bytes; ++k)
-        out[j + k] = cubeByte(src[j + k], pattern[k]);
+    channelTail(src, i, count, pattern, out, cubeByte);
 }
 
-__attribute__((target("avx2"))) void sixteenBytesWide(const std::uint8_t* src, int bytes,
-                                                      const std::uint8_t* pattern, std::uint8_t* out)
+__attribute__((target("avx2"))) void sixteenRowWide(const std::uint8_t* src, int count,
+                                                    const std::uint8_t* pattern, Pixel* out)
 {
     // v >= t is v > t - 1: thresholds are never 0.
     alignas(32) std::uint8_t below[kPatternBytes];
     for (int j = 0; j < kPatternBytes; ++j)
         below[j] = static_cast<std::uint8_t>((pattern[j] - 1) ^ 0x80);
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-    int j = 0;
-    for (; j + kPatternBytes <= bytes; j += kPatternBytes)
-        for (int c = 0; c < kPatternBytes; c += 32) {
-            __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + c)), flip);
-            __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(below + c));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + c), _mm256_cmpgt_epi8(v, t));
-        }
-    for (int k = 0; j + k < bytes; ++k)
-        out[j + k] = sixteenByte(src[j + k], pattern[k]);
+    int i = 0;
+    for (; i + 10 <= count; i += 8) {
+        __m256i v = _mm256_xor_si256(eightPixels(src + 3LL * i), flip);
+        __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(below + (i & 31) * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_cmpgt_epi8(v, t));
+    }
+    channelTail(src, i, count, pattern, out, sixteenByte);
 }
 
 bool& wideVectorsAllowed()
@@ -202,42 +189,49 @@ bool wideVectors()
 }
 #endif
 
-void cubeBytes(const std::uint8_t* src, int bytes, const std::uint8_t* pattern, std::uint8_t* out)
+// Pixels made from the source a chunk at a time, then dithered byte by byte into
+// the row; a chunk is a whole number of patterns.
+constexpr int kChunkPixels = 256;
+static_assert(kChunkPixels * 4 % kPatternBytes == 0);
+
+template <typename Byte>
+void channelRow(const std::uint8_t* src, int count, const std::uint8_t* pattern, Pixel* out, Byte byte)
 {
-#if defined(__x86_64__)
-    if (wideVectors())
-        return cubeBytesWide(src, bytes, pattern, out);
-#endif
-    byteRun(src, bytes, pattern, out, cubeByte);
+    Pixel words[kChunkPixels];
+    for (int done = 0; done < count; done += kChunkPixels) {
+        int n = std::min(kChunkPixels, count - done);
+        platform::rgbToPixels(src + 3LL * done, words, n);
+        byteRun(reinterpret_cast<const std::uint8_t*>(words), 4 * n, pattern,
+                reinterpret_cast<std::uint8_t*>(out + done), byte);
+    }
 }
 
-void sixteenBytes(const std::uint8_t* src, int bytes, const std::uint8_t* pattern, std::uint8_t* out)
-{
-#if defined(__x86_64__)
-    if (wideVectors())
-        return sixteenBytesWide(src, bytes, pattern, out);
-#endif
-    byteRun(src, bytes, pattern, out, sixteenByte);
-}
-
-void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
     alignas(32) std::uint8_t pattern[kPatternBytes];
     bytePattern(x, y, pattern, cubeBase6);
-    cubeBytes(src, 3 * count, pattern, out);
+#if defined(__x86_64__)
+    if (wideVectors())
+        return cubeRowWide(src, count, pattern, out);
+#endif
+    channelRow(src, count, pattern, out, cubeByte);
 }
 
-void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, std::uint8_t* out)
+void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
     alignas(32) std::uint8_t pattern[kPatternBytes];
     bytePattern(x, y, pattern, [](int t) { return t; });
-    sixteenBytes(src, 3 * count, pattern, out);
+#if defined(__x86_64__)
+    if (wideVectors())
+        return sixteenRowWide(src, count, pattern, out);
+#endif
+    channelRow(src, count, pattern, out, sixteenByte);
 }
 
 // Whether the shown colour of every dither result is made of per-channel values.
 bool channelsIndependent(const DeviceRows& rows)
 {
-    auto rgb = [](int r, int g, int b) { return static_cast<std::uint32_t>(r | g << 8 | b << 16); };
+    auto rgb = [](int r, int g, int b) { return platform::toPixel({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}); };
     if (rows.cubeDither) {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
@@ -300,13 +294,21 @@ bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer)
     if (bits != 24) {
         std::array<platform::Rgb, 256> colours = platform::dibValueColours(dc, writer.header);
         for (int v = 0; v < 256; ++v)
-            rows.colours[v] = packed(colours[v]);
+            rows.colours[v] = platform::toPixel(colours[v]);
+    } else if (rows.kind != SourceKind::Colour) {
+        // One-byte sources: grays (g, g, g), palette indices their entry.
+        const image::Palette* pal = rows.kind == SourceKind::Palette ? writer.source.sourcePalette : nullptr;
+        for (int v = 0; v < 256; ++v) {
+            auto g = static_cast<std::uint8_t>(v);
+            rows.colours[v] = pal ? platform::toPixel({pal->entries[v].r, pal->entries[v].g, pal->entries[v].b})
+                                  : platform::toPixel({g, g, g});
+        }
     }
     rows.byChannel = channelsIndependent(rows);
     return true;
 }
 
-void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, std::uint8_t* out)
+void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, platform::Pixel* out)
 {
     if (count < 1)
         return;
@@ -340,8 +342,8 @@ void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int
         putRun(out, rows.colours.data(), dib, count);
         return;
     }
-    for (int i = 0; i < count; ++i, out += 3)
-        put(out, rows.colours[i % 2 == 0 ? dib[i / 2] >> 4 : dib[i / 2] & 15]);
+    for (int i = 0; i < count; ++i)
+        out[i] = rows.colours[i % 2 == 0 ? dib[i / 2] >> 4 : dib[i / 2] & 15];
 }
 
 } // namespace display

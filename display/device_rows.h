@@ -22,7 +22,9 @@ struct DeviceRows {
     // The shown colours are those of the cube's levels (51 apart) or of the sixteen
     // colours' on-sets (0 or 255 per channel): each channel is dithered on its own.
     bool byChannel = false;
-    std::array<std::uint32_t, 256> colours{}; // R | G << 8 | B << 16 per bitmap value
+    // The pixel shown for each bitmap value (at 24 bits: for each byte of a gray or
+    // palette source).
+    std::array<platform::Pixel, 256> colours{};
     std::vector<std::uint8_t> dib;            // one converted row for the other cases
 };
 
@@ -31,8 +33,8 @@ struct DeviceRows {
 [[nodiscard]] bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer);
 
 // Writes count pixels of a source row (the writer's source layout, CMYK as RGB) whose
-// first pixel lands on device (x, y), at out (3 bytes per pixel).
-void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, std::uint8_t* out);
+// first pixel lands on device (x, y), at out.
+void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, platform::Pixel* out);
 
 // Whether the dithers may use the processor's wider vectors where it has them (the
 // default); the tests turn them off to check the portable loops give the same rows.

@@ -128,9 +128,9 @@ void blitVisible(RenderState& s, BandWriter& writer, DeviceRows& direct, const i
     const image::Rect& doc = s.documentRect;
     const bool converting = s.outputBytes != s.sourceBytes;
     const bool cmyk = s.outputType == image::PixelType::Cmyk;
-    // RGB rows shown 1:1 at 24 bits need no conversion: they are composed in place.
-    const bool inPlace = direct.bits == 24 && s.outputType == image::PixelType::Rgb && !converting && !s.overlay &&
-                         !s.horizontallyScaled;
+    // At 24 bits a row's pixels do not depend on where it lands: a row shown again
+    // is copied from the one above.
+    const bool trueColour = direct.bits == 24;
     const int outputBytes = s.outputBytes;
     long long composedRow = LLONG_MIN;
     int composedFrom = 0, composedTo = 0;
@@ -149,12 +149,10 @@ void blitVisible(RenderState& s, BandWriter& writer, DeviceRows& direct, const i
             int n = right - left;
             int documentRow =
                 std::clamp(doc.top + floorScaled(1LL * y - win.top, s.verticalScale), doc.top, doc.bottom);
-            std::uint8_t* out = platform::surfaceRow(dc, static_cast<int>(deviceY)) + 3LL * left;
+            platform::Pixel* out = platform::surfaceRow(dc, static_cast<int>(deviceY)) + left;
             if (documentRow == composedRow && i0 == composedFrom && i0 + n == composedTo && lastDeviceY >= 0 &&
-                inPlace) {
-                std::memcpy(out, platform::surfaceRow(dc, lastDeviceY) + 3LL * left, 3LL * n);
-            } else if (inPlace) {
-                (void)image::composeRow(s.document, s.shown, first + i0, documentRow, n, out, nullptr, false);
+                trueColour) {
+                std::memcpy(out, platform::surfaceRow(dc, lastDeviceY) + left, sizeof(platform::Pixel) * n);
             } else {
                 // The composed indices this span needs.
                 int c0 = s.horizontallyScaled ? stretchedIndex(s, r.left + i0, first, count) : i0;

@@ -130,7 +130,7 @@ struct Sampler {
     {
         frame.width = session->surface.width;
         frame.height = session->surface.height;
-        frame.pixels = session->surface.pixels;
+        frame.pixels = platform::surfaceRgb(session->surface);
         return frame;
     }
 
@@ -152,7 +152,7 @@ struct Sampler {
         if (stroke)
             showUpTo(start + atStart / clock->totalWork * clock->paintSeconds);
         else if (frameTime(nextFrame) <= end)
-            before = session->surface.pixels;
+            before = platform::surfaceRgb(session->surface);
     }
 
     void strokePoint() { showUpTo(workSeconds(*clock)); }
@@ -160,10 +160,11 @@ struct Sampler {
     void commandEnds()
     {
         const platform::Surface& s = session->surface;
-        if (!before.empty() && before.size() == s.pixels.size()) {
+        const std::vector<std::uint8_t> now = before.empty() ? std::vector<std::uint8_t>() : platform::surfaceRgb(s);
+        if (!before.empty() && before.size() == now.size()) {
             const std::size_t stride = static_cast<std::size_t>(s.width) * 3;
             auto same = [&](int y) {
-                return std::memcmp(&before[y * stride], &s.pixels[y * stride], stride) == 0;
+                return std::memcmp(&before[y * stride], &now[y * stride], stride) == 0;
             };
             int first = 0;
             int lastRow = s.height - 1;
@@ -177,7 +178,7 @@ struct Sampler {
                 frame.width = s.width;
                 frame.height = s.height;
                 frame.pixels = before;
-                std::memcpy(frame.pixels.data(), s.pixels.data(), stride * static_cast<std::size_t>(cut));
+                std::memcpy(frame.pixels.data(), now.data(), stride * static_cast<std::size_t>(cut));
                 send(frame);
                 ++nextFrame;
             }
@@ -361,7 +362,7 @@ RenderReport renderMacro(const RenderOptions& options)
     gClock = nullptr;
     gProgress = nullptr;
 
-    RgbImage screen{session.surface.width, session.surface.height, session.surface.pixels};
+    RgbImage screen{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
     if (options.timeLapse && sampler.error.empty())
         sampler.finish(screen);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -34,24 +36,11 @@ void addDamage(Surface& s, const Rect& r)
         s.onDamage(d);
 }
 
-std::uint8_t* at(Surface& s, int x, int y)
-{
-    return s.pixels.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
-}
+Pixel* at(Surface& s, int x, int y) { return s.pixels.data() + static_cast<std::size_t>(y) * s.width + x; }
 
-Rgb read(const Surface& s, int x, int y)
-{
-    const std::uint8_t* p = s.pixels.data() + (static_cast<std::size_t>(y) * s.width + x) * 3;
-    return {p[0], p[1], p[2]};
-}
+Rgb read(const Surface& s, int x, int y) { return toRgb(s.pixels[static_cast<std::size_t>(y) * s.width + x]); }
 
-void write(Surface& s, int x, int y, Rgb c)
-{
-    std::uint8_t* p = at(s, x, y);
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
+void write(Surface& s, int x, int y, Rgb c) { *at(s, x, y) = toPixel(c); }
 
 const Palette* shownPalette(const Surface& s) { return s.palette && !s.palette->entries.empty() ? s.palette : nullptr; }
 
@@ -143,21 +132,85 @@ Rgb combine(const Surface& dst, RasterOp op, Rgb d, Rgb s)
 
 } // namespace
 
+PixelMemory::PixelMemory(std::size_t count) : pixels_(count ? new Pixel[count]() : nullptr), count_(count) {}
+
+PixelMemory::PixelMemory(Pixel* pixels, std::size_t count, Release release, void* context)
+    : pixels_(pixels), count_(count), release_(release), context_(context)
+{
+}
+
+PixelMemory::PixelMemory(PixelMemory&& other) noexcept
+    : pixels_(std::exchange(other.pixels_, nullptr)), count_(std::exchange(other.count_, 0)),
+      release_(std::exchange(other.release_, nullptr)), context_(std::exchange(other.context_, nullptr))
+{
+}
+
+PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        pixels_ = std::exchange(other.pixels_, nullptr);
+        count_ = std::exchange(other.count_, 0);
+        release_ = std::exchange(other.release_, nullptr);
+        context_ = std::exchange(other.context_, nullptr);
+    }
+    return *this;
+}
+
+PixelMemory::~PixelMemory() { reset(); }
+
+void PixelMemory::reset() noexcept
+{
+    if (release_)
+        release_(context_);
+    else
+        delete[] pixels_;
+    pixels_ = nullptr;
+    count_ = 0;
+    release_ = nullptr;
+    context_ = nullptr;
+}
+
 int createSurface(Surface& surface, int width, int height, int depth)
 {
     if (width < 1 || height < 1 || !isSupportedDepth(depth))
         return 0;
     // Keep the framebuffer within what an int can index per byte.
-    if (static_cast<long long>(width) * height * 3 > INT_MAX)
+    if (static_cast<long long>(width) * height * 4 > INT_MAX)
         return 0;
     surface = Surface{};
     surface.width = width;
     surface.height = height;
     surface.depth = depth;
-    surface.pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    surface.pixels = PixelMemory(static_cast<std::size_t>(width) * height);
     surface.clip = wholeSurface(surface);
     surface.damaged = kNoDamage;
     return 1;
+}
+
+bool replacePixelMemory(Surface& surface, PixelMemory memory)
+{
+    const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
+    if (memory.size() < count || !memory.data())
+        return false;
+    if (count > 0)
+        std::memcpy(memory.data(), surface.pixels.data(), count * sizeof(Pixel));
+    surface.pixels = std::move(memory);
+    return true;
+}
+
+void surfaceRgbRows(const Surface& surface, int top, int rows, std::uint8_t* out)
+{
+    const std::size_t stride = static_cast<std::size_t>(surface.width) * 3;
+    for (int y = top; y < top + rows; ++y, out += stride)
+        pixelsToRgb(surfaceRow(surface, y), out, surface.width);
+}
+
+std::vector<std::uint8_t> surfaceRgb(const Surface& surface)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.width) * surface.height * 3);
+    surfaceRgbRows(surface, 0, surface.height, rgb.data());
+    return rgb;
 }
 
 Rgb pixelAt(const Surface& surface, int x, int y)
@@ -189,11 +242,18 @@ bool isVisible(const Surface& surface, int x, int y)
 void fillRect(Surface& surface, const Rect& r, Rgb c)
 {
     Rect a = intersectRects(r, wholeSurface(surface));
-    Rgb shown = deviceColour(surface, c);
-    for (int y = a.top; y < a.bottom; ++y)
+    const Pixel shown = toPixel(deviceColour(surface, c));
+    for (int y = a.top; y < a.bottom; ++y) {
+        int left = 0, right = 0;
+        if (visibleSpan(surface, y, a.left, a.right, &left, &right)) {
+            if (left < right)
+                std::fill(at(surface, left, y), at(surface, right, y), shown);
+            continue;
+        }
         for (int x = a.left; x < a.right; ++x)
             if (isVisible(surface, x, y))
-                write(surface, x, y, shown);
+                *at(surface, x, y) = shown;
+    }
     addDamage(surface, a);
 }
 
@@ -336,24 +396,15 @@ int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, s
             }
             continue;
         }
-        std::uint8_t* out = at(surface, left, dy);
+        Pixel* out = at(surface, left, dy);
         int first = static_cast<int>(left - 1LL * x);
         int n = right - left;
         if (bpp == 24 && surface.depth == 24) {
-            const std::uint8_t* in = p + 3LL * first;
-            for (int i = 0; i < n; ++i, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-            }
+            bgrToPixels(p + 3LL * first, out, n);
             continue;
         }
-        for (int i = first; i < first + n; ++i, out += 3) {
-            Rgb c = colourOf(p, i);
-            out[0] = c.r;
-            out[1] = c.g;
-            out[2] = c.b;
-        }
+        for (int i = first; i < first + n; ++i)
+            *out++ = toPixel(colourOf(p, i));
     }
     long long right = std::min<long long>(INT_MAX, 1LL * x + header.width);
     long long bottom = std::min<long long>(INT_MAX, 1LL * y + header.height);

@@ -1,13 +1,15 @@
 #pragma once
 // A drawing surface: what a window or a memory bitmap is drawn through. It keeps a
-// 24-bit framebuffer whatever the depth of the device it stands for; the depth
-// only decides which colours a transfer can produce, so the pixels are those a
-// device of that depth would show. A surface knows nothing of windows or of any
-// display server: a backend learns what changed from the damaged rectangle or the
-// damage callback and pushes that part of the framebuffer.
+// 24-bit colour framebuffer, one 32-bit word per pixel, whatever the depth of the
+// device it stands for; the depth only decides which colours a transfer can
+// produce, so the pixels are those a device of that depth would show. A surface
+// knows nothing of windows or of any display server: a backend learns what changed
+// from the damaged rectangle or the damage callback and pushes that part of the
+// framebuffer, and may give the surface memory of its own to keep the pixels in.
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -26,6 +28,53 @@ struct Rgb {
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
+
+// A stored pixel: 0x00RRGGBB in host byte order, the pixel word of the usual 24-bit
+// true-colour framebuffers, so that a backend can often show the rows as they are.
+using Pixel = std::uint32_t;
+
+constexpr Pixel toPixel(Rgb c)
+{
+    return static_cast<Pixel>(c.r) << 16 | static_cast<Pixel>(c.g) << 8 | c.b;
+}
+constexpr Rgb toRgb(Pixel p)
+{
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
+}
+
+// The memory a surface's pixels live in. It owns them: zeroed heap memory, or memory
+// supplied with the function that gives it back, called once when the pixels are
+// let go. It moves but never copies, so no two surfaces share pixels.
+class PixelMemory {
+public:
+    using Release = void (*)(void* context);
+
+    PixelMemory() = default;
+    // count zeroed pixels from the heap; throws std::bad_alloc.
+    explicit PixelMemory(std::size_t count);
+    // count pixels at `pixels`, kept as they are; release(context) gives them back.
+    PixelMemory(Pixel* pixels, std::size_t count, Release release, void* context);
+    PixelMemory(PixelMemory&& other) noexcept;
+    PixelMemory& operator=(PixelMemory&& other) noexcept;
+    PixelMemory(const PixelMemory&) = delete;
+    PixelMemory& operator=(const PixelMemory&) = delete;
+    ~PixelMemory();
+
+    Pixel* data() { return pixels_; }
+    const Pixel* data() const { return pixels_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Pixel& operator[](std::size_t i) { return pixels_[i]; }
+    const Pixel& operator[](std::size_t i) const { return pixels_[i]; }
+
+private:
+    void reset() noexcept;
+
+    Pixel* pixels_ = nullptr;
+    std::size_t count_ = 0;
+    Release release_ = nullptr; // none: heap memory
+    void* context_ = nullptr;
+};
 
 // Surface rectangles are window rectangles: right and bottom one past the last.
 using Rect = WindowRect;
@@ -46,7 +95,7 @@ struct Surface {
     int width = 0;
     int height = 0;
     int depth = 24;
-    std::vector<std::uint8_t> pixels; // R, G, B per pixel, top row first, 3 * width per row
+    PixelMemory pixels; // top row first, width pixels per row
     Rgb background = kWhite;
     Rgb text = kBlack;
     // Drawing lands inside the clip rectangle and outside every excluded rectangle.
@@ -62,6 +111,23 @@ struct Surface {
 // A surface of width x height (both at least 1) filled with black, or false when
 // the size or depth is not supported. The clip rectangle is the whole surface.
 [[nodiscard]] int createSurface(Surface& surface, int width, int height, int depth);
+
+// Moves the surface's pixels into `memory` (at least width x height pixels) and keeps
+// them there; false, with the surface unchanged, when it is too small.
+bool replacePixelMemory(Surface& surface, PixelMemory memory);
+
+// Rows [top, top + rows) of the surface as R, G, B bytes, 3 * width per row, at out;
+// surfaceRgb gives the whole picture so. This is how the pixels are read as colours.
+void surfaceRgbRows(const Surface& surface, int top, int rows, std::uint8_t* out);
+std::vector<std::uint8_t> surfaceRgb(const Surface& surface);
+
+// Row conversions between R, G, B bytes (B, G, R for bgrToPixels) and pixels.
+void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count);
+void bgrToPixels(const std::uint8_t* bgr, Pixel* out, int count);
+void pixelsToRgb(const Pixel* pixels, std::uint8_t* rgb, int count);
+// Whether these may use the processor's byte shuffles where it has them (the
+// default); the tests turn them off to check the plain loops give the same rows.
+void allowRowShuffles(bool allowed);
 
 Rgb pixelAt(const Surface& surface, int x, int y);     // black outside the surface
 void setPixel(Surface& surface, int x, int y, Rgb c); // ignores clipping; no damage
@@ -134,11 +200,15 @@ int setDibitsToDevice(Surface& surface, int x, int y, const DibHeader& header, s
 // bitmap with this header on this surface, with its palette as now selected.
 std::array<Rgb, 256> dibValueColours(const Surface& surface, const DibHeader& header);
 
-// Row y's pixels (3 * width bytes, R, G, B), for drawing that writes whole rows of
-// device pixels itself; it reports what it drew with markDamaged.
-inline std::uint8_t* surfaceRow(Surface& surface, int y)
+// Row y's pixels, for drawing that writes whole rows of device pixels itself; it
+// reports what it drew with markDamaged.
+inline Pixel* surfaceRow(Surface& surface, int y)
 {
-    return surface.pixels.data() + static_cast<std::size_t>(y) * surface.width * 3;
+    return surface.pixels.data() + static_cast<std::size_t>(y) * surface.width;
+}
+inline const Pixel* surfaceRow(const Surface& surface, int y)
+{
+    return surface.pixels.data() + static_cast<std::size_t>(y) * surface.width;
 }
 // Adds r (cut to the surface) to the damaged area and tells onDamage, as every drawing
 // operation does.

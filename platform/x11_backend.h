@@ -4,7 +4,7 @@
 // window given by id, a full-screen window of its own, or a normal window for
 // trying it out), turns X events into window messages, and pushes what is painted
 // on the window's surface to the X server, converted to the window's visual. The
-// surface keeps its 24-bit RGB framebuffer; only the push knows the visual.
+// surface keeps its pixels as 0x00RRGGBB words; only the push knows the visual.
 //
 // No Xlib type appears here, so that callers need not include Xlib's macros.
 
@@ -50,10 +50,15 @@ int sessionHeight(const Session& session);
 int sessionDepth(const Session& session);
 unsigned long sessionWindowId(const Session& session);
 bool sessionUsesShm(const Session& session);
+// Whether the attached surface's pixels live in the image the server reads, so that
+// pushes copy nothing (a local server, a 24-bit visual of 0x00RRGGBB pixels).
+bool sessionSharesPixels(const Session& session);
 
 // The platform window and its surface that stand for the X window. Everything drawn
 // on the surface from now on is pushed; the whole surface is pushed at the next
-// flush. Called again with a surface re-made at a new size.
+// flush. Called again with a surface re-made at a new size. Where it can, it moves
+// the surface's pixels into memory shared with the server (see sessionSharesPixels);
+// they stay valid after the session is closed.
 void attachWindow(Session& session, Window* window, Surface* surface);
 
 // Installs the session as the platform's backend (events, Escape polling, showing

@@ -31,9 +31,19 @@ struct ColourCells {
     void release();
 };
 
+// Our mapping of a shared-memory segment. The push's image and, when the visual's
+// pixels are the surface's, the surface itself keep their pixels in it; it is
+// unmapped when the last of them lets it go.
+struct MappedSegment {
+    char* address = nullptr;
+    int users = 0;
+};
+
 // Turns rectangles of a surface into the visual's pixels in one image of the
 // surface's size and puts them on the drawable, through shared memory where the
-// server offers it.
+// server offers it. Where the visual's pixels are the surface's and shared memory
+// works, the surface's pixels live in the image's segment and a push converts and
+// copies nothing.
 struct ImagePush {
     Display* display = nullptr;
     Drawable drawable = 0;
@@ -41,12 +51,13 @@ struct ImagePush {
     Visual* visual = nullptr;
     int depth = 0;
     bool trueColour = false;
-    bool standard32 = false; // 32 bits per pixel, 0xRRGGBB, host byte order: the fast path
+    bool standard32 = false; // 32 bits per pixel, 0xRRGGBB, host byte order: the surface's pixels
     std::array<std::uint32_t, 256> redBits{}, greenBits{}, blueBits{};
     ColourCells colours;
     bool shmWanted = true;
     bool shmUsed = false;
     XShmSegmentInfo shm{};
+    MappedSegment* segment = nullptr; // while shmUsed
     XImage* image = nullptr;
     int width = 0;
     int height = 0;
@@ -57,6 +68,12 @@ void initImagePush(ImagePush& push, Display* display, Drawable drawable, Visual*
                    bool useShm);
 // (Re-)makes the image for a surface of width x height; false when out of memory.
 bool sizeImagePush(ImagePush& push, int width, int height);
+// Sizes the image for the surface and, where the visual allows, moves the surface's
+// pixels into the image's shared memory (a segment of its own for each surface);
+// false when the surface keeps its own memory and pushes convert or copy.
+bool shareImageMemory(ImagePush& push, Surface& surface);
+// Whether the surface's pixels are the image's.
+bool sharesImageMemory(const ImagePush& push, const Surface& surface);
 // Converts rect (clipped to the image and to limitW x limitH) and puts it.
 void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH);
 void releaseImagePush(ImagePush& push);

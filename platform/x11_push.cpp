@@ -1,13 +1,9 @@
-// Putting the surface's RGB pixels on an X drawable in the drawable's visual.
+// Putting the surface's pixels on an X drawable in the drawable's visual.
 
 #include "platform/x11_internal.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +15,10 @@ namespace platform::x11 {
 namespace {
 
 int gLastError = 0;
+
+// Rows converted and put at a time through shared memory: about a megabyte at full
+// HD, which the server copies while the next band is converted.
+constexpr int kShmBandRows = 128;
 
 int recordError(Display*, XErrorEvent* event)
 {
@@ -50,76 +50,21 @@ bool hostOrder(const XImage* image)
     return (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
 }
 
-// RGB bytes to 0x00RRGGBB, four pixels from three 32-bit words at a time.
-void rgbToStandard32Plain(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    int i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= count; i += 4, src += 12, dst += 4) {
-            std::uint32_t w0, w1, w2;
-            std::memcpy(&w0, src, 4);
-            std::memcpy(&w1, src + 4, 4);
-            std::memcpy(&w2, src + 8, 4);
-            // w0 holds R0 G0 B0 R1 from its low byte up; (R G B) at bits 8..31 byte-swap into 0x00RRGGBB.
-            dst[0] = __builtin_bswap32(w0 << 8);
-            dst[1] = __builtin_bswap32(((w0 >> 24) | (w1 << 8)) << 8);
-            dst[2] = __builtin_bswap32(((w1 >> 16) | (w2 << 16)) << 8);
-            dst[3] = __builtin_bswap32(w2 & 0xffffff00u);
-        }
-    }
-    for (; i < count; ++i, src += 3)
-        *dst++ = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
-}
-
-#if defined(__x86_64__)
-// The same with one byte shuffle per four pixels. Each 16-byte load uses 12 bytes,
-// so it runs while at least 16 source bytes are left and leaves the rest to the
-// plain loop.
-__attribute__((target("ssse3"))) void rgbToStandard32Shuffle(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    // Output byte k of pixel p (B, G, R, 0 in memory) from input byte 3p + 2 - k; -1 gives 0.
-    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-    int i = 0;
-    for (; i + 6 <= count; i += 4, src += 12, dst += 4) {
-        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(in, order));
-    }
-    rgbToStandard32Plain(src, dst, count - i);
-}
-#endif
-
-using RowToStandard32 = void (*)(const std::uint8_t*, std::uint32_t*, int);
-
-RowToStandard32 chooseStandard32()
-{
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("ssse3"))
-        return rgbToStandard32Shuffle;
-#endif
-    return rgbToStandard32Plain;
-}
-
-void rgbToStandard32(const std::uint8_t* src, std::uint32_t* dst, int count)
-{
-    static const RowToStandard32 convert = chooseStandard32();
-    convert(src, dst, count);
-}
-
 // One row in any other format: the pixel value from the tables or the colour cells,
 // stored as the image's bits per pixel ask.
-void convertRow(ImagePush& push, const std::uint8_t* src, int x, int y, int count)
+void convertRow(ImagePush& push, const Pixel* src, int x, int y, int count)
 {
     XImage* image = push.image;
     char* row = image->data + static_cast<long>(y) * image->bytes_per_line;
     const bool native = hostOrder(image);
     std::uint32_t lastRgb = 0xffffffffu;
     unsigned long lastPixel = 0;
-    for (int i = 0; i < count; ++i, src += 3) {
+    for (int i = 0; i < count; ++i) {
         unsigned long pixel;
+        const std::uint32_t rgb = src[i] & 0xffffffu;
         if (push.trueColour) {
-            pixel = push.redBits[src[0]] | push.greenBits[src[1]] | push.blueBits[src[2]];
+            pixel = push.redBits[rgb >> 16] | push.greenBits[(rgb >> 8) & 0xff] | push.blueBits[rgb & 0xff];
         } else {
-            std::uint32_t rgb = static_cast<std::uint32_t>(src[0]) << 16 | static_cast<std::uint32_t>(src[1]) << 8 | src[2];
             if (rgb != lastRgb) {
                 lastRgb = rgb;
                 lastPixel = push.colours.pixelFor(rgb);
@@ -141,16 +86,28 @@ void convertRow(ImagePush& push, const std::uint8_t* src, int x, int y, int coun
     }
 }
 
+void dropSegmentUser(void* context)
+{
+    auto* segment = static_cast<MappedSegment*>(context);
+    if (--segment->users > 0)
+        return;
+    shmdt(segment->address);
+    delete segment;
+}
+
 void destroyImage(ImagePush& push)
 {
     if (!push.image)
         return;
     if (push.shmUsed) {
+        // The server lets the segment go first; our mapping stays while the surface
+        // still keeps its pixels in it.
         XShmDetach(push.display, &push.shm);
         XSync(push.display, False);
-        shmdt(push.shm.shmaddr);
         push.image->data = nullptr;
         push.shmUsed = false;
+        dropSegmentUser(push.segment);
+        push.segment = nullptr;
     }
     XDestroyImage(push.image);
     push.image = nullptr;
@@ -189,6 +146,7 @@ XImage* makeShmImage(ImagePush& push, int width, int height)
         XDestroyImage(image);
         return nullptr;
     }
+    push.segment = new MappedSegment{push.shm.shmaddr, 1};
     push.shmUsed = true;
     return image;
 }
@@ -313,6 +271,33 @@ bool sizeImagePush(ImagePush& push, int width, int height)
     return true;
 }
 
+bool sharesImageMemory(const ImagePush& push, const Surface& surface)
+{
+    return push.shmUsed && surface.pixels.data() == reinterpret_cast<const Pixel*>(push.shm.shmaddr) &&
+           surface.width == push.width && surface.height == push.height;
+}
+
+bool shareImageMemory(ImagePush& push, Surface& surface)
+{
+    if (!sizeImagePush(push, surface.width, surface.height))
+        return false;
+    if (sharesImageMemory(push, surface))
+        return true;
+    if (!push.shmUsed || !push.standard32 || push.image->bytes_per_line != 4 * surface.width)
+        return false;
+    // The segment holds another surface's pixels: this one gets a segment of its own.
+    if (push.segment->users > 1) {
+        destroyImage(push);
+        push.width = push.height = 0;
+        if (!sizeImagePush(push, surface.width, surface.height) || !push.shmUsed)
+            return false;
+    }
+    const std::size_t count = static_cast<std::size_t>(surface.width) * surface.height;
+    ++push.segment->users;
+    return replacePixelMemory(surface, PixelMemory(reinterpret_cast<Pixel*>(push.shm.shmaddr), count, dropSegmentUser,
+                                                   push.segment));
+}
+
 void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limitW, int limitH)
 {
     if (!push.image)
@@ -326,22 +311,51 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
     if (isEmpty(rect))
         return;
     const int count = rect.right - rect.left;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const std::uint8_t* src = surface.pixels.data() + (static_cast<std::size_t>(y) * surface.width + rect.left) * 3;
-        if (push.standard32) {
-            auto* dst = reinterpret_cast<std::uint32_t*>(push.image->data + static_cast<long>(y) * push.image->bytes_per_line) +
-                        rect.left;
-            rgbToStandard32(src, dst, count);
+    auto uw = static_cast<unsigned>(count);
+    if (sharesImageMemory(push, surface)) {
+        // The image is the surface: nothing to convert. The server reads the rows
+        // when it takes the request, so drawing after this may already show; what
+        // is drawn later is pushed again, so the window ends up with the surface.
+        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
+                     static_cast<unsigned>(rect.bottom - rect.top), False);
+        return;
+    }
+    if (!push.shmUsed && push.standard32 && surface.width == push.width && surface.height == push.height &&
+        push.image->bytes_per_line == 4 * surface.width) {
+        // Xlib writes the rows into the request as it puts them: the surface's rows
+        // serve as the image's data for the call.
+        char* own = push.image->data;
+        push.image->data = reinterpret_cast<char*>(const_cast<Pixel*>(surface.pixels.data()));
+        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
+                  static_cast<unsigned>(rect.bottom - rect.top));
+        push.image->data = own;
+        return;
+    }
+    // Through shared memory the server copies band by band while the next band is
+    // converted: each band is put and flushed as soon as it is ready.
+    const int bandRows = push.shmUsed ? kShmBandRows : rect.bottom - rect.top;
+    for (int top = rect.top; top < rect.bottom; top += bandRows) {
+        const int bottom = std::min(rect.bottom, top + bandRows);
+        for (int y = top; y < bottom; ++y) {
+            const Pixel* src = surfaceRow(surface, y) + rect.left;
+            if (push.standard32) {
+                // The surface's pixels are this visual's pixels.
+                std::memcpy(push.image->data + static_cast<long>(y) * push.image->bytes_per_line +
+                                4L * rect.left,
+                            src, sizeof(Pixel) * static_cast<std::size_t>(count));
+            } else {
+                convertRow(push, src, rect.left, y, count);
+            }
+        }
+        auto uh = static_cast<unsigned>(bottom - top);
+        if (push.shmUsed) {
+            XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh,
+                         False);
+            XFlush(push.display);
         } else {
-            convertRow(push, src, rect.left, y, count);
+            XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh);
         }
     }
-    auto uw = static_cast<unsigned>(count), uh = static_cast<unsigned>(rect.bottom - rect.top);
-    if (push.shmUsed)
-        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh,
-                     False);
-    else
-        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw, uh);
 }
 
 void releaseImagePush(ImagePush& push)

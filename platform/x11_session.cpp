@@ -356,6 +356,10 @@ int sessionHeight(const Session& session) { return session.height; }
 int sessionDepth(const Session& session) { return session.depth; }
 unsigned long sessionWindowId(const Session& session) { return session.xwindow; }
 bool sessionUsesShm(const Session& session) { return session.push.shmUsed; }
+bool sessionSharesPixels(const Session& session)
+{
+    return session.surface && sharesImageMemory(session.push, *session.surface);
+}
 
 void attachWindow(Session& session, Window* window, Surface* surface)
 {
@@ -363,7 +367,7 @@ void attachWindow(Session& session, Window* window, Surface* surface)
     session.surface = surface;
     if (!surface)
         return;
-    (void)sizeImagePush(session.push, surface->width, surface->height);
+    (void)shareImageMemory(session.push, *surface);
     Session* s = &session;
     surface->onDamage = [s](const Rect& r) {
         s->pending = unite(s->pending, r);

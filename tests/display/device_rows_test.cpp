@@ -63,7 +63,7 @@ std::vector<std::uint8_t> screen(const ScreenCase& c, bool throughBands)
     image::Rect r = c.rect ? *c.rect : view.mapping.windowRect;
     EXPECT_TRUE(composeAndBlit(view, surface, &r, nullptr));
     releaseRenderState();
-    return surface.pixels;
+    return platform::surfaceRgb(surface);
 }
 
 TEST(DeviceRows, TheCubeDitherByComparisonsGivesEveryLevelOfTheDither)
@@ -77,6 +77,7 @@ TEST(DeviceRows, DitheredRowsMatchTheBandWriterWithAndWithoutWideVectors)
 {
     for (bool wide : {true, false}) {
         allowWideVectors(wide);
+        platform::allowRowShuffles(wide);
         for (int depth : {24, 8, 4})
             for (auto [left, top] : {std::pair{0, 0}, {7, 3}, {-5, 9}, {29, -2}}) {
                 SCOPED_TRACE(::testing::Message() << wide << " " << depth << " " << left << "," << top);
@@ -85,6 +86,7 @@ TEST(DeviceRows, DitheredRowsMatchTheBandWriterWithAndWithoutWideVectors)
             }
     }
     allowWideVectors(true);
+    platform::allowRowShuffles(true);
 }
 
 TEST(DeviceRows, StretchedViewsAndPartsOfEveryTypeMatchTheBandWriter)

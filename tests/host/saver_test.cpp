@@ -98,7 +98,7 @@ TEST_F(SaverTest, TransparentBlitKeepsKeyPixelsAtEveryDepth)
         platform::setPixel(src, 1, 0, {255, 0, 0});
         platform::setPixel(src, 2, 1, platform::kWhite);
         platform::setPixel(src, 3, 1, platform::kBlack);
-        auto before = dst.pixels;
+        auto before = platform::surfaceRgb(dst);
         dst.background = key;
         dst.text = {1, 2, 3};
         src.background = {9, 9, 9};

@@ -124,7 +124,7 @@ void hashViews(image::Document* d, display::DisplayInfo& info, const std::string
         Screen s;
         openScreen(s, d, info, c.width, c.height, c.mapping);
         ASSERT_TRUE(display::renderRect(s.view, s.surface, nullptr, nullptr));
-        out[prefix + " " + c.name + " " + std::to_string(depth)] = hex(fnv1a(s.surface.pixels));
+        out[prefix + " " + c.name + " " + std::to_string(depth)] = hex(fnv1a(platform::surfaceRgb(s.surface)));
     }
     Screen s;
     openScreen(s, d, info, w + 160, h + 120, display::oneToOneMapping(w, h, 80, 60));
@@ -132,7 +132,7 @@ void hashViews(image::Document* d, display::DisplayInfo& info, const std::string
                                  {80 + w - 3, 60 + h - 2, 80 + w + 40, 60 + h + 40}, {300, 61, 300, 61 + h}};
     for (const image::Rect& r : parts)
         ASSERT_TRUE(display::renderRect(s.view, s.surface, &r, nullptr));
-    out[prefix + " parts " + std::to_string(depth)] = hex(fnv1a(s.surface.pixels));
+    out[prefix + " parts " + std::to_string(depth)] = hex(fnv1a(platform::surfaceRgb(s.surface)));
 }
 
 // Repaints during playback reach the screen at once, as on the saver's screen.
@@ -177,7 +177,7 @@ void hashPiece(const fs::path& macro, Hashes& out)
         display::setCurrentView(nullptr);
         gPlayView = nullptr;
         EXPECT_TRUE(played);
-        out[piece + " play " + std::to_string(depth)] = hex(fnv1a(play.surface.pixels));
+        out[piece + " play " + std::to_string(depth)] = hex(fnv1a(platform::surfaceRgb(play.surface)));
         hashViews(d, *info, piece, out);
         image::setCurrentDocument(nullptr);
         image::releaseDocument(d);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/surface.h"
@@ -29,7 +30,7 @@ TEST(Surface, CreateChecksSizeAndDepth)
     EXPECT_FALSE(createSurface(s, 5, 5, 16));
     EXPECT_FALSE(createSurface(s, 100000, 100000, 24));
     ASSERT_TRUE(createSurface(s, 3, 2, 8));
-    EXPECT_EQ(s.pixels.size(), 18u);
+    EXPECT_EQ(s.pixels.size(), 6u);
     EXPECT_EQ(pixelAt(s, 2, 1), kBlack);
     EXPECT_EQ(pixelAt(s, 3, 0), kBlack); // outside
     EXPECT_TRUE(isVisible(s, 2, 1));
@@ -285,6 +286,83 @@ TEST(Surface, DamageIsReportedAndAccumulated)
     EXPECT_EQ(d.right, 10);
     EXPECT_EQ(d.bottom, 10);
     EXPECT_TRUE(isEmpty(takeDamage(s)));
+}
+
+// Rows of every length up to a few vectors, so that the vector loops and their
+// tails both run, with and without the shuffles, against the byte-by-byte rule;
+// pixels are 0x00RRGGBB words.
+TEST(Surface, RowConversionsKeepEachChannelInItsPlace)
+{
+    std::vector<std::uint8_t> bytes(3 * 40);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (bool shuffles : {true, false}) {
+        allowRowShuffles(shuffles);
+        for (int n = 0; n <= 40; ++n) {
+            SCOPED_TRACE(::testing::Message() << shuffles << " " << n);
+            std::vector<Pixel> fromRgb(n + 1, 0xdeadbeef), fromBgr(n + 1, 0xdeadbeef);
+            rgbToPixels(bytes.data(), fromRgb.data(), n);
+            bgrToPixels(bytes.data(), fromBgr.data(), n);
+            std::vector<std::uint8_t> back(3 * n + 1, 0xab);
+            pixelsToRgb(fromRgb.data(), back.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t* p = &bytes[3 * i];
+                ASSERT_EQ(fromRgb[i], static_cast<Pixel>(p[0] << 16 | p[1] << 8 | p[2])) << i;
+                ASSERT_EQ(fromBgr[i], static_cast<Pixel>(p[2] << 16 | p[1] << 8 | p[0])) << i;
+            }
+            EXPECT_EQ(fromRgb[n], 0xdeadbeefu) << "written past the row";
+            EXPECT_EQ(fromBgr[n], 0xdeadbeefu) << "written past the row";
+            EXPECT_TRUE(std::equal(back.begin(), back.begin() + 3 * n, bytes.begin()));
+            EXPECT_EQ(back[3 * n], 0xab) << "written past the row";
+        }
+    }
+    allowRowShuffles(true);
+}
+
+TEST(Surface, RgbRowsGiveTheColoursAsPixelAtDoes)
+{
+    Surface s = surfaceOf(7, 3, kBlack);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            setPixel(s, x, y, {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 80), 7});
+    std::vector<std::uint8_t> rgb = surfaceRgb(s);
+    ASSERT_EQ(rgb.size(), 7u * 3 * 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const std::uint8_t* p = &rgb[(y * 7 + x) * 3];
+            EXPECT_EQ((Rgb{p[0], p[1], p[2]}), pixelAt(s, x, y));
+        }
+    std::vector<std::uint8_t> middle(7 * 3);
+    surfaceRgbRows(s, 1, 1, middle.data());
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(), rgb.begin() + 7 * 3));
+}
+
+// Supplied memory is given back exactly once, by whichever owner holds it last; a
+// surface moved into it keeps its pixels.
+TEST(Surface, SuppliedPixelMemoryIsReleasedOnceByItsLastOwner)
+{
+    std::vector<Pixel> block(12, 0);
+    int released = 0;
+    auto release = [](void* context) { ++*static_cast<int*>(context); };
+    Surface s = surfaceOf(4, 3, kGreen);
+    setPixel(s, 3, 2, kRed);
+    EXPECT_FALSE(replacePixelMemory(s, PixelMemory(block.data(), 11, release, &released))) << "too small";
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(pixelAt(s, 3, 2), kRed);
+    ASSERT_TRUE(replacePixelMemory(s, PixelMemory(block.data(), 12, release, &released)));
+    EXPECT_EQ(s.pixels.data(), block.data());
+    EXPECT_EQ(pixelAt(s, 3, 2), kRed);
+    EXPECT_EQ(pixelAt(s, 0, 0), kGreen);
+    EXPECT_EQ(block[11], toPixel(kRed));
+
+    Surface moved = std::move(s);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(moved.pixels.data(), block.data());
+    EXPECT_EQ(s.pixels.data(), nullptr);
+    // Made again at a new size: the surface lets the supplied memory go.
+    ASSERT_TRUE(createSurface(moved, 2, 2, 24));
+    EXPECT_EQ(released, 2);
+    EXPECT_NE(moved.pixels.data(), block.data());
 }
 
 } // namespace

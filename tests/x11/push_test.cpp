@@ -47,7 +47,8 @@ struct VisualCase {
     const char* name;
     const char* screen;
     bool shm;
-    int mode; // the display mode the visual calls for
+    int mode;    // the display mode the visual calls for
+    bool shared; // the surface's pixels live in the image the server reads
 };
 
 void PrintTo(const VisualCase& c, std::ostream* os) { *os << c.name; }
@@ -79,6 +80,7 @@ TEST_P(X11Push, SurfaceReachesTheWindowExactly)
     paintPattern(surface, {0, 0, kW, kH});
     platform::x11::attachWindow(*session, nullptr, &surface);
     EXPECT_EQ(platform::x11::sessionUsesShm(*session), GetParam().shm);
+    EXPECT_EQ(platform::x11::sessionSharesPixels(*session), GetParam().shared);
     platform::x11::flushDrawing(*session);
     platform::x11::syncDisplay(*session);
 
@@ -101,11 +103,11 @@ TEST_P(X11Push, SurfaceReachesTheWindowExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Visuals, X11Push,
-                         ::testing::Values(VisualCase{"TrueColour24Shm", "200x150x24", true, 24},
-                                           VisualCase{"TrueColour24Plain", "200x150x24", false, 24},
-                                           VisualCase{"TrueColour16", "200x150x16", true, 24},
-                                           VisualCase{"PseudoColour8", "200x150x8", true, 8},
-                                           VisualCase{"PseudoColour8Plain", "200x150x8", false, 8}),
+                         ::testing::Values(VisualCase{"TrueColour24Shm", "200x150x24", true, 24, true},
+                                           VisualCase{"TrueColour24Plain", "200x150x24", false, 24, false},
+                                           VisualCase{"TrueColour16", "200x150x16", true, 24, false},
+                                           VisualCase{"PseudoColour8", "200x150x8", true, 8, false},
+                                           VisualCase{"PseudoColour8Plain", "200x150x8", false, 8, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // On an 8-bit screen whose colormap another client has filled, each colour is shown
@@ -164,6 +166,66 @@ TEST(X11Push, FullColormapGivesTheNearestColours)
                  db = static_cast<long>(shownRgb & 0xff) - c.b;
             ASSERT_EQ(dr * dr + dg * dg + db * db, best) << "at " << x << ", " << y;
         }
+}
+
+// Pixels in memory shared with the server: a surface re-made at a new size gets
+// memory of its own, another surface attached at the same size does not take over
+// the first one's, and a surface outlives the session with its pixels intact.
+TEST(X11Push, SharedPixelsFollowEachSurfaceAndOutliveTheSession)
+{
+    Xvfb server;
+    START_XVFB_OR_SKIP(server, "200x150x24");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    TestDisplay test(server.display());
+    ASSERT_NE(test.get(), nullptr);
+    ::Window host = test.makeWindow(kW, kH);
+    platform::x11::Target target;
+    target.mode = platform::x11::WindowMode::Preview;
+    target.windowId = host;
+    std::string error;
+    auto session = platform::x11::openSession(target, &error);
+    ASSERT_TRUE(session) << error;
+    auto shows = [&](const platform::Surface& surface, int w, int h) {
+        platform::x11::flushDrawing(*session);
+        platform::x11::syncDisplay(*session);
+        auto back = test.read(host);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (back.at(x, y) != platform::toPixel(platform::pixelAt(surface, x, y)))
+                    return ::testing::AssertionFailure() << "at " << x << ", " << y;
+        return ::testing::AssertionSuccess();
+    };
+
+    platform::Surface first;
+    ASSERT_TRUE(platform::createSurface(first, kW - 10, kH - 6, 24));
+    paintPattern(first, {0, 0, kW, kH});
+    platform::x11::attachWindow(*session, nullptr, &first);
+    ASSERT_TRUE(platform::x11::sessionSharesPixels(*session));
+    EXPECT_TRUE(shows(first, kW - 10, kH - 6));
+
+    // Re-made at the window's size, as after a resize: the pattern is drawn again.
+    const platform::Pixel* before = first.pixels.data();
+    ASSERT_TRUE(platform::createSurface(first, kW, kH, 24));
+    platform::x11::flushDrawing(*session); // a push between the re-make and the attach copies
+    paintPattern(first, {0, 0, kW, kH});
+    platform::x11::attachWindow(*session, nullptr, &first);
+    ASSERT_TRUE(platform::x11::sessionSharesPixels(*session));
+    EXPECT_NE(first.pixels.data(), before);
+    EXPECT_TRUE(shows(first, kW, kH));
+
+    platform::Surface second;
+    ASSERT_TRUE(platform::createSurface(second, kW, kH, 24));
+    platform::fillRect(second, {0, 0, kW, kH}, {10, 200, 30});
+    platform::x11::attachWindow(*session, nullptr, &second);
+    ASSERT_TRUE(platform::x11::sessionSharesPixels(*session));
+    EXPECT_NE(second.pixels.data(), first.pixels.data());
+    EXPECT_TRUE(shows(second, kW, kH));
+    EXPECT_EQ(platform::pixelAt(first, 3, 4), patternColour(3, 4));
+
+    session.reset();
+    platform::fillRect(second, {0, 0, kW, kH}, platform::kWhite);
+    EXPECT_EQ(platform::pixelAt(second, kW - 1, kH - 1), platform::kWhite);
+    EXPECT_EQ(platform::pixelAt(first, kW - 1, kH - 1), patternColour(kW - 1, kH - 1));
 }
 
 TEST(X11Session, RootModeSelectsNoKeyOrButtonInput)
