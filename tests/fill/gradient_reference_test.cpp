@@ -329,6 +329,23 @@ image::ColorSpec randomColor(std::mt19937& rng)
     return c;
 }
 
+// A gradient of any shape across a w x h picture, from points a little outside it,
+// for the noise tests.
+image::GradientArgs randomNoiseGradient(std::mt19937& rng, int w, int h)
+{
+    image::GradientArgs a;
+    a.id = 30330;
+    a.type = 13001 + static_cast<int>(rng() % 6);
+    a.startX = static_cast<int>(rng() % (w + 20)) - 10;
+    a.startY = static_cast<int>(rng() % (h + 4)) - 2;
+    a.endX = static_cast<int>(rng() % (w + 20)) - 10;
+    a.endY = static_cast<int>(rng() % (h + 4)) - 2;
+    a.startColor = randomColor(rng);
+    a.endColor = randomColor(rng);
+    a.repetitions = static_cast<int>(rng() % 3);
+    return a;
+}
+
 TEST(GradientReference, RandomGradientsMatchThePlainRules)
 {
     std::mt19937 rng(12345);
@@ -392,16 +409,7 @@ TEST(GradientReference, RgbNoiseFromAnyRegister)
     for (int round = 0; round < 60; ++round) {
         const int w = std::array{3, 13, 15, 40, 257, 600}[rng() % 6];
         const int h = 1 + static_cast<int>(rng() % 4);
-        image::GradientArgs a;
-        a.id = 30330;
-        a.type = 13001 + static_cast<int>(rng() % 6);
-        a.startX = static_cast<int>(rng() % (w + 20)) - 10;
-        a.startY = static_cast<int>(rng() % (h + 4)) - 2;
-        a.endX = static_cast<int>(rng() % (w + 20)) - 10;
-        a.endY = static_cast<int>(rng() % (h + 4)) - 2;
-        a.startColor = randomColor(rng);
-        a.endColor = randomColor(rng);
-        a.repetitions = static_cast<int>(rng() % 3);
+        image::GradientArgs a = randomNoiseGradient(rng, w, h);
         const std::uint32_t before = round % 3 == 0 ? static_cast<std::uint32_t>(rng() % 64) : rng();
         fill::gradientNoise().reg = before;
         SCOPED_TRACE(testing::Message() << "round " << round << " register " << before << " width " << w);
@@ -438,16 +446,7 @@ TEST(GradientReference, NoiseOfEveryPixelTypeFromAnyRegister)
         for (int round = 0; round < 48; ++round) {
             const int w = std::array{3, 13, 15, 40, 300}[rng() % 5];
             const int h = 1 + static_cast<int>(rng() % 3);
-            image::GradientArgs a;
-            a.id = 30330;
-            a.type = 13001 + static_cast<int>(rng() % 6);
-            a.startX = static_cast<int>(rng() % (w + 20)) - 10;
-            a.startY = static_cast<int>(rng() % (h + 4)) - 2;
-            a.endX = static_cast<int>(rng() % (w + 20)) - 10;
-            a.endY = static_cast<int>(rng() % (h + 4)) - 2;
-            a.startColor = randomColor(rng);
-            a.endColor = randomColor(rng);
-            a.repetitions = static_cast<int>(rng() % 3);
+            image::GradientArgs a = randomNoiseGradient(rng, w, h);
             const std::uint32_t before = round < 12 ? registers[round % 6] : rng();
             fill::gradientNoise().reg = before;
             SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(type) << " round " << round

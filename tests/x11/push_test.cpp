@@ -43,6 +43,16 @@ std::uint32_t shown(const platform::Rgb& c, const testing_x11::Readback& back)
     return keep(c.r, back.bits[0]) << 16 | keep(c.g, back.bits[1]) << 8 | keep(c.b, back.bits[2]);
 }
 
+// A session drawing into the test's window as a preview.
+platform::x11::SessionPtr openPreview(::Window host, bool shm, std::string* error)
+{
+    platform::x11::Target target;
+    target.mode = platform::x11::WindowMode::Preview;
+    target.windowId = host;
+    target.useShm = shm;
+    return platform::x11::openSession(target, error);
+}
+
 struct VisualCase {
     const char* name;
     const char* screen;
@@ -64,12 +74,8 @@ TEST_P(X11Push, SurfaceReachesTheWindowExactly)
     ASSERT_NE(test.get(), nullptr);
     ::Window host = test.makeWindow(kW, kH);
 
-    platform::x11::Target target;
-    target.mode = platform::x11::WindowMode::Preview;
-    target.windowId = host;
-    target.useShm = GetParam().shm;
     std::string error;
-    auto session = platform::x11::openSession(target, &error);
+    auto session = openPreview(host, GetParam().shm, &error);
     ASSERT_TRUE(session) << error;
     EXPECT_EQ(platform::x11::sessionWidth(*session), kW);
     EXPECT_EQ(platform::x11::sessionDepth(*session), GetParam().mode);
@@ -135,11 +141,8 @@ TEST(X11Push, FullColormapGivesTheNearestColours)
     XSync(d, False);
     ::Window host = test.makeWindow(kW, kH);
 
-    platform::x11::Target target;
-    target.mode = platform::x11::WindowMode::Preview;
-    target.windowId = host;
     std::string error;
-    auto session = platform::x11::openSession(target, &error);
+    auto session = openPreview(host, true, &error);
     ASSERT_TRUE(session) << error;
     platform::Surface surface;
     ASSERT_TRUE(platform::createSurface(surface, kW, kH, 24));
@@ -179,11 +182,8 @@ TEST(X11Push, SharedPixelsFollowEachSurfaceAndOutliveTheSession)
     TestDisplay test(server.display());
     ASSERT_NE(test.get(), nullptr);
     ::Window host = test.makeWindow(kW, kH);
-    platform::x11::Target target;
-    target.mode = platform::x11::WindowMode::Preview;
-    target.windowId = host;
     std::string error;
-    auto session = platform::x11::openSession(target, &error);
+    auto session = openPreview(host, true, &error);
     ASSERT_TRUE(session) << error;
     auto shows = [&](const platform::Surface& surface, int w, int h) {
         platform::x11::flushDrawing(*session);
