@@ -205,9 +205,10 @@ void jpegFail(j_common_ptr info)
 
 void jpegMessage(j_common_ptr info, int level)
 {
-    // A file that ends early reads as gray: that is a damaged file, not a picture.
+    // Data that ends early, at the file's end or at a marker, leaves the rest of the
+    // picture gray: that is a damaged file, not a picture.
     auto* e = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
         e->truncated = true;
 }
 
@@ -341,7 +342,9 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
         return false;
     }
     std::uint8_t* line = pixels + static_cast<std::size_t>(w) * h * 3;
-    while (info.output_scanline < info.output_height) {
+    // Stops at the first row past the data: a few hundred bytes may declare a picture
+    // of millions of rows, which the decoder would otherwise fill with gray one by one.
+    while (info.output_scanline < info.output_height && !e.truncated) {
         const std::size_t y = info.output_scanline;
         JSAMPROW row = line;
         jpeg_read_scanlines(&info, &row, 1);
@@ -357,8 +360,9 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
             }
         }
     }
-    jpeg_finish_decompress(&info);
     const bool truncated = e.truncated;
+    if (!truncated)
+        jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (truncated) {
         std::free(pixels);

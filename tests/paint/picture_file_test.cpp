@@ -192,6 +192,10 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
     // before its decoder takes the half gigabyte such a picture would need.
     std::filesystem::copy_file(DAUBERY_TEST_DATA "/pictures/small-progressive-jpeg-of-234-megapixels.jpg",
                                scratch.file("huge-claim.jpg"));
+    // And a baseline one of 247 million pixels whose data stops at a marker after the
+    // first rows: refused there, not after decoding every row to gray.
+    std::filesystem::copy_file(DAUBERY_TEST_DATA "/pictures/small-jpeg-of-247-megapixels-with-little-data.jpg",
+                               scratch.file("little-data.jpg"));
 
     struct Case {
         const char* name;
@@ -201,6 +205,7 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
         {"whole.png", "damaged PNG"},       {"whole.jpg", "damaged JPEG"},
         {"notes.txt", "not a PNG or JPEG"}, {"empty.png", "not a PNG or JPEG"},
         {"missing.png", "cannot open"},     {"huge-claim.jpg", "far too small"},
+        {"little-data.jpg", "ends before the picture does"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
