@@ -136,11 +136,6 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
     for (const auto& name : macros) {
         std::vector<std::uint8_t> bytes;
         std::string error = readMacroArgument(name, &bytes);
-        if (error.empty()) {
-            std::string notMacro = host::checkMacroBytes(bytes);
-            if (!notMacro.empty())
-                error = "'" + name + "' " + notMacro;
-        }
         host::RgbImage piece;
         if (error.empty()) {
             error = renderPiece(bytes, screenWidth, screenHeight, &piece);

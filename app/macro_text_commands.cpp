@@ -1,5 +1,4 @@
 #include "app/tools.h"
-#include "host/headless_render.h"
 #include "host/image_file.h"
 #include "macro/macro_text.h"
 
@@ -29,11 +28,6 @@ int dumpCommand(const std::vector<std::string_view>& args)
     std::string name(args[0]);
     std::vector<std::uint8_t> bytes;
     std::string error = readMacroArgument(name, &bytes);
-    if (error.empty()) {
-        std::string notMacro = host::checkMacroBytes(bytes);
-        if (!notMacro.empty())
-            error = "'" + name + "' " + notMacro;
-    }
     if (!error.empty()) {
         reportError("dump", error);
         return 1;

@@ -230,11 +230,6 @@ int renderCommand(const std::vector<std::string_view>& args)
 
     std::vector<std::uint8_t> macro;
     std::string error = readMacroArgument(r.macro, &macro);
-    if (error.empty()) {
-        std::string notMacro = host::checkMacroBytes(macro);
-        if (!notMacro.empty())
-            error = "'" + r.macro + "' " + notMacro;
-    }
     if (!error.empty())
         return failure(error);
     options.macro = macro;

@@ -1,5 +1,6 @@
 #include "app/tools.h"
 #include "host/art_list.h"
+#include "host/headless_render.h"
 #include "host/image_file.h"
 
 #include <cstdio>
@@ -34,6 +35,9 @@ std::string readMacroArgument(const std::string& name, std::vector<std::uint8_t>
     std::string error = host::readInputFile(path, bytes);
     if (!error.empty())
         return "cannot read '" + name + "': " + error;
+    std::string notMacro = host::checkMacroBytes(*bytes);
+    if (!notMacro.empty())
+        return "'" + name + "' " + notMacro;
     return {};
 }
 

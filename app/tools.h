@@ -19,8 +19,9 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
                         int screenHeight);
 
 // A macro named on the command line: an existing path, "-" for standard input, or
-// the file name or title of a piece in the art list. Reads its bytes once; on
-// failure gives one line for the user ("cannot read 'x': is a folder").
+// the file name or title of a piece in the art list. Reads its bytes once and checks
+// they are a macro; on failure gives one line for the user ("cannot read 'x': is a
+// folder").
 std::string readMacroArgument(const std::string& name, std::vector<std::uint8_t>* bytes);
 
 // "daubery TOOL: MESSAGE" on stderr.

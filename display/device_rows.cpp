@@ -231,7 +231,7 @@ void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* 
 // Whether the shown colour of every dither result is made of per-channel values.
 bool channelsIndependent(const DeviceRows& rows)
 {
-    auto rgb = [](int r, int g, int b) { return platform::toPixel({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)}); };
+    auto rgb = [](int r, int g, int b) { return static_cast<Pixel>(r << 16 | g << 8 | b); };
     if (rows.cubeDither) {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
