@@ -414,22 +414,8 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     startServer("800x600x24");
     if (IsSkipped())
         return;
-    // A quick macro, then one long stroke of a wide brush.
-    addArt(builtArt("evening-lake"), "a-quick.bcm");
-    std::string text = "title \"B long stroke\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
-                       "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
-                       "color=rgb(20,20,160) points=[";
-    for (int i = 0; i < 20000; ++i) {
-        char point[32];
-        std::snprintf(point, sizeof point, "(%d,%d) ", i * 37 % 600, i * 53 % 450);
-        text += point;
-    }
-    text += "]\n";
-    testing_program::writeText(scratch.file("long.txt"), text);
-    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-
-    // Logging on; the install folder (where the log goes) is a folder of the test's.
+    // Logging on; the art is found in the install folder (where the log goes too), a
+    // folder of the test's, so the saver stores the macro it plays in the settings.
     std::string config = env["XDG_CONFIG_HOME"] + "/daubery";
     std::string install = scratch.file("install");
     std::filesystem::create_directories(config);
@@ -438,9 +424,28 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
                                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                                "\"bLog\"=dword:00000001\n");
     testing_program::writeText(config + "/daubery.ini", "[Daubery]\nInstallPath=" + install + "\n");
+    art = install;
+
+    // A quick macro, then long strokes of a wide brush: seconds of painting even in
+    // the release build; the log shows afterwards that the signal came while they played.
+    addArt(builtArt("evening-lake"), "a-quick.bcm");
+    std::string text = "title \"B long strokes\"\n";
+    for (int stroke = 0; stroke < 10; ++stroke) {
+        text += "PaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" hasPressure=0 size=120 feather=50 "
+                "resolution=0 transparency=0 mergeMode=0 color=rgb(20,20,160) points=[";
+        for (int i = 0; i < 20000; ++i) {
+            char point[32];
+            std::snprintf(point, sizeof point, "(%d,%d) ", (i + stroke) * 37 % 600, i * 53 % 450);
+            text += point;
+        }
+        text += "]\n";
+    }
+    testing_program::writeText(scratch.file("long.txt"), text);
+    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver, {"--root", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
+    ASSERT_TRUE(startSaver(saver, {"--root", "--paint-seconds", "0", "--delay", "0"}));
     // The log has its first line once the quick macro is done; the long stroke follows.
     std::string logPath;
     for (int i = 0; i < 3000 && logPath.empty() && saver.running(); ++i) {
@@ -449,7 +454,6 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(logPath.empty()) << "no log line: " << saverOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(saver.running()) << "the long stroke ended before the signal";
 
     auto sent = std::chrono::steady_clock::now();
@@ -458,12 +462,28 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_TRUE(status) << "SIGTERM did not end it";
     RecordProperty("milliseconds_to_end", static_cast<int>(ms));
-    std::printf("ended %lld ms after SIGTERM, %s\n", static_cast<long long>(ms),
-                WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? "through the destroy path" : "by the watchdog");
+    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(ms));
+    // The destroy path ends with status 0; the watchdog, which ends a run stuck
+    // after the signal, with 143.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "not ended through the destroy path: " << (WIFEXITED(*status) ? "exit status " : "signal ")
+        << (WIFEXITED(*status) ? WEXITSTATUS(*status) : WTERMSIG(*status)) << "\n"
+        << saverOutput();
+    // At once: the watchdog would have struck at 90 ms; the rest is the test's polling
+    // and a loaded machine.
+    EXPECT_LT(ms, 2000);
+    // The settings the run stored, complete, and no half-written file beside them.
+    std::string settings = readText(config + "/settings.reg");
+    EXPECT_EQ(settings.rfind("REGEDIT4", 0), 0u) << settings;
+    EXPECT_NE(settings.find("\"iMacroNum\"=dword:"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("/b-long.bcm\"=dword:00000001"), std::string::npos) << settings;
+    for (const auto& entry : std::filesystem::directory_iterator(config))
+        EXPECT_TRUE(entry.path().filename() == "settings.reg" || entry.path().filename() == "daubery.ini")
+            << "left behind: " << entry.path();
 
     std::string log = readText(logPath);
     EXPECT_EQ(log.rfind(art + "/a-quick.bcm ", 0), 0u) << log;
-    EXPECT_EQ(log.find("b-long"), std::string::npos) << "an unfinished macro has no line";
+    EXPECT_EQ(log.find("b-long"), std::string::npos) << "the signal came after the long macro: " << log;
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the line is complete";
 }
