@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -142,12 +147,25 @@ TEST_F(WindowTest, WaitReturnsAtOnceWhenSomethingIsPending)
 TEST_F(WindowTest, BlockedWaitWakesOnRequestedClose)
 {
     platform::createWindow(10, 10, recordingProc, nullptr);
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The close is asked only once this thread sleeps in the kernel, inside the wait:
+    // a close asked before the wait would prove nothing about waking it.
+    const std::string state = "/proc/self/task/" + std::to_string(::gettid()) + "/stat";
+    bool sawBlocked = false;
+    std::thread closer([&] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!sawBlocked && std::chrono::steady_clock::now() < end) {
+            std::ifstream in(state);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            auto close = text.rfind(')');
+            sawBlocked = close != std::string::npos && text.compare(close, 3, ") S") == 0;
+            if (!sawBlocked)
+                std::this_thread::yield();
+        }
         platform::requestClose();
     });
     EXPECT_TRUE(platform::waitMessage(86'400'000));
     closer.join();
+    EXPECT_TRUE(sawBlocked) << "the wait never blocked";
 }
 
 TEST_F(WindowTest, HeadlessWaitEndsAtItsTimeout)
