@@ -282,7 +282,9 @@ TEST(ScreenHashes, EveryScreenMatchesTheRecordedPictures)
     for (const auto& name : skipped)
         ADD_FAILURE() << "no recorded screen hashes for the shipped piece '" << name
                       << "'. Record them with\n  DAUBERY_RECORD_SCREEN_HASHES=/tmp/hashes.txt <build folder>/test_integration"
-                      << " --gtest_filter=ScreenHashes.*\nand add the piece's lines of /tmp/hashes.txt to " << kFixture;
+                      << " --gtest_filter=ScreenHashes.*\nand copy /tmp/hashes.txt over " << kFixture
+                      << " (the noise registers run on from piece to piece, so a new piece also changes the hashes"
+                      << " of the pieces played after it)";
 }
 
 // The colour a true-colour screen shows for the pixel at (x, y) of the buffer, by the
