@@ -9,7 +9,7 @@
 #include "fill/gradient_state.h"
 #include "fill/noise.h"
 #include "image/conversion.h"
-#include "simd/level.h"
+#include "simd/loops.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -261,7 +261,8 @@ std::uint32_t entryWord(const std::uint8_t* blend, int i)
            static_cast<std::uint32_t>(e[2]) << 16;
 }
 
-// bytes of colour with their noise, held to 0..255; compiled for AVX2 as well.
+// bytes of colour with their noise, held to 0..255; compiled for AVX2 as well
+// (simd/loops.h).
 __attribute__((always_inline)) inline void addNoiseLoop(std::uint8_t* __restrict out,
                                                         const std::uint8_t* __restrict colours,
                                                         const std::int8_t* __restrict noise, int bytes)
@@ -270,27 +271,9 @@ __attribute__((always_inline)) inline void addNoiseLoop(std::uint8_t* __restrict
         out[k] = clampByte(colours[k] + noise[k]);
 }
 
-void addNoisePlain(std::uint8_t* __restrict out, const std::uint8_t* __restrict colours,
-                   const std::int8_t* __restrict noise, int bytes)
-{
-    addNoiseLoop(out, colours, noise, bytes);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void addNoiseAvx2(std::uint8_t* __restrict out, const std::uint8_t* __restrict colours,
-                                                  const std::int8_t* __restrict noise, int bytes)
-{
-    addNoiseLoop(out, colours, noise, bytes);
-}
-#endif
-
 void addNoise(std::uint8_t* out, const std::uint8_t* colours, const std::int8_t* noise, int bytes)
 {
-#if defined(__x86_64__)
-    if (simd::atLeast(simd::Level::Avx2))
-        return addNoiseAvx2(out, colours, noise, bytes);
-#endif
-    addNoisePlain(out, colours, noise, bytes);
+    simd::vectorLoop<addNoiseLoop>(out, colours, noise, bytes);
 }
 
 #if defined(__x86_64__)

@@ -11,7 +11,7 @@
 #endif
 
 #include "image/color.h"
-#include "simd/level.h"
+#include "simd/loops.h"
 
 namespace image {
 
@@ -69,7 +69,7 @@ constexpr int byteResult(int s, int d)
 
 // weighted() over a run of bytes with their weights. The sum never passes
 // 256 x 255 + 128, so 16 bits hold it and each vector takes twice as many bytes;
-// the loop is compiled for AVX2 as well.
+// the loop is compiled for AVX2 as well (simd/loops.h).
 __attribute__((always_inline)) inline void weightedRunLoop(std::uint8_t* d, const std::uint8_t* s,
                                                            const std::uint16_t* weights, int n)
 {
@@ -80,26 +80,9 @@ __attribute__((always_inline)) inline void weightedRunLoop(std::uint8_t* d, cons
     }
 }
 
-void weightedRunPlain(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* weights, int n)
-{
-    weightedRunLoop(d, s, weights, n);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void weightedRunAvx2(std::uint8_t* d, const std::uint8_t* s,
-                                                     const std::uint16_t* weights, int n)
-{
-    weightedRunLoop(d, s, weights, n);
-}
-#endif
-
 void weightedRun(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* weights, int n)
 {
-#if defined(__x86_64__)
-    if (simd::atLeast(simd::Level::Avx2))
-        return weightedRunAvx2(d, s, weights, n);
-#endif
-    weightedRunPlain(d, s, weights, n);
+    simd::vectorLoop<weightedRunLoop>(d, s, weights, n);
 }
 
 #if defined(__x86_64__)

@@ -5,6 +5,7 @@
 #include "fill/noise.h"
 #include "image/command_args.h"
 #include "image/conversion.h"
+#include "simd/level.h"
 #include "tests/fill/fill_fixtures.h"
 
 namespace {
@@ -488,6 +489,38 @@ TEST_F(GradientTest, MaskedAndTranslucentGradientsMergeTheOpaqueRows)
                 }
             }
         }
+    }
+}
+
+// Every shape on every pixel type, plain and repeated and mirrored, over rows long
+// enough for the vector loops and their tails: the same pixels, and the same noise
+// register after, at every vector level as with the portable loops.
+TEST_F(GradientTest, EveryVectorLevelPaintsWhatThePortableLoopsPaint)
+{
+    auto paintAll = [] {
+        fill::resetGradientNoise();
+        std::vector<std::vector<Px>> pictures;
+        for (PixelType type : {PixelType::Gray, PixelType::Rgb, PixelType::Cmyk})
+            for (int shape = fill::kGradientLinear; shape <= fill::kGradientRectangleToo; ++shape)
+                for (int repetitions : {1, 3}) {
+                    auto d = makeDocument(type, 203, 29, 40);
+                    image::GradientArgs a =
+                        gradient(shape, 17, 5, 180, 23, filltest::rgb(10, 200, 30), filltest::rgb(250, 20, 140));
+                    a.repetitions = repetitions;
+                    a.mirror = repetitions > 1;
+                    EXPECT_EQ(fill::executeGradient(d.get(), &a), 1);
+                    pictures.push_back(picture(d.get()));
+                }
+        return pictures;
+    };
+    std::vector<std::vector<Px>> portable;
+    {
+        simd::ScopedLevel plain(simd::Level::Plain);
+        portable = paintAll();
+    }
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        EXPECT_TRUE(paintAll() == portable) << simd::levelName(level);
     }
 }
 
