@@ -1,8 +1,9 @@
-// The style names that the help page, the manual page and the README give are the
-// painter's own table of styles, in its order.
+// The style names that the help page, the manual page, the README and the HTML help
+// give are the painter's own table of styles, in its order.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,20 +20,21 @@ std::string readSource(const std::string& relative)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string joined(const std::string& between, const std::string& last, bool markDefault)
+std::string joined(const std::string& between, const std::string& last, bool markDefault,
+                   const std::string& open = "", const std::string& close = "")
 {
     std::string text;
     for (int i = 0; i < paint::kStyleCount; ++i) {
         if (i > 0)
             text += i + 1 < paint::kStyleCount ? between : last;
-        text += paint::styleName(static_cast<paint::Style>(i));
+        text += open + std::string(paint::styleName(static_cast<paint::Style>(i))) + close;
         if (markDefault && static_cast<paint::Style>(i) == paint::PaintOptions{}.style)
             text += " (default)";
     }
     return text;
 }
 
-TEST(StyleNames, TheHelpTheManualAndTheReadmeNameTheTablesStyles)
+TEST(StyleNames, TheHelpTextsNameTheTablesStyles)
 {
     const std::string help(app::kPaintHelpPage);
     EXPECT_NE(help.find("--style S        " + joined(", ", " or ", true) + "\n"), std::string::npos) << help;
@@ -42,6 +44,10 @@ TEST(StyleNames, TheHelpTheManualAndTheReadmeNameTheTablesStyles)
     const std::string readme = readSource("README.md");
     ASSERT_FALSE(readme.empty());
     EXPECT_NE(readme.find("`--style " + joined("|", "|", false) + "`"), std::string::npos);
+    std::string html = readSource("docs/help/daubery.html");
+    ASSERT_FALSE(html.empty());
+    std::replace(html.begin(), html.end(), '\n', ' ');
+    EXPECT_NE(html.find("Styles are " + joined(", ", " and ", false, "<code>", "</code>") + ";"), std::string::npos);
 }
 
 } // namespace
