@@ -195,7 +195,7 @@ inline constexpr const std::array<CommandDescriptor, kCommandCount>& kCommandTab
 consteval std::uint8_t commandByte(std::string_view name)
 {
     for (const CommandDescriptor& d : kCommandTable)
-        if (d.name == name && d.reader)
+        if (d.name == name && (d.form == BinaryForm::Arguments || d.form == BinaryForm::NoArguments))
             return static_cast<std::uint8_t>(d.row);
     throw "no row of that name can be carried in a macro file";
 }

@@ -298,6 +298,7 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
     if (testing_x11::findProgram("xdotool").empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     addArt(builtArt("primaries"), "primaries.bcm");
+    Picture expected = rendered(art + "/primaries.bcm", 640, 480, 24);
     TestDisplay test(server.display());
     // Focus moved away from the saver to another window of the test's.
     ::Window other = test.makeWindow(50, 50);
@@ -312,7 +313,7 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
         SCOPED_TRACE(closer.name);
         xdotool(server.display(), "mousemove 300 200");
         SaverProcess saver;
-        ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0"}));
+        ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
         ::Window window = findSaverWindow(test);
         ASSERT_NE(window, 0u) << saverOutput();
         XWindowAttributes a{};
@@ -320,9 +321,24 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
         EXPECT_EQ(a.width, 640);
         EXPECT_EQ(a.height, 480);
         EXPECT_TRUE(a.override_redirect);
-        // A jiggle of a pixel or two is not a reason to close.
+        auto difference = waitForPicture(test, window, expected, saver);
+        ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
+        // A jiggle of a pixel or two is not a reason to close. The window is then
+        // covered and uncovered: the saver gets the expose after the motion, so once
+        // it has painted the picture again it has also seen the motion.
         xdotool(server.display(), "mousemove_relative 2 1");
-        EXPECT_FALSE(saver.waitFor(300)) << "closed on a two-pixel motion";
+        // A saver that closed on the motion took its window along: the cover's
+        // requests then fail, which must not end the test before it says why.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ::Window cover = XCreateSimpleWindow(test.get(), window, 0, 0, 320, 240, 0, 0, 0xffffff);
+        XMapWindow(test.get(), cover);
+        XSync(test.get(), False);
+        XDestroyWindow(test.get(), cover);
+        XSync(test.get(), False);
+        difference = waitForPicture(test, window, expected, saver);
+        XSetErrorHandler(previous);
+        ASSERT_TRUE(saver.running()) << "closed on a two-pixel motion";
+        ASSERT_EQ(difference.pixels, 0) << "after an expose: " << difference;
         ASSERT_EQ(xdotool(server.display(), closer.input), 0);
         auto status = saver.waitFor(kExitTimeoutMs);
         ASSERT_TRUE(status) << "still running after xdotool " << closer.input;
