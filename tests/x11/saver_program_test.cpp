@@ -243,12 +243,14 @@ TEST_F(SaverOnX, PreviewEndsWhenItsWindowGoes)
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--window-id", id, "--art", art}));
     // Once it draws, it has the window.
-    for (int i = 0; i < 2500 && saver.running(); ++i) {
+    bool drew = false;
+    for (int i = 0; i < 2500 && !drew && saver.running(); ++i) {
         auto shown = test.read(window);
-        if (std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; }))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drew = std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; });
+        if (!drew)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_TRUE(drew) << "it never drew in the window: " << saverOutput();
     ASSERT_TRUE(saver.running()) << saverOutput();
     XDestroyWindow(test.get(), window);
     XSync(test.get(), False);
