@@ -5,11 +5,12 @@
 // pumps inside long commands). Prints, per macro, the longest gap between two pumps,
 // the command it fell in, and the whole playing time. Not a timed benchmark: run it
 // by hand, `pump_gap_bench [macro.bcm ...]` (no arguments: the built art and the
-// fixtures).
+// fixtures); `pump_gap_bench --depth 8 [macro.bcm ...]` for the screen of a lower depth.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,14 +68,14 @@ struct Played {
     long pumps = 0;
 };
 
-bool play(const std::string& path, Played* out)
+bool play(const std::string& path, int depth, Played* out)
 {
     host::PictureLayout layout = host::computePictureLayout(1920, 1080, 100);
     image::Document* document = host::newPictureDocument(layout);
     if (!document)
         return false;
     host::ScreenSession session;
-    if (!host::openScreenSession(session, document, 1920, 1080, 24, layout))
+    if (!host::openScreenSession(session, document, 1920, 1080, depth, layout))
         return false;
     platform::invalidateRect(session.window, nullptr, true);
     host::updateScreen(session);
@@ -145,6 +146,13 @@ int main(int argc, char** argv)
         double limitMs;
         std::vector<std::string> macros;
     };
+    // `--depth 8` or `--depth 4` first: the screen of that depth, as the saver's --depth.
+    int depth = 24;
+    if (argc > 2 && std::string(argv[1]) == "--depth") {
+        depth = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     std::vector<Group> groups;
     if (argc > 1) {
         groups.push_back({"given", 50, {argv + 1, argv + argc}});
@@ -154,10 +162,11 @@ int main(int argc, char** argv)
     }
     int over = 0;
     for (const Group& group : groups) {
-        std::printf("%s (longest gap allowed %.0f ms), 1920 x 1080 screen:\n", group.name, group.limitMs);
+        std::printf("%s (longest gap allowed %.0f ms), 1920 x 1080 screen at depth %d:\n", group.name, group.limitMs,
+                    depth);
         for (const std::string& path : group.macros) {
             Played p;
-            if (!play(path, &p)) {
+            if (!play(path, depth, &p)) {
                 std::printf("  %-48s cannot be played\n", fs::path(path).filename().c_str());
                 continue;
             }
