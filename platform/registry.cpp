@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/file_replace.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -630,29 +631,29 @@ std::string registryBackupPath(const RegistryFile& file)
 int saveRegistryFile(RegistryFile& file)
 {
     if (file.state == RegistryLoad::Unreadable) {
-        file.lastError = "cannot read " + file.path + ", so it is not written over";
+        file.lastError = "cannot read " + quotedName(file.path) + ", so it is not written over";
         return 0;
     }
     std::size_t slash = file.path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash))) {
-        file.lastError = "cannot make the folder " + file.path.substr(0, slash) + ": " + std::strerror(errno);
+        file.lastError = "cannot make the folder " + quotedName(file.path.substr(0, slash)) + ": " + std::strerror(errno);
         return 0;
     }
     if (file.backUpBeforeRewrite && file.backupPath.empty()) {
         std::string backup = registryBackupPath(file);
         if (backup.empty()) {
-            file.lastError = "no free name for a backup of " + file.path;
+            file.lastError = "no free name for a backup of " + quotedName(file.path);
             return 0;
         }
         if (!replaceFile(backup, file.unparsedOriginal)) {
-            file.lastError = "cannot write " + backup + ": " + std::strerror(errno);
+            file.lastError = "cannot write " + quotedName(backup) + ": " + std::strerror(errno);
             return 0;
         }
         file.backupPath = backup;
     }
     std::string text = formatRegistryText(file.store);
     if (!replaceFile(file.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-        file.lastError = "cannot write " + file.path + ": " + std::strerror(errno);
+        file.lastError = "cannot write " + quotedName(file.path) + ": " + std::strerror(errno);
         return 0;
     }
     file.lastError.clear();
