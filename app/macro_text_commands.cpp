@@ -57,7 +57,7 @@ int asmCommand(const std::vector<std::string_view>& args)
         } else if (arg == "--quiet" || arg == "-q") {
             quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            reportError("asm", "unknown option " + platform::quotedName(std::string(arg)) + " (see daubery asm --help)");
+            reportError("asm", "unknown option " + platform::quotedName(arg) + " (see daubery asm --help)");
             return 2;
         } else if (input.empty()) {
             input = arg;

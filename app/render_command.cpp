@@ -85,7 +85,7 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("png, ppm or bmp"))
                 return 2;
             if (host::imageFileKindByName(std::string(v)) == host::ImageFileKind::Unknown)
-                return usageError("--format takes png, ppm or bmp, not " + platform::quotedName(std::string(v)) + "");
+                return usageError("--format takes png, ppm or bmp, not " + platform::quotedName(v));
             r.format = v;
         } else if (arg == "--screen") {
             if (!value("WIDTHxHEIGHT"))
@@ -105,20 +105,21 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("document or screen"))
                 return 2;
             if (v != "document" && v != "screen")
-                return usageError("--view takes document or screen, not " + platform::quotedName(std::string(v)) + "");
+                return usageError("--view takes document or screen, not " + platform::quotedName(v));
             r.view = v == "screen" ? host::RenderView::Screen : host::RenderView::Document;
         } else if (arg == "--depth") {
             int d = 0;
             if (!value("24, 8 or 4"))
                 return 2;
             if (!parseInt(v, &d) || (d != 24 && d != 8 && d != 4))
-                return usageError("--depth takes 24, 8 or 4, not " + platform::quotedName(std::string(v)) + "");
+                return usageError("--depth takes 24, 8 or 4, not " + platform::quotedName(v));
             r.depth = d;
         } else if (arg == "--video") {
             if (!value("a file name ending .mp4, .webm or .gif"))
                 return 2;
             if (videoKind(std::string(v)) == VideoKind::Unknown)
-                return usageError("--video makes .mp4, .webm or .gif files; name it so (" + platform::quotedName(std::string(v)) + ")");
+                return usageError("--video makes .mp4, .webm or .gif files; name it so (" + platform::quotedName(v) +
+                                  ")");
             r.video = v;
         } else if (arg == "--frames") {
             if (!value("a folder"))
@@ -133,14 +134,14 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("a whole number of seconds"))
                 return 2;
             if (!parseInt(v, &s) || s < 1 || s > kMaxSeconds)
-                return usageError("--seconds takes a whole number from 1 to 3600, not " + platform::quotedName(std::string(v)) + "");
+                return usageError("--seconds takes a whole number from 1 to 3600, not " + platform::quotedName(v));
             r.seconds = s;
         } else if (arg == "--fps") {
             int f = 0;
             if (!value("frames per second"))
                 return 2;
             if (!parseInt(v, &f) || f < 1 || f > kMaxFps)
-                return usageError("--fps takes a whole number from 1 to 120, not " + platform::quotedName(std::string(v)) + "");
+                return usageError("--fps takes a whole number from 1 to 120, not " + platform::quotedName(v));
             r.fps = f;
         } else if (arg == "--contact-sheet") {
             if (!value("a file name ending .png"))
@@ -149,7 +150,7 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
         } else if (arg == "--quiet" || arg == "-q") {
             r.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + platform::quotedName(std::string(arg)) + "");
+            return usageError("unknown option " + platform::quotedName(arg));
         } else if (r.macro.empty()) {
             r.macro = arg;
         } else {
@@ -176,7 +177,8 @@ int checkRequest(const RenderRequest& r)
     if (r.macro.empty())
         return usageError("no macro given (daubery render MACRO -o OUT.png)");
     if (!r.extraMacros.empty())
-        return usageError("more than one macro given (" + platform::quotedName(r.extraMacros.front()) + "); --contact-sheet shows many");
+        return usageError("more than one macro given (" + platform::quotedName(r.extraMacros.front()) +
+                          "); --contact-sheet shows many");
     if (r.output.empty() && !timeLapse)
         return usageError("no output given (-o OUT.png, --video OUT.mp4 or --frames DIR)");
     if (r.output == "-" && !r.format)

@@ -155,7 +155,7 @@ std::string FramesFolder::write(const host::RgbImage& frame)
         lastFile_ = host::encodePng(frame, kFramePngLevel);
         lastPixels_ = frame.pixels;
         if (lastFile_.empty())
-            return "cannot encode the frame " + platform::quotedName(path) + "";
+            return "cannot encode the frame " + platform::quotedName(path);
     }
     std::string error = host::writeOutputFile(path, lastFile_);
     if (!error.empty())
@@ -213,7 +213,8 @@ std::string VideoEncoder::start(const std::string& path, int fps, int width, int
     std::error_code ec;
     fs::path folder = fs::path(path).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        return "cannot write " + platform::quotedName(path) + ": there is no folder " + platform::quotedName(folder.string()) + "";
+        return "cannot write " + platform::quotedName(path) + ": there is no folder " +
+               platform::quotedName(folder.string());
     if (!programOnPath("ffmpeg"))
         return "--video needs the ffmpeg program, which is not installed (on Debian: apt-get install ffmpeg); "
                "--frames DIR writes the frames without it";

@@ -30,7 +30,8 @@ std::string readMacroArgument(const std::string& name, std::vector<std::uint8_t>
         // Not a file here: a piece of the art list by its file name or title.
         std::optional<std::string> art = host::findArtByName(name);
         if (!art)
-            return "cannot open " + platform::quotedName(name) + ": no such file, and no art of that name (see daubery list)";
+            return "cannot open " + platform::quotedName(name) +
+                   ": no such file, and no art of that name (see daubery list)";
         path = *art;
     }
     std::string error = host::readInputFile(path, bytes);

@@ -636,7 +636,8 @@ int saveRegistryFile(RegistryFile& file)
     }
     std::size_t slash = file.path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash))) {
-        file.lastError = "cannot make the folder " + quotedName(file.path.substr(0, slash)) + ": " + std::strerror(errno);
+        file.lastError =
+            "cannot make the folder " + quotedName(file.path.substr(0, slash)) + ": " + std::strerror(errno);
         return 0;
     }
     if (file.backUpBeforeRewrite && file.backupPath.empty()) {
