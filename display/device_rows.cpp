@@ -314,12 +314,18 @@ struct ValueColours {
     {
         const std::vector<platform::Rgb>* selected = dc.palette ? &dc.palette->entries : nullptr;
         // Values past the table's count take a fixed colour: only the table's entries count.
+        // Compared as bytes: colours are three bytes without padding.
+        static_assert(sizeof(platform::Rgb) == 3);
         const auto n = static_cast<std::size_t>(std::clamp(header.colourCount, 0, 256));
         const bool sameTable = header.paletteIndices
-                                   ? std::equal(indices.begin(), indices.begin() + n, header.indices.begin())
-                                   : std::equal(tableColours.begin(), tableColours.begin() + n, header.colours.begin());
+                                   ? std::memcmp(indices.data(), header.indices.data(), n * sizeof indices[0]) == 0
+                                   : std::memcmp(tableColours.data(), header.colours.data(), n * 3) == 0;
+        const bool samePalette = selected ? selected->size() == palette.size() &&
+                                                (palette.empty() ||
+                                                 std::memcmp(selected->data(), palette.data(), palette.size() * 3) == 0)
+                                          : palette.empty();
         return valid && depth == dc.depth && paletteIndices == header.paletteIndices &&
-               colourCount == header.colourCount && sameTable && (selected ? *selected == palette : palette.empty());
+               colourCount == header.colourCount && sameTable && samePalette;
     }
     void keep(const platform::Surface& dc, const platform::DibHeader& header)
     {
