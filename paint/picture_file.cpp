@@ -453,19 +453,17 @@ struct JpegJobEnd {
     }
 };
 
-// Decoding memory a JPEG file may use: 64 MB, and 256 bytes more for every byte of
-// the file (a photograph compresses well below that), at most 2 GB.
-long jpegMemoryAllowance(std::FILE* file)
+// Decoding memory a JPEG file of `fileBytes` may use: 64 MB, and 256 bytes more for
+// every byte of the file (a photograph compresses well below that), at most 2 GB.
+long jpegMemoryAllowance(long long fileBytes)
 {
     constexpr long long kBase = 64LL << 20;
     constexpr long long kMost = 2LL << 30;
-    struct stat st{};
-    long long size = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
-    return static_cast<long>(std::min(kMost, kBase + 256 * size));
+    return static_cast<long>(std::min(kMost, kBase + 256 * std::max(0LL, fileBytes)));
 }
 
-bool decodeJpeg(std::FILE* file, const Head& head, Picture* out, int* orientation, std::string* error,
-                int atLeastWidth, int atLeastHeight)
+bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, Picture* out, int* orientation,
+                std::string* error, int atLeastWidth, int atLeastHeight)
 {
     auto job = std::make_unique<JpegJob>();
     job->info.err = jpeg_std_error(&job->error.manager);
@@ -475,7 +473,7 @@ bool decodeJpeg(std::FILE* file, const Head& head, Picture* out, int* orientatio
     job->head = head;
     job->atLeastWidth = atLeastWidth;
     job->atLeastHeight = atLeastHeight;
-    job->memoryAllowance = jpegMemoryAllowance(file);
+    job->memoryAllowance = jpegMemoryAllowance(fileBytes);
     JpegJobEnd end{job.get()};
     auto damaged = [&] {
         if (job->error.manager.msg_code == JERR_NO_BACKING_STORE)
@@ -509,6 +507,22 @@ bool decodeJpeg(std::FILE* file, const Head& head, Picture* out, int* orientatio
     *out = makePicture(job->width, job->height);
     std::memcpy(out->rgb.data(), job->pixels, out->rgb.size());
     return true;
+}
+
+// The rest of a stream after `bytes`, at most 1 GB in all; false at a read error or
+// past that.
+bool readRest(std::FILE* file, std::vector<std::uint8_t>* bytes)
+{
+    constexpr std::size_t kMost = std::size_t{1} << 30;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0)
+            return !std::ferror(file);
+        if (bytes->size() + n > kMost)
+            return false;
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    }
 }
 
 struct InputEnd {
@@ -547,7 +561,26 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
     } else if (head.size >= 3 && head.bytes[0] == 0xFF && head.bytes[1] == 0xD8 && head.bytes[2] == 0xFF) {
         Picture decoded;
         int orientation = 1;
-        ok = decodeJpeg(input.file, head, &decoded, &orientation, &why, atLeastWidth, atLeastHeight);
+        if (::fstat(::fileno(input.file), &st) == 0 && S_ISREG(st.st_mode)) {
+            ok = decodeJpeg(input.file, head, st.st_size, &decoded, &orientation, &why, atLeastWidth, atLeastHeight);
+        } else {
+            // A pipe tells its length only at its end, and the decoder's memory
+            // allowance goes by the length: the stream is held first.
+            std::vector<std::uint8_t> bytes(head.bytes, head.bytes + head.size);
+            if (!readRest(input.file, &bytes)) {
+                *error = "cannot read " + name + ": " +
+                         (std::ferror(input.file) ? std::strerror(errno) : "a JPEG from a pipe is read up to 1 GB");
+                return false;
+            }
+            std::FILE* memory = ::fmemopen(bytes.data(), bytes.size(), "rb");
+            if (!memory) {
+                *error = "not enough memory for the picture";
+                return false;
+            }
+            ok = decodeJpeg(memory, Head{}, static_cast<long long>(bytes.size()), &decoded, &orientation, &why,
+                            atLeastWidth, atLeastHeight);
+            std::fclose(memory);
+        }
         if (ok)
             *out = orient(decoded, orientation);
     } else if (std::ferror(input.file)) {

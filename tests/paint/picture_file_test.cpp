@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace paint {
@@ -293,6 +296,59 @@ TEST(PictureFile, ReadsJpegUprightByItsOrientation)
     ASSERT_EQ(read.height, 64);
     expectNear(read.at(28, 4), 250, 240, 128, 12);
     expectNear(read.at(4, 60), 10, 20, 128, 12);
+}
+
+TEST(PictureFile, ReadsALargeProgressiveJpegFromAPipe)
+{
+    // A progressive JPEG holds all its coefficients until the last scan: for 12
+    // million pixels in full colour more than the allowance of a file whose length
+    // is not known, which a pipe's is not until its end.
+    Scratch scratch;
+    constexpr int kW = 4000, kH = 3000;
+    {
+        std::FILE* f = std::fopen(scratch.file("large.jpg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        jpeg_compress_struct info{};
+        jpeg_error_mgr err{};
+        info.err = jpeg_std_error(&err);
+        jpeg_create_compress(&info);
+        jpeg_stdio_dest(&info, f);
+        info.image_width = kW;
+        info.image_height = kH;
+        info.input_components = 3;
+        info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&info);
+        for (int c = 0; c < 3; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<std::uint8_t> row(kW * 3);
+        while (info.next_scanline < info.image_height) {
+            for (int x = 0; x < kW; ++x) {
+                row[x * 3] = static_cast<std::uint8_t>(x / 16);
+                row[x * 3 + 1] = static_cast<std::uint8_t>(info.next_scanline / 12);
+                row[x * 3 + 2] = static_cast<std::uint8_t>((x + info.next_scanline) / 28);
+            }
+            JSAMPROW p = row.data();
+            jpeg_write_scanlines(&info, &p, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        std::fclose(f);
+    }
+    Picture fromFile, fromPipe;
+    std::string error;
+    ASSERT_TRUE(readPicture(scratch.file("large.jpg"), &fromFile, &error, 800, 600)) << error;
+
+    ASSERT_EQ(::mkfifo(scratch.file("pipe").c_str(), 0600), 0);
+    // A reader that gives up early closes the pipe: the writer's error then ends it.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] { writeBytes(scratch.file("pipe"), readBytes(scratch.file("large.jpg"))); });
+    const bool read = readPicture(scratch.file("pipe"), &fromPipe, &error, 800, 600);
+    writer.join();
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(fromPipe.width, fromFile.width);
+    EXPECT_EQ(fromPipe.rgb, fromFile.rgb);
 }
 
 TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
