@@ -509,11 +509,11 @@ bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, Picture*
     return true;
 }
 
-// The rest of a stream after `bytes`, at most 1 GB in all; false at a read error or
-// past that.
+// The rest of a stream after `bytes`, at most 256 MB in all (as the tools read any
+// other input); false at a read error or past that.
 bool readRest(std::FILE* file, std::vector<std::uint8_t>* bytes)
 {
-    constexpr std::size_t kMost = std::size_t{1} << 30;
+    constexpr std::size_t kMost = std::size_t{256} << 20;
     std::uint8_t chunk[1 << 16];
     for (;;) {
         const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
@@ -569,7 +569,7 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
             std::vector<std::uint8_t> bytes(head.bytes, head.bytes + head.size);
             if (!readRest(input.file, &bytes)) {
                 *error = "cannot read " + name + ": " +
-                         (std::ferror(input.file) ? std::strerror(errno) : "a JPEG from a pipe is read up to 1 GB");
+                         (std::ferror(input.file) ? std::strerror(errno) : "is larger than 256 MB, the most of a JPEG read from a pipe");
                 return false;
             }
             std::FILE* memory = ::fmemopen(bytes.data(), bytes.size(), "rb");
