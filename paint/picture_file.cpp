@@ -568,9 +568,10 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
             // allowance goes by the length: the stream is held first.
             std::vector<std::uint8_t> bytes(head.bytes, head.bytes + head.size);
             if (!readRest(input.file, &bytes)) {
-                const char* why = std::ferror(input.file) ? std::strerror(errno)
-                                                           : "is larger than 256 MB, the most of a JPEG read from a pipe";
-                *error = "cannot read " + name + ": " + why;
+                const char* reason = std::ferror(input.file)
+                                         ? std::strerror(errno)
+                                         : "is larger than 256 MB, the most of a JPEG read from a pipe";
+                *error = "cannot read " + name + ": " + reason;
                 return false;
             }
             std::FILE* memory = ::fmemopen(bytes.data(), bytes.size(), "rb");
