@@ -313,7 +313,9 @@ std::string checkMacroBytes(std::span<const std::uint8_t> bytes)
         macro::destroyNode(read.node);
     }
     bool early = read.end != macro::StreamEnd::EndOfFile && read.end != macro::StreamEnd::ZeroByte;
-    if (early && looksLikeText(bytes))
+    // Only a file of which nothing plays is refused: printable bytes may well hold a
+    // readable command.
+    if (early && !any && looksLikeText(bytes))
         return "is a text file, not a macro (daubery asm turns the text form into a macro)";
     if (early && !any && read.end != macro::StreamEnd::OutOfMemory)
         return "is not a macro: its first command, " + endReason(read);

@@ -507,3 +507,47 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
 }
 
 } // namespace
+
+TEST_F(SaverOnX, TrialWindowClosesOnAKeyDuringOneLongFreehandFigure)
+{
+    startServer("1024x768x24");
+    if (IsSkipped())
+        return;
+    if (testing_x11::findProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    // Freehand figures of 65,535 points each with a brush of 999 pixels: one command
+    // works for seconds, so the key arrives while one of them draws.
+    std::string text = "title \"Long figures\"\n";
+    for (int figure = 0; figure < 8; ++figure) {
+        text += "DrawFreehand fillMode=2 style=0(\"Solid\") shape=0 customShape=\"\" size=999 feather=50 "
+                "transparency=0 mergeMode=0 fillColor=rgb(0,0,255) outlineColor=rgb(255,255,0) resolution=0 "
+                "points=[";
+        for (int i = 0; i < 65535; ++i) {
+            char point[32];
+            std::snprintf(point, sizeof point, "(%d,%d) ", (i * 7919 + figure * 13) % 1500, (i * 6151) % 1100);
+            text += point;
+        }
+        text += "]\n";
+    }
+    testing_program::writeText(scratch.file("long.txt"), text);
+    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/long.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    TestDisplay test(server.display());
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
+    ::Window window = findSaverWindow(test);
+    ASSERT_NE(window, 0u) << saverOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(saver.running()) << saverOutput();
+
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", window);
+    auto sent = std::chrono::steady_clock::now();
+    xdotool(server.display(), std::string("key --window ") + id + " q");
+    auto status = saver.waitFor(kExitTimeoutMs);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status) << "q did not close it";
+    EXPECT_LT(ms, 1000) << "the window answered the key only after the figure";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+}
