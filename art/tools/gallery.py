@@ -10,11 +10,14 @@ choices come from a seeded generator, so the output is the same on every run.
 
 import math
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from painter import (HEIGHT, WIDTH, Macro, Rng, above, arc, below, bezier, curve, dab_stroke, dabs,  # noqa: E402
+from painter import (HEIGHT, REFERENCE, WIDTH, Macro, Reference, Rng, above, arc, below, bezier, block_in,  # noqa: E402
+                     curve, dab_stroke, dabs, read_ppm,
                      ellipse, hatch, inside, lay_in, line_pts, mix, ridge, ridge_y, scatter_in, shade,
                      smooth_closed, smooth_open, vertical_band, wavy)
 
@@ -44,6 +47,8 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
     sky = vertical_band(0, horizon, [(0, (120, 160, 215)), (0.55, (190, 205, 225)), (0.85, (245, 225, 200)),
                                      (1, (250, 236, 210))])
     m.gradient((320, 0), (320, horizon), (115, 155, 212), (250, 232, 205), mid=110)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3070)
     m.poly_mask(above(far, -5))
     lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Brushed Oils", size=26,
            angle=2, spacing=14, length=160, jitter=3, vary=6, angle_jitter=3)
@@ -194,6 +199,8 @@ flipped; the water is then painted over it.""")
     water = 330
     m.note("A deep blue sky, lighter toward the horizon, with broad strokes.")
     m.gradient((320, 0), (320, water), (40, 95, 180), (170, 205, 235), mid=120)
+    m.note("The whole scene blocked in with broad strokes, sky, peaks, forest and lake.")
+    block_in(m, 2021)
     sky = vertical_band(0, water, [(0, (45, 100, 185)), (0.6, (120, 170, 225)), (1, (180, 210, 235))])
     lay_in(m, [(-5, -5), (645, -5), (645, 250), (-5, 250)], rng, sky, style="Solid (Overlap)", size=22,
            angle=-3, spacing=12, length=120, transparency=55, vary=8)
@@ -296,6 +303,8 @@ horizon, sheaves and a lone oak against the light.""")
     sky = vertical_band(0, horizon, [(0, (70, 50, 110)), (0.35, (180, 80, 90)), (0.7, (245, 150, 60)),
                                      (1, (255, 215, 120))])
     m.gradient((320, 0), (320, horizon), (70, 50, 110), (255, 210, 110), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3007)
     m.rect_mask(0, 0, 639, horizon)
     lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Solid (Overlap)", size=14,
            angle=0, spacing=8, length=140, transparency=35, vary=12, angle_jitter=2)
@@ -378,6 +387,8 @@ bare trees and blue shadows on the snow.""")
     horizon = 300
     m.note("Night sky: deep blue, worked with dark strokes, then the moon's halo.")
     m.gradient((320, 0), (320, horizon), (8, 12, 40), (40, 55, 100), mid=140)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3014)
     night = vertical_band(0, horizon, [(0, (10, 14, 45)), (1, (45, 60, 105))])
     lay_in(m, [(-5, -5), (645, -5), (645, horizon + 5), (-5, horizon + 5)], rng, night, style="Oil Paint",
            size=20, angle=-5, spacing=12, length=100, transparency=10, vary=6, bow=8)
@@ -484,6 +495,8 @@ torn off its crest and spray in the wind.""")
     horizon = 190
     m.note("Storm sky, dragged and smeared.")
     m.gradient((320, 0), (320, horizon), (85, 95, 110), (185, 190, 185))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3021)
     sky = vertical_band(0, horizon, [(0, (80, 90, 105)), (0.5, (140, 145, 150)), (1, (200, 200, 190))])
     lay_in(m, [(-5, -5), (645, -5), (645, horizon + 3), (-5, horizon + 3)], rng, sky, style="Solid (Overlap)",
            size=20, angle=-8, spacing=10, length=90, transparency=40, vary=14, bow=10)
@@ -835,6 +848,8 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
     quay = 300
     m.note("A clear morning sky.")
     m.gradient((320, 0), (320, 220), (130, 170, 215), (240, 225, 210))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3028)
     sky = vertical_band(0, 220, [(0, (130, 170, 215)), (1, (240, 225, 205))])
     lay_in(m, [(-5, -5), (645, -5), (645, 230), (-5, 230)], rng, sky, style="Solid (Overlap)", size=18,
            angle=-4, spacing=10, length=120, transparency=50, vary=8)
@@ -1174,6 +1189,8 @@ ground, glazes and crossing lines laid with the merge modes, the picture turned 
 quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.op("Clear")
     m.tint((235, 225, 200))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3035)
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
            size=36, angle=35, spacing=40, length=200, transparency=40, vary=16)
@@ -1249,6 +1266,8 @@ brushed in layers, then floated, copied, mirrored, regrouped and merged back, th
 a painter tries a composition out.""")
     m.note("A deep ground.")
     m.gradient((320, 0), (320, 480), (60, 30, 45), (25, 20, 35))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3042)
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (55, 30, 45), style="Brushed Oils",
            size=30, angle=90, spacing=20, length=120, transparency=20, vary=10)
 
@@ -1340,6 +1359,8 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     water = 300
     m.note("A graded sky, worked over in long strokes of its own colours.")
     m.gradient((320, 0), (320, water), (24, 32, 96), (250, 150, 70), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3049)
     sky = vertical_band(0, water, [(0, (30, 36, 100)), (0.45, (120, 70, 120)), (0.75, (230, 120, 80)),
                                    (1, (250, 170, 90))])
     m.rect_mask(0, 0, 639, water)
@@ -1414,6 +1435,8 @@ beyond, a lawn with flower beds, the sun floated as an object and copied, foliag
 dabbed and smudged, then the painted window frame over it all.""")
     m.note("The sky beyond, and the far trees.")
     m.gradient((320, 0), (320, 260), (120, 170, 230), (225, 235, 240))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3056)
     sky = vertical_band(0, 260, [(0, (120, 170, 230)), (1, (220, 232, 240))])
     lay_in(m, [(-5, -5), (645, -5), (645, 265), (-5, 265)], rng, sky, style="Solid (Overlap)", size=18, angle=-5,
            spacing=11, length=100, transparency=50, vary=8)
@@ -1488,6 +1511,8 @@ across the black water.""")
     water = 330
     m.note("The night sky with rings of light around the moon.")
     m.tint((10, 14, 40))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3063)
     m.rect_mask(0, water, 639, 479)
     m.op("InvertMask")
     lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
@@ -1603,11 +1628,36 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
     return m
 
 
+def daubery():
+    found = os.environ.get("DAUBERY") or os.path.join(ART, "..", "build", "release", "daubery")
+    if not os.access(found, os.X_OK):
+        sys.exit("gallery.py needs the daubery program: build it (build/release) or name it in DAUBERY")
+    return found
+
+
+def finished_picture(m, program):
+    """The picture a macro paints, played by the program on the 640 x 480 canvas."""
+    with tempfile.TemporaryDirectory() as scratch:
+        text, built, ppm = (os.path.join(scratch, n) for n in ("piece.txt", "piece.bcm", "piece.ppm"))
+        m.write(text)
+        subprocess.run([program, "asm", text, "-o", built], check=True)
+        subprocess.run([program, "render", built, "-o", ppm, "--screen", "640x480", "--quiet"], check=True)
+        return Reference(*read_ppm(ppm))
+
+
 def main(argv):
     wanted = argv[1:]
+    program = None
     for name, fn in PIECES:
         if wanted and not any(w in name for w in wanted):
             continue
+        # Painted once without its block-in to see where it ends, then again blocked
+        # in from that picture.
+        m = fn()
+        REFERENCE.pop(m.title, None)
+        program = program or daubery()
+        for _ in range(2):
+            REFERENCE[m.title] = finished_picture(fn(), program)
         m = fn()
         path = os.path.join(ART, name + ".txt")
         m.write(path)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,9 @@ struct PacingFigures {
     double placeholderLoad = 1.0;
     double longestStill = kPaintSeconds;  // seconds, an upper bound
     double logoContrast = 0.0;
+    double stillFrom = 0.0;       // where the longest still stretch starts, seconds
+    double worstLoad = 0.0;       // the highest load of one sample
+    double worstLoadAt = 0.0;     // and when it is, seconds
 };
 
 PacingFigures measure(const std::string& macroPath)
@@ -96,7 +100,8 @@ PacingFigures measure(const std::string& macroPath)
     auto bytes = readBytes(macroPath);
     std::vector<std::vector<TileSummary>> summaries;
     host::RgbImage previous, beforeLogo;
-    int frames = 0, unchangedRun = 0, longestRun = 0, firstChange = -1;
+    int frames = 0, unchangedRun = 0, longestRun = 0, longestEnd = 0, firstChange = -1;
+    std::vector<int> summaryFrames;
     const int paintingFrames = static_cast<int>(kPaintSeconds * kFps);  // frame k is at k / kFps seconds
 
     host::TimeLapse timeLapse;
@@ -114,12 +119,17 @@ PacingFigures measure(const std::string& macroPath)
         }
         const bool same = k > 0 && frame.pixels == previous.pixels;
         unchangedRun = same ? unchangedRun + 1 : 0;
-        longestRun = std::max(longestRun, unchangedRun);
+        if (unchangedRun > longestRun) {
+            longestRun = unchangedRun;
+            longestEnd = k;
+        }
         if (!same && k > 0 && firstChange < 0)
             firstChange = k;
         // The load is taken twice a second, which is plenty for a mean.
-        if (firstChange >= 0 && k % (kFps / 2) == 0)
+        if (firstChange >= 0 && k % (kFps / 2) == 0) {
             summaries.push_back(summarise(frame));
+            summaryFrames.push_back(k);
+        }
         previous = frame;
         return {};
     };
@@ -141,15 +151,24 @@ PacingFigures measure(const std::string& macroPath)
     }
     // A run of n unchanged intervals lies between two changes less than n + 2 frames apart.
     figures.longestStill = double(longestRun + 2) / kFps;
+    figures.stillFrom = double(longestEnd - longestRun) / kFps;
 
     const std::vector<TileSummary> finished = summarise(beforeLogo);
     double load = 0;
-    for (const auto& tiles : summaries) {
+    for (std::size_t s = 0; s < summaries.size(); ++s) {
+        const auto& tiles = summaries[s];
         int placeholders = 0;
         for (std::size_t i = 0; i < tiles.size(); ++i)
             if (tiles[i].flat && distance(tiles[i].mean, finished[i].mean) > kFarColour)
                 ++placeholders;
-        load += double(placeholders) / double(tiles.size());
+        const double share = double(placeholders) / double(tiles.size());
+        load += share;
+        if (std::getenv("DAUBERY_PACING_TRACE"))
+            std::printf("%s%.0f", s ? " " : "load per half second: ", 100 * share);
+        if (share > figures.worstLoad) {
+            figures.worstLoad = share;
+            figures.worstLoadAt = double(summaryFrames[s]) / kFps;
+        }
     }
     figures.placeholderLoad = load / double(summaries.size());
 
@@ -192,8 +211,10 @@ TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
     ASSERT_TRUE(host::startEngine());
     const std::string path = (fs::path(DAUBERY_BUILT_ART) / (GetParam() + ".bcm")).string();
     PacingFigures f = measure(path);
-    std::printf("%-24s placeholder load %5.2f %%, longest still %4.2f s, logo contrast %5.1f %%\n",
-                GetParam().c_str(), 100 * f.placeholderLoad, f.longestStill, 100 * f.logoContrast);
+    std::printf("%-24s placeholder load %5.2f %% (at most %4.1f %% at %4.1f s), longest still %4.2f s (from %4.1f s), "
+                "logo contrast %5.1f %%\n",
+                GetParam().c_str(), 100 * f.placeholderLoad, 100 * f.worstLoad, f.worstLoadAt, f.longestStill,
+                f.stillFrom, 100 * f.logoContrast);
     EXPECT_LE(f.placeholderLoad, kMaxPlaceholderLoad);
     EXPECT_LE(f.longestStill, kMaxStillSeconds);
     EXPECT_GE(f.logoContrast, kMinLogoContrast);
