@@ -376,6 +376,8 @@ horizon, sheaves and a lone oak against the light.""")
         x, y = rng.uniform(120, 300), rng.uniform(80, 170)
         w = rng.uniform(4, 8)
         m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+    m.note("The stubble in the corner catches the last light.")
+    logo_corner(m, rng, (232, 205, 150))
     return m
 
 
@@ -837,6 +839,8 @@ wall, petals laid from each heart outward, leaves along their veins.""")
             c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
             m.paint("Solid (Overlap)", [(hx + c * r * 0.5, hy + sn * r * 0.45), (hx + c * r * 0.85, hy + sn * r * 0.75)],
                     2, (255, 240, 160), transparency=30)
+    m.note("Light along the front of the table.")
+    logo_corner(m, rng, (235, 215, 175))
     return m
 
 
@@ -953,6 +957,8 @@ flowing strokes, the features drawn in last with a fine brush.""")
     cx, cy = 320, 200
     m.note("A warm ground, brushed loosely.")
     m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 9321, size=48, spacing=30)
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
            style="Brushed Oils", size=32, angle=70, spacing=22, length=130, transparency=10, vary=12,
@@ -1092,8 +1098,8 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
            spacing=32, length=90, transparency=75, vary=12, feather=95, angle_jitter=30, bow=10)
     m.air("Solid", [(320, 160), (321, 160)], 360, (200, 195, 170), transparency=75)
     m.note("The cushion, with its own shadow.")
-    cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
-    m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
+    cushion = smooth_closed([(120, 396), (320, 368), (520, 390), (552, 418), (430, 434), (300, 444), (95, 438)], 5)
+    m.air("Wet Solid", [(110, 446), (520, 438)], 36, (90, 80, 80), transparency=20)
     m.poly_mask(cushion)
     m.gradient((250, 380), (350, 480), (200, 60, 50), (100, 20, 25))
     lay_in(m, cushion, rng, lambda x, y: (180, 45, 40), style="Solid (Overlap)", size=10, angle=-5, spacing=7,
@@ -1102,6 +1108,10 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     m.op("RemoveMask")
 
     cx = 320
+    m.note("The cat blocked in first, head and body together, in broad strokes.")
+    block_in(m, 1011, size=26, spacing=16, region=[(cx - 96, 412), (cx - 98, 300), (cx - 76, 190), (cx - 74, 110),
+                                                   (cx - 60, 62), (cx - 22, 96), (cx + 22, 96), (cx + 60, 62),
+                                                   (cx + 74, 110), (cx + 76, 190), (cx + 98, 300), (cx + 96, 412)])
     m.note("The tail curled round the front paws.")
     tail = bezier((390, 410), (500, 420), (520, 340), (470, 300), n=14)
     m.paint("Solid (Overlap)", tail, 26, (200, 110, 40))
@@ -1136,18 +1146,25 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     fur(m, rng, chest, (cx, 230), lambda x, y: (205, 180, 150), n=60, length=8, size=2, transparency=40)
     m.op("RemoveMask")
     for px in (cx - 32, cx + 32):
-        paw = ellipse(px, 405, 24, 14, n=14)
-        m.freehand(paw, (245, 235, 220), (170, 150, 130), mode=2, size=3, feather=70)
+        paw = ellipse(px, 405, 24, 13, n=14)
+        m.air("Wet Solid", [(px - 18, 416), (px + 18, 416)], 12, (150, 120, 100), transparency=55)
+        fur(m, rng, paw, (px, 396), lambda x, y: mix((250, 244, 232), (205, 185, 160), (y - 392) / 26.0), n=70,
+            length=7, size=3, transparency=10)
         for t in (-8, 0, 8):
-            m.pencil([(px + t, 398), (px + t, 412)], (170, 150, 130), size=1)
+            m.paint("Solid (Overlap)", curve((px + t * 1.1, 400), (px + t * 1.25, 407), (px + t * 1.1, 414), n=4),
+                    rng.uniform(1.8, 2.6), (175, 150, 125), feather=90, transparency=45)
 
     m.note("The head: a round mask, fur from the nose outward, ears and stripes.")
     hx, hy = cx, 150
     for side in (-1, 1):
         ear = [(hx + side * 20, hy - 45), (hx + side * 62, hy - 95), (hx + side * 70, hy - 20)]
-        m.freehand(ear, (210, 125, 55), (130, 70, 30), mode=2, size=3)
+        lay_in(m, ear, rng, lambda x, y: mix((215, 130, 60), (150, 80, 35), (y - hy + 95) / 75.0), style="Oil Pastels",
+               size=7, angle=-60 * side, spacing=4, length=30, transparency=10, vary=12)
         inner = [(hx + side * 32, hy - 45), (hx + side * 58, hy - 80), (hx + side * 60, hy - 35)]
-        m.freehand(inner, (235, 170, 160), (210, 125, 55), mode=2, size=4, feather=90, style="Scatter")
+        dabs(m, scatter_in(inner, 14, rng), rng, lambda x, y: (235, 170, 160), style="Solid (Overlap)", size=4,
+             length=10, angle=-65 * side, angle_jitter=10, transparency=35)
+        m.paint("Solid (Overlap)", [(hx + side * 26, hy - 48), (hx + side * 60, hy - 93), (hx + side * 68, hy - 28)],
+                2.5, (120, 62, 28), feather=90, transparency=55)
     head = ellipse(hx, hy, 78, 66, n=30)
     m.poly_mask(head)
     m.gradient((hx - 30, hy - 30), (hx + 80, hy + 60), (235, 160, 80), (150, 80, 30), kind="radial")
@@ -1167,17 +1184,21 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
         m.gradient((ex, ey - 4), (ex + 14, ey + 8), (180, 210, 80), (70, 120, 40), kind="radial")
         m.op("RemoveMask")
         m.paint("Solid", [(ex, ey - 8), (ex, ey + 8)], 6, (15, 20, 10), feather=40)
-        m.pencil(arc(ex, ey, 16, 12, 0, 360, n=16), (50, 30, 15), size=2)
+        m.paint("Solid (Overlap)", arc(ex, ey, 15, 11, 150, 390, n=14), rng.uniform(2.2, 3), (60, 35, 18),
+                feather=85, transparency=20)
         m.paint("Solid", [(ex + side * -5, ey - 5)], 3, (255, 255, 255))
     nose = [(hx - 10, hy + 22), (hx + 10, hy + 22), (hx, hy + 33)]
     m.freehand(nose, (220, 130, 130), (150, 80, 80), mode=2, size=2)
-    m.pencil([(hx, hy + 33), (hx, hy + 40), (hx - 9, hy + 46)], (90, 50, 40), size=2)
-    m.pencil([(hx, hy + 40), (hx + 9, hy + 46)], (90, 50, 40), size=2)
+    m.paint("Solid (Overlap)", curve((hx, hy + 33), (hx - 1, hy + 42), (hx - 10, hy + 46), n=5), 2.4, (95, 55, 42),
+            feather=85, transparency=15)
+    m.paint("Solid (Overlap)", curve((hx, hy + 38), (hx + 3, hy + 44), (hx + 10, hy + 46), n=5), 2.2, (95, 55, 42),
+            feather=85, transparency=25)
     for side in (-1, 1):
         for k in range(4):
             y0 = hy + 34 + k * 4
-            m.pencil(curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2), (hx + side * 105, y0 - 10 + k * 7), n=5),
-                     (250, 250, 245), size=1, style="Scatter" if k == 3 else "Solid")
+            m.paint("Solid (Overlap)", curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2),
+                                             (hx + side * 105, y0 - 10 + k * 7), n=8),
+                    rng.uniform(1.4, 2.2), (245, 245, 238), feather=95, transparency=rng.choice([35, 45, 55]))
     return m
 
 
@@ -1187,10 +1208,8 @@ def blue_rhythm():
     m = Macro("Blue Rhythm", """Blue Rhythm: an abstract of sweeping gestures. Broad blue arcs over a warm
 ground, glazes and crossing lines laid with the merge modes, the picture turned a
 quarter at a time while it is painted, and an inverted disc at its heart.""")
-    m.op("Clear")
-    m.tint((235, 225, 200))
     m.note("The whole picture blocked in with broad strokes in its own colours.")
-    block_in(m, 3035)
+    block_in(m, 3035, size=90, spacing=56)
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
            size=36, angle=35, spacing=40, length=200, transparency=40, vary=16)
@@ -1203,25 +1222,36 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
         m.paint("Solid (Overlap)", rng.jitter(pts, 3), rng.uniform(22, 34), c, transparency=15, feather=70)
         m.paint("Oil Paint", [(p[0] + 5, p[1] + 5) for p in pts], 14, rng.vary(c, 20))
     m.smear("Dry Brush Heavy", arc(40, 520, 330, 265, 275, 355, n=16), 30)
-    m.note("A quarter turn: a rhythm of warm lines across the arcs.")
-    m.op("Rotate270")
+    m.note("Each arc worked along its length with short strokes of its own blues.")
     for k in range(7):
-        x = 150 + k * 26
-        pts = [(x + 30 * math.sin(y / 70.0 + k * 0.3), y) for y in range(-10, 660, 30)]
+        r = 170 + k * 38
+        c = [(25, 50, 130), (45, 90, 175), (70, 130, 205), (20, 35, 95), (90, 160, 220), (40, 70, 150),
+             (110, 170, 225)][k]
+        for j in range(34):
+            a = rng.uniform(272, 358)
+            x, y = 40 + math.cos(math.radians(a)) * r * 1.25, 520 + math.sin(math.radians(a)) * r
+            m.paint(rng.choice(["Oil Pastels", "Brushed Oils"]), dab_stroke(x, y, a + 90, rng.uniform(20, 40), rng, 0.3),
+                    rng.uniform(6, 14), shade(rng.vary(c, 14), rng.uniform(0.8, 1.25)), transparency=20)
+    m.note("Warm lines across the arcs, in a rhythm of their own.")
+    for k in range(7):
+        y = 150 + k * 26
+        pts = [(x, y + 30 * math.sin(x / 70.0 + k * 0.3)) for x in range(-10, 660, 30)]
         m.paint(["Marker", "WaterColor", "Crayon"][k % 3], pts, rng.uniform(8, 16),
                 [(240, 120, 40), (200, 40, 60), (250, 200, 50)][k % 3])
-    m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
-    m.op("Rotate270")
-    m.note("Upside down: a ribbon of lines, one for each way of merging colour.")
+    m.note("A ribbon of lines, one for each way of merging colour.")
     modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
              "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
              "color"]
     for i, mode in enumerate(modes):
-        pts = [(x, 330 - i * 7 + 40 * math.sin(x / 90.0) + 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
+        pts = [(x, 150 + i * 7 - 40 * math.sin(x / 90.0) - 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
         c = [(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)][i % 5]
         m.paint("Solid", pts, 5, c, merge=mode)
-    m.pencil(wavy((40, 450), (600, 60), rng, amp=20), (20, 20, 40), size=3, style="Dotted")
-    m.pencil(wavy((60, 470), (620, 80), rng, amp=20), (250, 240, 220), size=4, style="Scatter")
+    m.note("A quick turn of the canvas: one distorting sweep on its side, two lines upside down.")
+    m.op("Rotate270")
+    m.paint("Distort", smooth_open([(240, 40), (220, 320), (250, 600)], 3), 40, (0, 0, 0))
+    m.op("Rotate270")
+    m.pencil(wavy((40, 450), (600, 60), rng, amp=20, step=60), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((60, 470), (620, 80), rng, amp=20, step=60), (250, 240, 220), size=4, style="Scatter")
     m.op("Rotate180")
     m.note("Upright again: a disc inverted into its complement, its rim softened.")
     m.ellipse_mask(330, 110, 490, 270)
@@ -1234,8 +1264,8 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.freehand(ellipse(110, 90, 35, 35, n=16), (250, 200, 120), (200, 50, 40), mode=2, style="Dotted", size=6,
                transparency=30)
     m.note("A beat of short flat-brush marks along the arcs, like notes on a stave.")
-    for k in range(70):
-        t = k / 70.0
+    for k in range(200):
+        t = k / 200.0
         r = 200 + 200 * ((k * 37) % 11) / 11.0
         a = math.radians(275 + 80 * t)
         x, y = 40 + math.cos(a) * r * 1.25, 520 + math.sin(a) * r
@@ -1256,6 +1286,26 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.smear("Dry Brush Light", wavy((0, 240), (640, 250), rng, amp=30), 24)
     m.sharpen(wavy((0, 100), (640, 380), rng, amp=20), 30, pressure=80)
     return m
+
+
+def logo_corner(m, rng, colour, top=434, left=350):
+    """Lightens the lower right corner, where the saver stamps its logo, with strokes
+    that fade in from the left, so the logo's red reads at the end."""
+    saved = m.zoom_scale, m.zoom_dx, m.zoom_dy
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = 1.0, 0.0, 0.0
+    for k in range(int((HEIGHT + 6 - top) / 4)):
+        y = top + k * 4 + rng.uniform(-1, 1)
+        x0 = left + rng.uniform(0, 40) + max(0, 24 - k * 4)
+        m.paint("Oil Pastels", wavy((x0, y), (WIDTH + 6, y + rng.uniform(-2, 2)), rng, amp=1.5), rng.uniform(9, 13),
+                rng.vary(colour, 8), transparency=max(0, 30 - k * 6), feather=60)
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = saved
+
+
+def touches(m, rng, box, colour, n=24):
+    """A few soft marks inside a box, so that a run of quiet commands is not a pause."""
+    x0, y0, x1, y1 = box
+    dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], n, rng), rng, lambda x, y: colour,
+         style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
 
 
 @piece("colour-fields")
@@ -1284,6 +1334,8 @@ a painter tries a composition out.""")
               transparency=80)
         m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
                 transparency=30)
+        lay_in(m, poly, rng, lambda x, y: mix(base, edge, 0.3 + 0.3 * math.sin(x / 60.0)), style="Oil Pastels",
+               size=12, angle=0, spacing=7, length=90, transparency=55, vary=16, bow=3, angle_jitter=4)
         m.op("RemoveMask")
 
     m.note("Three fields, brushed in layers inside soft-edged masks.")
@@ -1321,9 +1373,11 @@ a painter tries a composition out.""")
     m.rect_mask(70, 320, 570, 440)
     m.op("MirrorDiagonally")
     m.op("RemoveMask")
+    touches(m, rng, (70, 320, 570, 440), (255, 230, 140))
     m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
     m.smart_mask(20, 20, (55, 30, 45), mode=2, tolerance=18, softness=40)
     m.op("RemoveHoles")
+    touches(m, rng, (10, 10, 630, 35), (70, 35, 55))
     m.op("MergeMask")
     m.op("InvertMask")
     m.op("InvertMask")
@@ -1334,8 +1388,15 @@ a painter tries a composition out.""")
     m.rect_mask(70, 308, 570, 311)
     m.op("Cut")
     m.op("RemoveMask")
-    m.paint("Oil Paint", [(70, 180), (570, 180)], 6, (240, 220, 200))
-    m.paint("Oil Paint", [(570, 310), (70, 310)], 6, (240, 220, 200))
+    touches(m, rng, (70, 190, 570, 300), (200, 80, 90))
+    for y in (180, 310):
+        x = 70
+        while x < 560:
+            run = rng.uniform(60, 140)
+            m.paint("Oil Paint", wavy((x, y + rng.uniform(-1, 1)), (min(570, x + run), y + rng.uniform(-1, 1)), rng,
+                                      amp=0.8), rng.uniform(3, 6), rng.vary((235, 215, 195), 10),
+                    transparency=rng.choice([10, 25, 40]))
+            x += run * rng.uniform(0.8, 1.0)
     m.eraser_strokes = None
     m.erase("Airbrush Undo", [(80, 60), (200, 60)], 20)
     m.erase("Undo", [(80, 460), (200, 460)], 20)
@@ -1344,9 +1405,16 @@ a painter tries a composition out.""")
     m.note("Settled: every float merged down, the undo kept so far let go, the picture kept whole and closed.")
     m.op("CombineObjects")
     m.op("EditApply")
+    glow = [(70, 40, 570, 170, (250, 170, 70)), (70, 190, 570, 300, (200, 80, 90)), (70, 320, 570, 440, (255, 230, 140))]
+    for x0, y0, x1, y1, edge in glow[:2]:
+        dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], 30, rng), rng, lambda x, y: edge,
+             style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
     m.rect_mask(0, 0, 639, 479)
     m.op("CropToMask")
     m.op("RemoveMask")
+    for x0, y0, x1, y1, edge in glow[2:]:
+        dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], 30, rng), rng, lambda x, y: edge,
+             style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
     m.op("CloseImage")
     return m
 
@@ -1522,9 +1590,9 @@ across the black water.""")
            lambda x, y: mix((45, 55, 120), (20, 25, 65), y / float(water)), style="Solid (Overlap)", size=10,
            angle=-8, spacing=16, length=70, transparency=80, vary=10, bow=8)
     m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=60)
-    m.ellipse_mask(452, 72, 488, 108, mode=3)
-    m.op("InvertMask")
-    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial")
+    m.ellipse_mask(452, 72, 488, 108)
+    m.feather_mask(3)
+    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial", cover=True)
     m.op("RemoveMask")
     for k in range(40):
         x, y = rng.uniform(0, 640), rng.uniform(0, 180)
@@ -1597,11 +1665,18 @@ def primaries():
     rng = Rng(1616)
     m = Macro("Primaries", """Primaries: three overlapping discs of red, blue and yellow brushed over a warm
 ground; the ground is then selected by its colour and washed with a hue blend, a
-chalk line is drawn under them, and the picture is given a half turn at the end.""")
-    m.note("A warm ground, brushed.")
+chalk shadow is laid under them; the ground is given a half turn before the paint.""")
+    m.note("A warm ground, picked by its colour and washed with a hue blend, then given a half turn.")
     m.tint((240, 230, 210))
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (238, 228, 206), style="Solid (Overlap)",
-           size=24, angle=25, spacing=18, length=120, transparency=60, vary=6)
+    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
+    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
+    m.op("RemoveMask")
+    m.op("Rotate180")
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1617)
+    ground = m.reference.at if m.reference else (lambda x, y: (238, 228, 206))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, ground, style="Oil Pastels",
+           size=24, angle=25, spacing=14, length=120, transparency=40, vary=6)
 
     def disc(x0, y0, x1, y1, colour, transparency, angle):
         cx, cy, r = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2
@@ -1610,6 +1685,8 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
         poly = ellipse(cx, cy, r, r, n=24)
         lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.25 * (cy - y) / r), style="Solid (Overlap)",
                size=14, angle=angle, spacing=12, length=50, transparency=70, vary=16, bow=6)
+        lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.3 * (cy - y) / r), style="Oil Pastels",
+               size=10, angle=angle + 20, spacing=7, length=40, transparency=45, vary=14, bow=6)
         m.smear("Scatter", arc(cx, cy, r * 0.6, r * 0.6, 0, 300, n=12), 20, transparency=40)
         m.op("RemoveMask")
 
@@ -1617,14 +1694,10 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
     disc(120, 60, 360, 300, (220, 40, 40), 0, 30)
     disc(280, 60, 520, 300, (40, 80, 220), 20, -30)
     disc(200, 180, 440, 420, (250, 210, 30), 30, 75)
-    m.note("The ground picked by its colour and washed with a hue blend.")
-    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
-    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
-    m.op("RemoveMask")
-    m.note("A chalk line beneath, then the half turn.")
-    m.paint("Chalk", [(60, 440), (200, 430), (340, 445), (480, 430), (600, 440)], 18, (30, 30, 30), feather=30)
-    m.pencil(wavy((60, 455), (600, 452), rng, amp=3), (60, 50, 40), size=2, style="Scatter")
-    m.op("Rotate180")
+    m.note("A chalk shadow beneath the discs.")
+    m.paint("Chalk", [(150, 440), (260, 436), (340, 446), (420, 436), (500, 440)], 14, (150, 120, 110),
+            feather=60, transparency=40)
+    m.pencil(wavy((170, 452), (480, 450), rng, amp=3), (120, 100, 90), size=2, style="Scatter", transparency=40)
     return m
 
 
