@@ -1589,7 +1589,12 @@ across the black water.""")
     lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
            lambda x, y: mix((45, 55, 120), (20, 25, 65), y / float(water)), style="Solid (Overlap)", size=10,
            angle=-8, spacing=16, length=70, transparency=80, vary=10, bow=8)
-    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=60)
+    m.op("RemoveMask")
+    m.note("Rings of light around the moon, fading at their edge.")
+    m.ellipse_mask(300, -80, 640, 260)
+    m.feather_mask(60)
+    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=70)
+    m.op("RemoveMask")
     m.ellipse_mask(452, 72, 488, 108)
     m.feather_mask(3)
     m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial", cover=True)
@@ -1606,16 +1611,22 @@ across the black water.""")
         h = rng.uniform(50, 110)
         top = water - 20 - h
         house = [(x, water - 18), (x + w, water - 18), (x + w, top), (x + w / 2, top - rng.uniform(12, 26)), (x, top)]
-        m.freehand(house, rng.vary((30, 30, 55), 8), (20, 20, 40), mode=2, size=2)
         m.poly_mask(house, smooth=0)
-        lay_in(m, house, rng, lambda px, py: (35, 35, 62), style="Solid (Overlap)", size=5, angle=90, spacing=6,
-               length=30, transparency=50, vary=8)
+        tone = rng.vary((33, 33, 60), 8)
+        lay_in(m, house, rng, lambda px, py: shade(tone, 1.0 + 0.25 * (px - x) / w), style="Solid (Overlap)", size=7,
+               angle=90, spacing=4, length=40, vary=8, angle_jitter=3, feather=60)
+        lay_in(m, house, rng, lambda px, py: shade(tone, 1.2), style="Oil Pastels", size=5, angle=90, spacing=9,
+               length=30, transparency=60, vary=10, angle_jitter=4)
+        m.paint("Oil Paint", [(x + 1, top + 1), (x + w / 2, house[3][1] + 2), (x + w - 1, top + 1)], 3,
+                rng.vary((85, 92, 140), 8), feather=70, transparency=25)
         m.op("RemoveMask")
         for wy in range(int(top + 12), int(water - 30), 20):
             for wx in (x + w * 0.3, x + w * 0.7):
                 if rng.random() < 0.55:
-                    m.paint("Solid", [(wx, wy), (wx, wy + 6)], 5, rng.choice([(255, 210, 120), (250, 180, 90)]),
-                            feather=30)
+                    tall = rng.uniform(3, 8)
+                    m.paint("Solid (Overlap)", [(wx + rng.uniform(-1, 1), wy), (wx + rng.uniform(-1.5, 1.5), wy + tall)],
+                            rng.uniform(3.5, 6), rng.vary(rng.choice([(255, 210, 120), (250, 180, 90), (240, 200, 150)]), 14),
+                            feather=rng.choice([40, 60, 80]), transparency=rng.choice([0, 15, 35]))
         x += w
     m.note("The quay wall and its lamps.")
     m.rect_mask(0, water - 18, 639, water)
@@ -1631,13 +1642,23 @@ across the black water.""")
     m.note("Boats at the quay, drawn with the pencil.")
     for bx, bw in [(130, 150), (420, 130)]:
         by = water + 6
-        m.freehand([(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)],
-                   (40, 25, 30), (220, 200, 160), mode=2, size=2, feather=30)
-        m.pencil([(bx, by - 12), (bx, by - 110)], (200, 180, 150), size=2)
-        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=1)
-        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=1, style="Dotted")
-        m.freehand([(bx + 3, by - 100), (bx + bw * 0.4, by - 18), (bx + 3, by - 18)], (225, 215, 185), (0, 0, 0),
-                   mode=1)
+        hull = [(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)]
+        lay_in(m, hull, rng, lambda px, py: mix((120, 78, 62), (55, 32, 38), (py - by + 12) / 20.0),
+               style="Solid (Overlap)", size=6, angle=-1, spacing=3, length=60, vary=8, feather=60)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 2, by - 12), (bx + bw / 2 - 2, by - 14), rng, amp=0.6), 2.5,
+                (200, 170, 120), feather=80, transparency=35)
+        m.paint("Solid (Overlap)", wavy((bx, by - 12), (bx + 1, by - 110), rng, amp=0.8), 2.6, (170, 150, 125),
+                feather=70)
+        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=2, feather=80, transparency=50)
+        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=2, style="Dotted", feather=80,
+                 transparency=45)
+        sail = [(bx + 4, by - 102), (bx + bw * 0.4, by - 19), (bx + 4, by - 19)]
+        lay_in(m, sail, rng, lambda px, py: mix((240, 230, 200), (195, 190, 190), (px - bx) / (bw * 0.45)),
+               style="Solid (Overlap)", size=6, angle=-62, spacing=3, length=40, vary=10, feather=60)
+        lay_in(m, sail, rng, lambda px, py: mix((250, 240, 210), (190, 185, 185), (px - bx) / (bw * 0.45)),
+               style="Oil Pastels", size=4, angle=-75, spacing=5, length=30, transparency=30, vary=10)
+        m.paint("Solid (Overlap)", wavy((bx + 5, by - 98), (bx + bw * 0.38, by - 21), rng, amp=0.7), 2,
+                (255, 240, 205), feather=90, transparency=40)
         m.air("Solid", [(bx - bw / 2 + 8, by - 16), (bx - bw / 2 + 9, by - 16)], 14, (255, 120, 80), transparency=20)
 
     m.note("The water: black, with the lights running down it in broken streaks.")
