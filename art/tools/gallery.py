@@ -48,7 +48,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
                                      (1, (250, 236, 210))])
     m.gradient((320, 0), (320, horizon), (115, 155, 212), (250, 232, 205), mid=110)
     m.note("The whole picture blocked in with broad strokes in its own colours.")
-    block_in(m, 3070)
+    block_in(m, 3070, glaze=70)
     m.poly_mask(above(far, -5))
     lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Brushed Oils", size=26,
            angle=2, spacing=14, length=160, jitter=3, vary=6, angle_jitter=3)
@@ -377,7 +377,7 @@ horizon, sheaves and a lone oak against the light.""")
         w = rng.uniform(4, 8)
         m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
     m.note("The stubble in the corner catches the last light.")
-    logo_corner(m, rng, (232, 205, 150))
+    logo_corner(m, rng, (238, 212, 160))
     return m
 
 
@@ -1288,16 +1288,21 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     return m
 
 
-def logo_corner(m, rng, colour, top=434, left=350):
+def logo_corner(m, rng, colour, rx=390, ry=58):
     """Lightens the lower right corner, where the saver stamps its logo, with strokes
-    that fade in from the left, so the logo's red reads at the end."""
+    that fill a rounded patch and fade toward its edge, so the logo's red reads at
+    the end."""
     saved = m.zoom_scale, m.zoom_dx, m.zoom_dy
     m.zoom_scale, m.zoom_dx, m.zoom_dy = 1.0, 0.0, 0.0
-    for k in range(int((HEIGHT + 6 - top) / 4)):
-        y = top + k * 4 + rng.uniform(-1, 1)
-        x0 = left + rng.uniform(0, 40) + max(0, 24 - k * 4)
+    y = HEIGHT - ry
+    while y < HEIGHT + 6:
+        t = min(1.0, (HEIGHT - y) / float(ry))
+        x0 = WIDTH - rx * math.sqrt(max(0.0, 1 - t * t)) + rng.uniform(-12, 12)
         m.paint("Oil Pastels", wavy((x0, y), (WIDTH + 6, y + rng.uniform(-2, 2)), rng, amp=1.5), rng.uniform(9, 13),
-                rng.vary(colour, 8), transparency=max(0, 30 - k * 6), feather=60)
+                rng.vary(colour, 8), transparency=int(max(0, 55 * (t - 0.55) / 0.45)), feather=70)
+        m.paint("Solid (Overlap)", wavy((x0 + 20, y + 2), (WIDTH + 6, y + 1), rng, amp=1.5), rng.uniform(5, 8),
+                rng.vary(shade(colour, 0.9), 10), transparency=int(max(30, 80 * (t - 0.4))), feather=80)
+        y += 4
     m.zoom_scale, m.zoom_dx, m.zoom_dy = saved
 
 
@@ -1719,6 +1724,302 @@ chalk shadow is laid under them; the ground is given a half turn before the pain
     m.paint("Chalk", [(150, 440), (260, 436), (340, 446), (420, 436), (500, 440)], 14, (150, 120, 110),
             feather=60, transparency=40)
     m.pencil(wavy((170, 452), (480, 450), rng, amp=3), (120, 100, 90), size=2, style="Scatter", transparency=40)
+    return m
+
+
+@piece("lighthouse-at-dusk")
+def lighthouse_at_dusk():
+    rng = Rng(1717)
+    m = Macro("Lighthouse at Dusk", """Lighthouse at Dusk: a white tower on a dark headland as the light goes, its beam
+reaching over a sea laid in rolling strokes, the last warm light low in the sky.""")
+    horizon = 270
+    m.note("A dusk sky graded from violet to a warm band at the horizon.")
+    m.gradient((320, 0), (320, horizon), (70, 70, 120), (240, 170, 120), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1718)
+    sky = vertical_band(0, horizon, [(0, (70, 72, 125)), (0.5, (150, 120, 150)), (0.85, (235, 160, 120)),
+                                     (1, (250, 200, 150))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 4), (-5, horizon + 4)], rng, sky, style="Oil Pastels", size=18,
+           angle=-2, spacing=10, length=130, transparency=15, vary=8, bow=5, angle_jitter=3)
+    m.note("Long thin clouds, lit from under.")
+    for k in range(18):
+        y = rng.uniform(60, 220)
+        x = rng.uniform(-60, 560)
+        ln = rng.uniform(80, 200)
+        c = mix((120, 100, 140), (250, 190, 150), y / 230.0)
+        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y - rng.uniform(0, 6)), rng, amp=2), rng.uniform(4, 9),
+                rng.vary(c, 10), transparency=25, feather=80)
+        m.paint("Solid (Overlap)", wavy((x + 10, y + 4), (x + ln * 0.8, y + 3), rng, amp=1.5), rng.uniform(2, 3),
+                (255, 210, 160), transparency=40, feather=90)
+    m.note("The sea: rolling strokes that lengthen and widen toward us.")
+    sea = vertical_band(horizon, 480, [(0, (90, 95, 130)), (0.4, (55, 70, 100)), (1, (30, 45, 70))])
+    y = horizon + 2
+    while y < 486:
+        t = (y - horizon) / 210.0
+        x = rng.uniform(-60, 0)
+        while x < 640:
+            ln = 20 + 90 * t * rng.uniform(0.6, 1.3)
+            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]),
+                    [(x, y), (x + ln * 0.5, y - 1 - 3 * t), (x + ln, y + rng.uniform(-1, 1))], 2 + 9 * t,
+                    shade(rng.vary(sea(x, y), 10), rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 15, 30]))
+            x += ln * rng.uniform(0.6, 0.9)
+        y += 2 + 7 * t
+    m.note("Warm light on the water under the afterglow.")
+    for k in range(60):
+        y = rng.uniform(horizon + 3, horizon + 90)
+        x = rng.uniform(120, 420) + (y - horizon) * rng.uniform(-0.5, 0.5)
+        m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(8, 24), y)], 1.5 + (y - horizon) / 40, (250, 190, 140),
+                transparency=rng.choice([20, 40, 60]), feather=80)
+    m.note("The headland: dark rock in strokes down its slopes.")
+    land = smooth_open([(390, 480), (410, 300), (450, 260), (520, 240), (600, 250), (660, 270)], 6) + [(660, 490)]
+    lay_in(m, land, rng, lambda x, y: mix((85, 70, 78), (35, 30, 40), (y - 240) / 240.0), style="Solid (Overlap)",
+           size=14, angle=70, spacing=8, length=50, vary=12, feather=60)
+    lay_in(m, land, rng, lambda x, y: mix((150, 110, 100), (55, 45, 55), (x - 400) / 240.0), style="Oil Pastels",
+           size=8, angle=110, spacing=12, length=30, transparency=40, vary=14)
+    m.note("Dusk light along the top of the headland and on its seaward face.")
+    for k in range(50):
+        x = rng.uniform(420, 640)
+        y = ridge_y(land[:-1], x) + rng.uniform(1, 8)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(-15, 15), 14, rng), rng.uniform(3, 5),
+                rng.vary((190, 140, 120), 14), transparency=30)
+    for k in range(40):
+        y = rng.uniform(300, 470)
+        x = 392 + (480 - y) * 0.12 + rng.uniform(0, 20)
+        m.paint("Oil Pastels", dab_stroke(x, y, 80, 18, rng), 3, rng.vary((170, 120, 120), 14), transparency=40)
+    m.note("Surf breaking at the foot of the rock.")
+    for k in range(70):
+        x = rng.uniform(350, 420)
+        y = rng.uniform(390, 478)
+        m.paint("Oil Pastels", dab_stroke(x + (y - 380) * 0.25, y, rng.uniform(-40, -10), rng.uniform(8, 18), rng, 0.5),
+                rng.uniform(3, 6), rng.vary((215, 218, 230), 14), transparency=rng.choice([0, 20, 40]))
+    m.note("The tower, round in its light and shade, and the lamp house.")
+    tx, base, top = 540, 245, 95
+    tower = [(tx - 24, base), (tx + 24, base), (tx + 15, top), (tx - 15, top)]
+    lay_in(m, tower, rng, lambda x, y: mix((245, 238, 228), (120, 110, 130), max(0.0, (x - tx + 8) / 30.0)),
+           style="Solid (Overlap)", size=6, angle=90, spacing=3, length=40, vary=8, feather=60)
+    for band in (130, 190):
+        w = 15 + (band - top) / float(base - top) * 9
+        m.paint("Oil Pastels", wavy((tx - w, band), (tx + w, band + 1), rng, amp=0.5), 12, (170, 50, 45), feather=60)
+        m.paint("Solid (Overlap)", [(tx + w * 0.3, band - 4), (tx + w, band - 3)], 8, (95, 35, 40), transparency=40)
+    m.paint("Solid (Overlap)", [(tx - 19, top - 2), (tx + 19, top - 2)], 5, (40, 35, 45))
+    m.paint("Solid (Overlap)", [(tx - 10, top - 12), (tx + 10, top - 12)], 14, (250, 230, 160))
+    m.paint("Solid (Overlap)", curve((tx - 14, top - 19), (tx, top - 34), (tx + 14, top - 19), n=6), 6, (45, 40, 50))
+    m.note("The beam over the sea, and the glow around the lamp.")
+    m.air("Solid", [(tx - 10, top - 12), (120, top + 30)], 26, (255, 235, 180), transparency=75)
+    m.air("Solid", [(tx, top - 12), (tx + 1, top - 12)], 60, (255, 230, 170), transparency=55)
+    m.note("A keeper's cottage beside the tower, one window lit.")
+    wall = [(468, 260), (508, 260), (508, 240), (468, 240)]
+    lay_in(m, wall, rng, lambda x, y: mix((225, 215, 210), (150, 140, 150), (x - 468) / 40.0), style="Solid (Overlap)",
+           size=4, angle=90, spacing=3, length=30, vary=8, feather=60)
+    roof = [(464, 241), (512, 241), (500, 229), (476, 229)]
+    lay_in(m, roof, rng, lambda x, y: (95, 60, 60), style="Solid (Overlap)", size=4, angle=0, spacing=3, length=50,
+           vary=10, feather=60)
+    m.paint("Solid (Overlap)", [(482, 248), (482, 254)], 5, (255, 200, 110), feather=70)
+    return m
+
+
+@piece("autumn-birches")
+def autumn_birches():
+    rng = Rng(1818)
+    m = Macro("Autumn Birches", """Autumn Birches: white trunks in a grove of yellow and rust leaves, a path of fallen
+leaves winding into the light between them.""")
+    m.note("A warm, hazy light behind the trees.")
+    m.gradient((320, 0), (320, 480), (235, 220, 170), (150, 110, 60))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1819)
+    m.note("Far woods, soft and cool in the haze.")
+    for k in range(160):
+        x, y = rng.uniform(-10, 650), rng.uniform(80, 300)
+        c = mix((200, 180, 120), (150, 130, 90), y / 300.0)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(60, 120), rng.uniform(20, 40), rng), rng.uniform(10, 20),
+                rng.vary(c, 14), transparency=35)
+    m.note("The ground and the path, strokes running into the distance.")
+    ground = [(-5, 300), (645, 300), (645, 485), (-5, 485)]
+    lay_in(m, ground, rng, lambda x, y: mix((170, 120, 60), (110, 65, 35), (y - 300) / 180.0), style="Oil Pastels",
+           size=12, angle=3, spacing=8, length=60, vary=18, transparency=10)
+    path = smooth_closed([(300, 300), (340, 300), (420, 380), (560, 485), (200, 485), (280, 380)], 5)
+    lay_in(m, path, rng, lambda x, y: mix((235, 205, 140), (200, 150, 90), (y - 300) / 180.0), style="Solid (Overlap)",
+           size=9, angle=0, spacing=6, length=40, vary=14, transparency=20)
+    m.note("Fallen leaves on the path and the grass.")
+    for k in range(260):
+        x, y = rng.uniform(-5, 645), rng.uniform(305, 480)
+        s = 2 + 5 * (y - 300) / 180.0
+        c = rng.choice([(230, 170, 50), (200, 100, 40), (160, 70, 35), (240, 200, 90)])
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-30, 30), s * 1.6, rng, 0.4), s, rng.vary(c, 14),
+                transparency=rng.choice([0, 20, 40]))
+    m.note("The birches: white bark rounded by shade, dark marks across it.")
+    trunks = [(70, 1.0), (150, 0.7), (235, 0.5), (410, 0.55), (480, 0.8), (585, 1.1)]
+    for tx, w in sorted(trunks, key=lambda t: t[1]):
+        foot = 300 + 150 * w
+        half = 9 + 12 * w
+        trunk = [(tx - half, foot), (tx + half, foot), (tx + half * 0.7, -5), (tx - half * 0.7, -5)]
+        lay_in(m, trunk, rng, lambda x, y: mix((245, 242, 232), (150, 145, 150), max(0.0, (x - tx + half * 0.3) / (half * 1.3))),
+               style="Solid (Overlap)", size=4 + 3 * w, angle=90, spacing=2 + 2 * w, length=60, vary=8, feather=60)
+        y = rng.uniform(0, 20)
+        while y < foot - 10:
+            ww = half * rng.uniform(0.3, 0.9)
+            xx = tx + rng.uniform(-half * 0.6, half * 0.2)
+            m.paint("Solid (Overlap)", wavy((xx, y), (xx + ww, y + rng.uniform(-2, 2)), rng, amp=0.8),
+                    rng.uniform(2, 4) * (0.6 + w * 0.5), rng.vary((40, 35, 35), 8), transparency=rng.choice([0, 20, 40]),
+                    feather=70)
+            y += rng.uniform(12, 30)
+        m.air("Wet Solid", [(tx - half, foot + 3), (tx + half * 3, foot + 8)], 8 + 6 * w, (90, 60, 35), transparency=45)
+    m.note("The crowns: leaves in yellow and rust, lit from the upper right.")
+    for k in range(14):
+        cx, cy = rng.uniform(0, 640), rng.uniform(20, 220)
+        foliage(m, rng, cx, cy, rng.uniform(40, 80), rng.uniform(30, 55), (150, 90, 30), (220, 160, 50), (250, 220, 110),
+                density=0.7)
+    m.note("Falling leaves and the light in the haze.")
+    for k in range(30):
+        x, y = rng.uniform(0, 640), rng.uniform(150, 330)
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(0, 180), 6, rng), 3, rng.vary((240, 180, 60), 20))
+    m.air("Solid", [(330, 250), (331, 250)], 200, (255, 240, 200), transparency=80)
+    m.note("Pale fallen leaves in the light at the front.")
+    logo_corner(m, rng, (240, 222, 175))
+    return m
+
+
+@piece("lavender-rows")
+def lavender_rows():
+    rng = Rng(1919)
+    m = Macro("Lavender Rows", """Lavender Rows: a field of lavender in rows that run to a stone farmhouse under
+a summer sky, poplars beside it and the purple turning blue in the distance.""")
+    horizon = 210
+    m.note("A summer sky, deep above and pale at the hills.")
+    m.gradient((320, 0), (320, horizon), (90, 140, 210), (225, 230, 235))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1920)
+    sky = vertical_band(0, horizon, [(0, (95, 140, 210)), (1, (225, 230, 235))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 4), (-5, horizon + 4)], rng, sky, style="Oil Pastels", size=20,
+           angle=-3, spacing=12, length=120, transparency=25, vary=8, bow=4)
+    m.note("A few summer clouds, dabbed and softened.")
+    for cx, cy, w in [(130, 60, 120), (430, 90, 160)]:
+        for k in range(20):
+            x, y = cx + rng.uniform(-w / 2, w / 2), cy + rng.uniform(-12, 10)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), w * 0.2, rng, 0.5), w * 0.1,
+                    rng.vary((250, 250, 250), 5), transparency=15)
+        m.paint("Solid (Overlap)", wavy((cx - w * 0.4, cy + 12), (cx + w * 0.4, cy + 13), rng, amp=2), 6, (200, 205, 220),
+                transparency=50, feather=90)
+    m.note("Far hills, blue with distance.")
+    hills = ridge(-10, 650, horizon - 10, rng, amp=14, step=20)
+    lay_in(m, below(hills, horizon + 30), rng, lambda x, y: (140, 150, 175), style="Solid (Overlap)", size=10,
+           angle=-2, spacing=6, length=60, vary=10, transparency=10)
+    m.note("The field's earth and the green between the rows.")
+    lay_in(m, [(-5, horizon + 4), (645, horizon + 4), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((120, 125, 110), (95, 85, 60), (y - horizon) / 270.0), style="Oil Pastels", size=12,
+           angle=0, spacing=7, length=80, vary=14, transparency=5)
+    m.note("The field's rows, converging on the farm; each row a run of short upright dabs.")
+    vx, vy = 330, horizon + 6
+    for k in range(-14, 15):
+        foot_x = vx + k * 70
+        for j in range(150):
+            t = (j / 150.0) ** 1.6
+            x = vx + (foot_x - vx) * t + rng.uniform(-2, 2) * t
+            y = vy + (480 - vy) * t
+            s = 2 + 12 * t
+            c = mix((150, 150, 200), (120, 70, 160), t)
+            m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(-1, 1), y - s * 1.2)], s, shade(rng.vary(c, 14),
+                    rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 20]), feather=60)
+        for j in range(30):
+            t = rng.uniform(0.1, 1) ** 1.5
+            x = vx + (foot_x + 35 - vx) * t
+            y = vy + (480 - vy) * t
+            m.paint("Oil Pastels", [(x - 2 - 8 * t, y), (x + 2 + 8 * t, y)], 1 + 4 * t, rng.vary((140, 120, 70), 12),
+                    transparency=30)
+    m.note("The farmhouse: stone walls in light and shade, a tiled roof.")
+    fx, fy = 300, horizon + 4
+    m.paint("Solid (Overlap)", [(fx - 30, fy - 8), (fx + 10, fy - 8)], 16, (230, 215, 185))
+    m.paint("Solid (Overlap)", [(fx + 10, fy - 8), (fx + 30, fy - 7)], 16, (175, 155, 140))
+    m.paint("Solid (Overlap)", [(fx - 34, fy - 19), (fx + 2, fy - 26), (fx + 34, fy - 19)], 6, (180, 90, 60))
+    for wx in (fx - 20, fx - 5):
+        m.paint("Solid (Overlap)", [(wx, fy - 11), (wx, fy - 7)], 3, (70, 60, 70), feather=60)
+    m.note("Poplars beside the house.")
+    for px, h in [(350, 70), (362, 62), (250, 55)]:
+        for k in range(30):
+            t = rng.random()
+            y = fy - 4 - h * t
+            w = 7 * math.sin(math.pi * min(0.98, t + 0.05)) + 1
+            m.paint("Solid (Overlap)", dab_stroke(px + rng.uniform(-w, w), y, 90 + rng.uniform(-20, 20), 10, rng), 4,
+                    rng.vary(mix((40, 70, 40), (90, 120, 60), rng.random()), 10))
+    m.note("Flower heads in the nearest rows, and bees of light.")
+    for k in range(200):
+        x, y = rng.uniform(0, 640), rng.uniform(380, 478)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, -90 + rng.uniform(-15, 15), 8, rng), 3,
+                rng.vary((150, 100, 200), 18), transparency=20)
+    return m
+
+
+@piece("rowing-boat")
+def rowing_boat():
+    rng = Rng(2020)
+    m = Macro("Rowing Boat", """Rowing Boat: a small green boat drawn up on a still lake at morning, its shape
+and the far shore's trees given back by the water, broken by the ripples of a breeze.""")
+    water = 250
+    m.note("A pale morning sky.")
+    m.gradient((320, 0), (320, water), (160, 190, 220), (235, 230, 215))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 2021)
+    sky = vertical_band(0, water, [(0, (160, 188, 220)), (1, (238, 232, 215))])
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 2), (-5, water + 2)], rng, sky, style="Oil Pastels", size=22,
+           angle=-2, spacing=12, length=140, transparency=25, vary=6)
+    m.note("The far shore: a band of trees, cool and soft.")
+    shore = ridge(-10, 650, water - 30, rng, amp=16, step=14, rough=1.2)
+    lay_in(m, below(shore, water), rng, lambda x, y: mix((90, 115, 95), (55, 80, 65), (y - water + 50) / 50.0),
+           style="Solid (Overlap)", size=8, angle=80, spacing=5, length=24, vary=14, angle_jitter=20)
+    for k in range(120):
+        x = rng.uniform(-5, 645)
+        y = ridge_y(shore, x) + rng.uniform(0, 20)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(60, 120), 12, rng), rng.uniform(4, 8),
+                rng.vary((120, 145, 110), 14), transparency=30)
+    m.note("The lake: the sky and shore given back darker, in level strokes.")
+    lake = vertical_band(water, 480, [(0, (70, 95, 85)), (0.15, (170, 190, 205)), (1, (110, 140, 165))])
+    y = water
+    while y < 486:
+        t = (y - water) / 230.0
+        x = rng.uniform(-40, 0)
+        while x < 640:
+            ln = 30 + 120 * t * rng.uniform(0.7, 1.3)
+            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]), wavy((x, y), (x + ln, y + rng.uniform(-1, 1)), rng,
+                    amp=0.8), 2 + 7 * t, rng.vary(lake(x, y), 8), transparency=rng.choice([0, 20]), feather=60)
+            x += ln * rng.uniform(0.7, 0.95)
+        y += 2 + 6 * t
+    m.note("Ripples of light and dark across the reflection.")
+    for k in range(120):
+        y = rng.uniform(water + 10, 480)
+        x = rng.uniform(-10, 630)
+        ln = 8 + (y - water) * 0.2
+        c = rng.choice([(225, 232, 235), (60, 85, 90)])
+        m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 90, rng.vary(c, 8),
+                transparency=rng.choice([30, 50]), feather=80)
+    m.note("The boat: its hull rounded in strokes along the planks, the inside in shadow.")
+    bx, by = 320, 385
+    near = curve((bx - 130, by - 10), (bx + 20, by - 6), (bx + 150, by - 40), n=10)
+    far = curve((bx - 118, by - 24), (bx + 10, by - 26), (bx + 142, by - 44), n=10)
+    keel = curve((bx + 150, by - 40), (bx + 110, by + 16), (bx - 40, by + 16), n=8) + [(bx - 122, by + 10)]
+    hull = near + keel[1:]
+    lay_in(m, hull, rng, lambda x, y: mix((110, 160, 105), (30, 62, 45), max(0.0, (y - by + 14) / 30.0)),
+           style="Solid (Overlap)", size=5, angle=-6, spacing=3, length=70, vary=10, feather=60)
+    lay_in(m, hull, rng, lambda x, y: (40, 75, 55), style="Oil Pastels", size=3, angle=-8, spacing=6, length=60,
+           transparency=50, vary=10)
+    inner = far + list(reversed(near))
+    lay_in(m, inner, rng, lambda x, y: mix((150, 110, 75), (95, 65, 45), (x - bx + 130) / 280.0),
+           style="Solid (Overlap)", size=4, angle=-6, spacing=2.5, length=60, vary=12, feather=60)
+    for t in (0.35, 0.65):
+        p0, p1 = far[int(t * 10)], near[int(t * 10)]
+        m.paint("Solid (Overlap)", [p0, p1], 5, (170, 130, 90), feather=60)
+    m.paint("Solid (Overlap)", near, 3, (225, 215, 185), transparency=10, feather=70)
+    m.paint("Solid (Overlap)", far, 2, (90, 120, 85), transparency=20, feather=70)
+    m.note("An oar resting across it.")
+    m.paint("Solid (Overlap)", wavy((bx - 70, by - 34), (bx + 160, by + 2), rng, amp=0.5), 3.5, (190, 150, 100),
+            feather=70)
+    m.paint("Solid (Overlap)", [(bx + 150, by), (bx + 182, by + 6)], 8, (180, 140, 95), feather=70)
+    m.note("The boat's reflection, broken by the ripples.")
+    for k in range(40):
+        y = by + 18 + k * 1.6
+        x0 = bx - 110 + rng.uniform(-8, 8) + k * 1.2
+        x1 = bx + 120 + rng.uniform(-8, 8) - k * 1.6
+        m.paint("Solid (Overlap)", [(x0, y), (x1, y)], 2, rng.vary(mix((45, 80, 60), (100, 130, 150), k / 40.0), 8),
+                transparency=30 + k, feather=80)
     return m
 
 
