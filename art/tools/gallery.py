@@ -976,19 +976,30 @@ flowing strokes, the features drawn in last with a fine brush.""")
                           (550, 420), (600, 490)], 5)
     m.poly_mask(body)
     m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
-    for k in range(70):
-        x = rng.uniform(60, 590)
-        y = rng.uniform(375, 430)
+    m.note("The cloth over the shoulders in strokes that follow its folds, lit from the left.")
+    for k in range(240):
+        x = rng.uniform(50, 600)
+        y = rng.uniform(372, 470)
         side = -1 if x < 320 else 1
-        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(60, 110)), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary((60, 95, 165) if x < 330 else (30, 45, 100), 12),
-                transparency=55, feather=85)
+        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(50, 100)), n=6)
+        lit = max(0.0, min(1.0, 1.0 - (x - 60) / 520.0 - (y - 380) / 300.0))
+        c = mix((22, 32, 75), (95, 130, 200), lit * rng.uniform(0.7, 1.2))
+        m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), pts, rng.uniform(6, 14), rng.vary(c, 12),
+                transparency=rng.choice([15, 30, 45]), feather=80)
+    for k in range(14):
+        x = rng.uniform(80, 560)
+        side = -1 if x < 320 else 1
+        pts = curve((x, 395), (x + side * 25, 430), (x + side * 30, 485), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), (15, 22, 55), transparency=50, feather=90)
     m.op("RemoveMask")
     m.note("The neck, in shadow under the chin.")
     neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
     m.poly_mask(neck, smooth=1)
     m.gradient((290, 300), (360, 360), (210, 160, 130), (140, 95, 80))
-    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (180, 140, 140), transparency=40)
+    lay_in(m, neck, rng, lambda x, y: mix(mix((200, 150, 125), (130, 85, 72), (x - 285) / 75.0), (110, 70, 60),
+                                          max(0.0, (320 - y) / 40.0)), style="Solid (Overlap)", size=7, angle=95,
+           spacing=5, length=30, vary=8, transparency=25, feather=80)
+    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (150, 100, 90), transparency=40)
     m.op("RemoveMask")
     scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
     m.poly_mask(scarf)
@@ -1002,29 +1013,45 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.paint("Chalk", curve((250, 352), (320, 336), (400, 355), n=8), 4, (200, 230, 250), transparency=30)
     m.op("RemoveMask")
 
-    m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
-    face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
-                          (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
-                          (cx - 58, cy - 72)], 6)
+    m.note("The face: modelled in small strokes that turn with its planes, lit from the upper left.")
+    face = smooth_closed([(cx, cy - 94), (cx + 58, cy - 70), (cx + 68, cy - 8), (cx + 54, cy + 50),
+                          (cx + 24, cy + 92), (cx, cy + 100), (cx - 24, cy + 94), (cx - 54, cy + 52), (cx - 67, cy - 10),
+                          (cx - 56, cy - 72)], 6)
+    eyes = [(cx - 27, cy - 5), (cx + 27, cy - 5)]
+
+    def light(x, y):
+        """How lit the face is at (x, y): a rounded form with sockets, a nose and cheekbones."""
+        nx, ny = (x - cx) / 72.0, (y - cy - 5) / 98.0
+        nz = math.sqrt(max(0.05, 1 - nx * nx - ny * ny))
+        v = (-0.45 * nx - 0.45 * ny + 0.77 * nz)
+        for ex, ey in eyes:
+            v -= 0.28 * math.exp(-((x - ex) ** 2 / 260.0 + (y - ey + 2) ** 2 / 120.0))
+        v += 0.12 * math.exp(-((x - cx + 2) ** 2 / 40.0 + (y - cy - 20) ** 2 / 500.0))
+        v -= 0.22 * math.exp(-((x - cx - 12) ** 2 / 50.0 + (y - cy - 25) ** 2 / 300.0))
+        for side in (-1, 1):
+            v += 0.1 * math.exp(-((x - cx - side * 40) ** 2 / 300.0 + (y - cy - 22) ** 2 / 150.0))
+        v -= 0.25 * math.exp(-((y - cy - 100) ** 2) / 300.0)
+        return max(0.0, min(1.0, v))
+
+    def skin(x, y):
+        t = light(x, y)
+        return mix(mix((120, 75, 65), (200, 145, 120), min(1, t * 1.6)), (250, 218, 190), max(0, t * 1.6 - 0.6))
+
+    def along(x, y):
+        gx = light(x + 3, y) - light(x - 3, y)
+        gy = light(x, y + 3) - light(x, y - 3)
+        return math.degrees(math.atan2(gy, gx)) + 90
+
     m.poly_mask(face)
-    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
-    skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
-    for k in range(140):
-        v = rng.uniform(-0.95, 0.95)
-        w = math.sqrt(1 - v * v)
-        a0 = rng.uniform(0, 130)
-        pts = arc(cx, cy + 5 + 95 * v, 68 * w, 20 * w, a0, a0 + rng.uniform(30, 60), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 7), transparency=60)
-    m.note("Shadows of the eye sockets and under the jaw.")
-    for ex in (cx - 27, cx + 27):
-        m.air("Wet Solid", [(ex - 12, cy - 10), (ex + 12, cy - 10)], 24, (215, 175, 165), transparency=55)
-    m.air("Wet Solid", arc(cx, cy + 5, 60, 92, 40, 140, n=8), 18, (200, 160, 150), transparency=55)
-    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
-    m.note("Warmth in the cheeks, the shadow side of the face and nose.")
-    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
-    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=75)
-    m.air("Wet Solid", arc(cx, cy + 5, 62, 92, -60, 80, n=10), 22, (190, 150, 150), transparency=50)
-    m.paint("WaterColor", [(cx + 10, cy - 5), (cx + 14, cy + 25), (cx + 8, cy + 42)], 8, (190, 140, 120))
+    m.feather_mask(5)
+    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (235, 195, 165), (160, 108, 90), kind="radial", mid=120)
+    for size, n, t in [(14, 220, 0), (7, 320, 30), (4, 420, 40)]:
+        dabs(m, scatter_in(face, n, rng), rng, skin, style="Solid (Overlap)", size=size, length=size * 2.2,
+             angle=along, angle_jitter=15, vary=5, transparency=t, feather=80)
+    m.note("Warmth in the cheeks and the lips' shadow.")
+    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=75)
+    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=80)
+    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=50)
     m.op("RemoveMask")
 
     m.note("The hair: long strokes from the parting, falling past the face.")
@@ -1043,43 +1070,80 @@ flowing strokes, the features drawn in last with a fine brush.""")
         m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
                 feather=60)
     for k in range(40):
-        f = rng.uniform(0.9, 1.12)
+        f = rng.uniform(1.02, 1.15)
         a0 = rng.uniform(185, 230)
         m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 74 * f, 84 * f, a0, a0 + rng.uniform(60, 120), n=8),
                 rng.uniform(5, 9), rng.vary(rng.choice([(60, 35, 22), (95, 58, 32), (130, 85, 45)]), 10),
                 transparency=30)
     m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
             14, transparency=20)
-    for k in range(6):
-        o = k * 4
-        m.paint("Solid (Overlap)", bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o, cy - 60),
-                                          (cx + 85 + o, cy + 10)), 3, (200, 150, 95), transparency=50)
+    m.note("The hair swept from the parting over the forehead and the temples.")
+    for k in range(70):
+        side = 1 if k % 3 else -1
+        f = rng.uniform(0, 1)
+        if side > 0:
+            path = [part, (cx + 5 + 25 * f, cy - 78 + 14 * f), (cx + 40 + 20 * f, cy - 60 + 25 * f),
+                    (cx + 60 + 8 * f, cy - 25 + 45 * f)]
+        else:
+            path = [part, (cx - 30 - 15 * f, cy - 84 + 12 * f), (cx - 55 - 8 * f, cy - 58 + 25 * f),
+                    (cx - 66, cy - 25 + 55 * f)]
+        path = [(p[0] + rng.uniform(-3, 3), p[1] + rng.uniform(-3, 3)) for p in path]
+        c = rng.choice([(70, 40, 25), (110, 65, 35), (55, 32, 22), (140, 90, 50)])
+        m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(3, 7), rng.vary(c, 10), transparency=20,
+                feather=70)
+    m.note("Light in the hair where it turns over the crown, in strands of every length.")
+    for k in range(16):
+        o = rng.uniform(-4, 22)
+        t0, t1 = rng.uniform(0.0, 0.25), rng.uniform(0.45, 0.9)
+        strand = bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o * 0.8, cy - 60),
+                        (cx + 85 + o * 0.6, cy + 10), n=12)
+        m.paint("Solid (Overlap)", strand[int(t0 * 12):int(t1 * 12) + 1], rng.uniform(1.5, 3.5),
+                rng.vary((205, 155, 100), 14), transparency=rng.choice([35, 50, 65]), feather=85)
 
     m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
-    for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
-        ey = cy - 5
-        m.pencil([(ex - 16, ey - 14 + tilt), (ex, ey - 19), (ex + 15, ey - 15 - tilt)], (70, 45, 30), size=3)
+    for (ex, ey), tilt in zip(eyes, (1, -1)):
+        brow = curve((ex - 16, ey - 13 + tilt), (ex - 1, ey - 21), (ex + 15, ey - 15 - tilt), n=8)
+        for j in range(5):
+            seg = brow[j + rng.randint(0, 1):j + 4]
+            m.paint("Solid (Overlap)", seg, rng.uniform(1.8, 3.5) * (1.2 - j * 0.12), rng.vary((75, 48, 32), 8),
+                    transparency=rng.choice([15, 30, 45]), feather=85)
         m.ellipse_mask(ex - 12, ey - 6, ex + 12, ey + 6)
-        m.tint((240, 235, 225))
+        m.feather_mask(2)
+        m.tint((225, 215, 205), transparency=25)
+        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 140, 160), (50, 65, 80), kind="radial", transparency=20)
         m.op("RemoveMask")
-        m.ellipse_mask(ex - 7, ey - 7, ex + 7, ey + 7)
-        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 150, 170), (40, 60, 80), kind="radial")
-        m.op("RemoveMask")
-        m.paint("Solid", [(ex, ey)], 5, (20, 20, 25))
-        m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
-        m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
-        m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
-    m.air("Wet Solid", [(cx + 8, cy + 5), (cx + 12, cy + 36)], 10, (200, 150, 140), transparency=50)
-    m.paint("Solid", [(cx - 7, cy + 45), (cx - 5, cy + 46)], 4, (140, 85, 75), feather=80)
-    m.paint("Solid", [(cx + 9, cy + 45), (cx + 11, cy + 46)], 4, (140, 85, 75), feather=80)
-    m.air("Wet Solid", [(cx - 6, cy + 50), (cx + 10, cy + 50)], 8, (190, 140, 130), transparency=50)
-    lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
-                          (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
-    m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
-    m.pencil([(cx - 20, cy + 64), (cx, cy + 66), (cx + 18, cy + 63)], (110, 50, 50), size=2)
+        m.paint("Solid (Overlap)", [(ex - 1, ey - 1), (ex + 1, ey)], 7, (85, 110, 130), feather=80)
+        m.paint("Solid (Overlap)", [(ex, ey), (ex + 0.5, ey)], 3.5, (25, 22, 28), feather=70)
+        m.paint("Solid (Overlap)", curve((ex - 13, ey + 1), (ex - 2, ey - 9), (ex + 13, ey - 1), n=6), 2.6,
+                (60, 38, 32), feather=85, transparency=10)
+        m.paint("Solid (Overlap)", curve((ex - 10, ey + 4), (ex, ey + 7), (ex + 10, ey + 4), n=5), 1.8,
+                (160, 110, 95), feather=90, transparency=55)
+        m.paint("Solid (Overlap)", curve((ex - 12, ey - 9), (ex, ey - 14), (ex + 12, ey - 9), n=5), 4,
+                (175, 125, 105), feather=90, transparency=60)
+        m.paint("Solid", [(ex + 2, ey - 2)], 2, (250, 250, 245), feather=60)
+    m.note("The nose by its shadow side and the soft shadow under it; a light on its tip.")
+    m.paint("Solid (Overlap)", curve((cx + 9, cy + 2), (cx + 15, cy + 25), (cx + 11, cy + 42), n=6), 5,
+            (175, 120, 100), feather=90, transparency=45)
+    m.paint("Solid (Overlap)", curve((cx - 9, cy + 46), (cx + 2, cy + 52), (cx + 13, cy + 45), n=6), 3.5,
+            (150, 95, 80), feather=90, transparency=40)
+    m.paint("Solid (Overlap)", [(cx + 8, cy + 44), (cx + 10, cy + 45)], 3, (120, 75, 65), feather=90,
+            transparency=35)
+    m.paint("Solid (Overlap)", [(cx + 1, cy + 36), (cx + 3, cy + 38)], 4, (250, 225, 205), feather=90,
+            transparency=30)
+    m.note("The mouth: the upper lip in shadow, the lower lip catching the light.")
+    m.paint("Solid (Overlap)", curve((cx - 20, cy + 65), (cx - 2, cy + 57), (cx + 19, cy + 63), n=8), 5,
+            (175, 88, 85), feather=85, transparency=10)
+    m.paint("Solid (Overlap)", curve((cx - 15, cy + 68), (cx, cy + 77), (cx + 15, cy + 67), n=8), 6,
+            (205, 115, 105), feather=85, transparency=10)
+    m.paint("Solid (Overlap)", curve((cx - 19, cy + 65), (cx, cy + 67), (cx + 18, cy + 64), n=8), 1.8,
+            (105, 50, 50), feather=90, transparency=20)
+    m.paint("Solid (Overlap)", [(cx - 5, cy + 71), (cx + 4, cy + 71)], 2.5, (245, 190, 175), feather=90,
+            transparency=40)
+    m.paint("Solid (Overlap)", curve((cx - 12, cy + 82), (cx, cy + 85), (cx + 12, cy + 82), n=5), 5,
+            (170, 115, 100), feather=90, transparency=60)
     m.note("Highlights last: forehead, nose, lip and the light on the hair.")
-    for x, y, sz in [(cx - 25, cy - 55, 10), (cx + 6, cy + 30, 4), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
-        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=50)
+    for x, y, sz in [(cx - 25, cy - 55, 10), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
+        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=60)
     m.sharpen([(cx - 40, cy - 5), (cx + 40, cy - 5)], 24, pressure=60)
     return m
 
