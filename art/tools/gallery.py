@@ -517,6 +517,13 @@ torn off its crest and spray in the wind.""")
                 rng.vary(sea(x, y), 14), transparency=30)
     m.op("RemoveMask")
 
+    m.note("The horizon softened where the sea meets the sky.")
+    for k in range(14):
+        x = rng.uniform(-40, 600)
+        y = horizon + rng.uniform(-2, 3)
+        m.paint("Oil Pastels", wavy((x, y), (x + rng.uniform(80, 180), y + rng.uniform(-1, 1)), rng, amp=0.6),
+                rng.uniform(3, 6), rng.vary(mix((120, 130, 135), (50, 90, 95), rng.random()), 8), transparency=40,
+                feather=85)
     m.note("The wave's body: a wall of green water, lit through at the top, strokes along its flow.")
     crest = [(-10, 320), (80, 285), (170, 245), (260, 212), (340, 192), (400, 188), (445, 200), (470, 225),
              (478, 255), (468, 282)]
@@ -527,19 +534,33 @@ torn off its crest and spray in the wind.""")
     m.gradient((300, 190), (300, 440), (100, 180, 160), (15, 55, 65), mid=90)
     body = vertical_band(185, 460, [(0, (130, 200, 175)), (0.3, (60, 145, 130)), (0.7, (25, 80, 85)),
                                     (1, (15, 50, 60))])
-    for d in range(6, 300, 7):
+    def flow(d, width, gap, sizes, transparencies, light=(0.85, 1.2)):
+        """Strokes along lines that run parallel to the crest, d pixels below it."""
         line = [(x, y + d + d * 0.15 * math.sin(x / 60.0)) for x, y in crest_line if x < 470 - d * 0.3]
-        if len(line) < 3:
-            continue
         start = rng.randint(0, 3)
         while start < len(line) - 2:
-            ln = rng.randint(3, 7)
+            ln = rng.randint(*width)
             seg = line[start:start + ln]
             if len(seg) >= 2:
                 mx, my = seg[len(seg) // 2]
-                m.paint("Solid (Overlap)" if rng.random() < 0.7 else "Oil Paint", rng.jitter(seg, 1.5),
-                        rng.uniform(4, 8) + d / 60.0, rng.vary(body(mx, my), 14), transparency=35)
-            start += ln + rng.randint(0, 2)
+                m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), rng.jitter(seg, 2.0),
+                        rng.uniform(*sizes) * (1 + d / 250.0), shade(rng.vary(body(mx, my), 12), rng.uniform(*light)),
+                        transparency=rng.choice(transparencies), feather=rng.choice([60, 80]))
+            start += ln + rng.randint(*gap)
+
+    d = 4.0
+    while d < 300:
+        flow(d, (4, 9), (0, 1), (14, 24), [35, 50])
+        d += rng.uniform(12, 22)
+    d = 4.0
+    while d < 300:
+        flow(d, (2, 6), (0, 3), (3, 10), [10, 30, 50])
+        d += rng.uniform(4, 11)
+    m.note("Light catching the upper face where it steepens.")
+    d = 6.0
+    while d < 90:
+        flow(d, (2, 4), (2, 6), (1.5, 4), [20, 40, 60], light=(1.15, 1.45))
+        d += rng.uniform(5, 12)
     m.note("Light through the thin water under the crest.")
     m.air("Solid", [(p[0], p[1] + 22) for p in crest_line[6:-8]], 26, (150, 220, 190), transparency=60)
     m.note("The hollow under the lip, darkest where the water curls over.")
@@ -554,7 +575,13 @@ torn off its crest and spray in the wind.""")
         for k in range(3):
             m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), 16, rng),
                     rng.uniform(4, 9), rng.vary((238, 245, 240), 6))
-    m.paint("Scatter (Overlap)", crest_line, 10, (250, 250, 245), transparency=20)
+    for i in range(0, len(crest_line) - 2):
+        x, y = crest_line[i]
+        nx, ny = crest_line[i + 1]
+        m.paint("Solid (Overlap)", [(x, y + rng.uniform(-1, 2)), (nx, ny + rng.uniform(-1, 2))], rng.uniform(4, 11),
+                rng.vary((246, 248, 244), 5), transparency=rng.choice([0, 15, 35]), feather=70)
+        m.paint("Solid (Overlap)", [(x, y + 7), (nx, ny + 8)], rng.uniform(3, 6), rng.vary((170, 200, 195), 8),
+                transparency=rng.choice([40, 60]), feather=85)
     m.note("Lace of foam across the face, following the water.")
     for k in range(16):
         d = rng.uniform(30, 260)
@@ -563,8 +590,10 @@ torn off its crest and spray in the wind.""")
             continue
         s0 = rng.randint(0, max(0, len(line) - 4))
         seg = line[s0:s0 + rng.randint(4, 9)]
-        m.paint("Scatter", wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8), rng.uniform(2, 4), (200, 235, 220),
-                transparency=45)
+        lace = wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8)
+        for j in range(0, len(lace) - 2, 2):
+            m.paint("Solid (Overlap)", lace[j:j + 3], rng.uniform(1.5, 3.5), rng.vary((200, 232, 220), 8),
+                    transparency=rng.choice([45, 60, 75]), feather=90)
     m.note("The breaking lip and the foam pouring from it.")
     lip = smooth_open([(380, 190), (440, 198), (472, 225), (478, 255), (466, 284)], 5)
     m.paint("Solid (Overlap)", lip, 10, (245, 250, 245))
