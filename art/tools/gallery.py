@@ -906,7 +906,8 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         peak = top - rng.uniform(20, 40)
         roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, peak)]
         tile = rng.vary((150, 70, 55), 15)
-        m.freehand(roof, tile, shade(tile, 0.6), mode=2, size=2)
+        lay_in(m, roof, rng, lambda px, py: shade(tile, 1.1 if px < x + w / 2 else 0.8), style="Solid (Overlap)",
+               size=5, angle=0, spacing=3, length=80, vary=10, feather=60)
         m.poly_mask(roof, smooth=0)
         for ry in range(int(peak) + 3, int(top + 3), 5):
             m.paint("Solid (Overlap)", [(x - 3, ry), (x + w + 3, ry)], 3, rng.vary(shade(tile, rng.choice([0.8, 1.15])), 10),
@@ -915,12 +916,16 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         m.op("RemoveMask")
         for wy in range(int(top + 18), int(quay - 25), 28):
             for wx in (x + w * 0.25, x + w * 0.62):
-                m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
-                m.gradient((wx, wy - 7), (wx, wy + 7), (150, 175, 200), (35, 40, 55), mid=90)
-                m.op("RemoveMask")
-                m.pencil([(wx, wy - 7), (wx, wy + 7)], (235, 232, 225), size=1)
-                m.pencil([(wx - 5, wy - 1), (wx + 5, wy - 1)], (235, 232, 225), size=1)
-                m.paint("Solid", [(wx - 6, wy + 8), (wx + 6, wy + 8)], 2, (240, 240, 235))
+                wx += rng.uniform(-1.5, 1.5)
+                hw, hh = rng.uniform(4, 6), rng.uniform(6, 8)
+                m.paint("Solid (Overlap)", [(wx, wy - hh + 3), (wx + rng.uniform(-0.5, 0.5), wy + hh - 3)], hw * 2,
+                        rng.vary((45, 50, 68), 10), feather=60)
+                m.paint("Solid (Overlap)", [(wx - hw + 3, wy - hh + 3), (wx - 1, wy - 1)], rng.uniform(2, 4),
+                        rng.vary((150, 175, 200), 14), transparency=rng.choice([20, 40]), feather=80)
+                m.paint("Solid (Overlap)", [(wx, wy - hh + 1), (wx, wy + hh - 1)], 1.8, (225, 222, 215), feather=80,
+                        transparency=rng.choice([30, 50]))
+                m.paint("Solid (Overlap)", [(wx - hw - 1, wy + hh + 1), (wx + hw + 1, wy + hh + 1)], 2.5,
+                        rng.vary((240, 238, 230), 6), feather=70)
                 if rng.random() < 0.3:
                     shutter = rng.choice([(60, 110, 80), (50, 80, 130), (120, 50, 40)])
                     for sx in (wx - 8, wx + 8):
@@ -959,13 +964,25 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
                         (580, 70, (60, 140, 100))]:
         by = water + 18
         hull = [(bx - bw / 2, by - 22), (bx + bw / 2 + 8, by - 24), (bx + bw / 2 - 10, by), (bx - bw / 2 + 10, by)]
-        m.freehand(hull, col, shade(col, 0.5), mode=2, size=3)
-        m.paint("Solid (Overlap)", [(bx - bw / 2 + 4, by - 18), (bx + bw / 2, by - 20)], 3, shade(col, 1.3))
+        lay_in(m, hull, rng, lambda px, py: shade(col, 1.15 - 0.5 * (py - by + 22) / 24.0), style="Solid (Overlap)",
+               size=5, angle=-1, spacing=3, length=50, vary=10, feather=60)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 2, by - 21), (bx + bw / 2 + 6, by - 23), rng, amp=0.5), 3,
+                shade(col, 1.35), feather=70)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 12, by - 1), (bx + bw / 2 - 12, by - 1), rng, amp=0.5), 3,
+                shade(col, 0.45), feather=80, transparency=30)
         cab = [(bx - bw * 0.15, by - 22), (bx + bw * 0.2, by - 22), (bx + bw * 0.18, by - 40), (bx - bw * 0.13, by - 40)]
-        m.freehand(cab, (235, 230, 215), (120, 110, 100), mode=2, size=2, style="Dotted")
-        m.pencil([(bx, by - 40), (bx, by - 40 - bw * 0.9)], (70, 55, 45), size=3)
-        m.pencil([(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], (90, 80, 70), size=1)
-        m.pencil([(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], (90, 80, 70), size=1, style="Dotted")
+        for k in range(5):
+            yy = by - 24 - k * 3.5
+            m.paint("Solid (Overlap)", [(bx - bw * 0.14, yy), (bx + bw * 0.19, yy)], 4,
+                    rng.vary(mix((240, 235, 222), (190, 180, 170), k / 5.0), 6), feather=60)
+        m.paint("Solid (Overlap)", [(bx - bw * 0.05, by - 33), (bx + bw * 0.1, by - 33)], 4, (80, 100, 120),
+                feather=70)
+        m.paint("Solid (Overlap)", wavy((bx, by - 40), (bx, by - 40 - bw * 0.9), rng, amp=0.6), 3, (80, 62, 50),
+                feather=70)
+        m.paint("Solid (Overlap)", [(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], 1.6, (100, 90, 80),
+                feather=90, transparency=40)
+        m.paint("Solid (Overlap)", [(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], 1.6, (100, 90, 80),
+                feather=90, transparency=50)
         for k in range(8):
             yy = by + 3 + k * 5
             m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 10 + rng.uniform(-6, 6), yy), (bx + bw / 2 - 10, yy), rng,
