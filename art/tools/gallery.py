@@ -401,14 +401,16 @@ bare trees and blue shadows on the snow.""")
         m.paint("Dots", [(x, y)], s, rng.vary((235, 235, 255), 15), transparency=rng.choice([0, 30, 50]))
     m.air("Solid", [(470, 95), (471, 95)], 190, (120, 140, 200), transparency=75, merge="filter")
     m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
+    m.air("Solid", [(470, 95), (471, 95)], 170, (100, 115, 165), transparency=65)
+    m.air("Solid", [(470, 95), (471, 95)], 120, (150, 160, 195), transparency=70)
     m.ellipse_mask(430, 55, 510, 135)
-    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
-    for dx, dy, sz in [(-18, -14, 20), (-24, 4, 24), (-8, 16, 16), (10, -16, 14), (18, -2, 16), (14, 14, 10),
-                       (-4, -2, 10)]:
+    m.feather_mask(3)
+    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial", cover=True)
+    for dx, dy, sz in [(-14, -16, 22), (-22, 0, 18), (-10, 14, 12), (16, -12, 12), (20, 6, 18), (2, -4, 9)]:
         p = (470 + dx, 95 + dy)
         m.air("Solid", [p, (p[0] + rng.uniform(-5, 5), p[1] + rng.uniform(-4, 4))], sz, (195, 192, 185),
               transparency=55)
-    m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
+    m.air("Wet Scatter", wavy((448, 76), (500, 120), rng, amp=4), 16, (210, 205, 200), transparency=50)
     m.op("RemoveMask")
     m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
 
