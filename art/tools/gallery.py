@@ -1506,14 +1506,6 @@ a painter tries a composition out.""")
     m.op("Cut")
     m.op("RemoveMask")
     touches(m, rng, (70, 190, 570, 300), (200, 80, 90))
-    for y in (180, 310):
-        x = 70
-        while x < 560:
-            run = rng.uniform(60, 140)
-            m.paint("Oil Paint", wavy((x, y + rng.uniform(-1, 1)), (min(570, x + run), y + rng.uniform(-1, 1)), rng,
-                                      amp=0.8), rng.uniform(3, 6), rng.vary((235, 215, 195), 10),
-                    transparency=rng.choice([10, 25, 40]))
-            x += run * rng.uniform(0.8, 1.0)
     m.eraser_strokes = None
     m.erase("Airbrush Undo", [(80, 60), (200, 60)], 20)
     m.erase("Undo", [(80, 460), (200, 460)], 20)
@@ -1522,6 +1514,17 @@ a painter tries a composition out.""")
     m.note("Settled: every float merged down, the undo kept so far let go, the picture kept whole and closed.")
     m.op("CombineObjects")
     m.op("EditApply")
+    m.note("The seams worked over, broken and soft.")
+    for y in (180, 310):
+        m.paint("Solid (Overlap)", wavy((64, y), (576, y + rng.uniform(-1, 1)), rng, amp=0.8), 7, (50, 28, 42),
+                transparency=10, feather=70)
+        x = 70
+        while x < 560:
+            run = rng.uniform(60, 140)
+            m.paint("Oil Paint", wavy((x, y + rng.uniform(-1, 1)), (min(570, x + run), y + rng.uniform(-1, 1)), rng,
+                                      amp=0.8), rng.uniform(1.5, 4), rng.vary((225, 200, 180), 12),
+                    transparency=rng.choice([35, 50, 65]), feather=85)
+            x += run * rng.uniform(0.8, 1.0)
     glow = [(70, 40, 570, 170, (250, 170, 70)), (70, 190, 570, 300, (200, 80, 90)), (70, 320, 570, 440, (255, 230, 140))]
     for x0, y0, x1, y1, edge in glow[:2]:
         dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], 30, rng), rng, lambda x, y: edge,
