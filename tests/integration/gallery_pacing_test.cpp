@@ -7,7 +7,7 @@
 // - longest still stretch: the longest time the screen shows no change, from the
 //   black screen at the start to the end of the painting time, where the logo comes.
 // - logo contrast: the share of the logo's ink that stands out from the finished
-//   picture under it.
+//   picture under it, at 800 x 600 and where it falls on a 1920 x 1080 screen.
 //
 // The figures of every piece are printed; art/tools/README.md says how to see them.
 
@@ -86,10 +86,40 @@ double distance(const float* a, const float* b)
     return std::sqrt(d);
 }
 
+// The share of the logo's ink that stands out from the finished picture under it,
+// where the saver stamps it on a screen of screenWidth x screenHeight. `picture` is
+// the finished picture as it fills the 800 x 600 screen; on another screen the
+// picture is the same one scaled, so each ink pixel is compared with the pixel at its
+// place in the picture.
+double logoContrast(const host::RgbImage& picture, int screenWidth, int screenHeight)
+{
+    static const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const host::PictureLayout layout = host::computePictureLayout(screenWidth, screenHeight, 100);
+    const double scale = double(picture.width) / (layout.right - layout.left - 1);
+    int ink = 0, standing = 0;
+    for (int y = 0; y < logo.height; ++y)
+        for (int x = 0; x < logo.width; ++x) {
+            const std::uint8_t* l = &logo.pixels[(static_cast<std::size_t>(y) * logo.width + x) * 3];
+            if (l[0] == 0 && l[1] == 255 && l[2] == 0)
+                continue;
+            const int px = static_cast<int>((layout.right - logo.width + x - layout.left) * scale);
+            const int py = static_cast<int>((layout.bottom - logo.height + y - layout.top) * scale);
+            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height)
+                continue;
+            const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(py) * picture.width + px) * 3];
+            const float a[3] = {float(l[0]), float(l[1]), float(l[2])};
+            const float b[3] = {float(p[0]), float(p[1]), float(p[2])};
+            ++ink;
+            standing += distance(a, b) >= kInkDistance;
+        }
+    return ink ? double(standing) / ink : 0.0;
+}
+
 struct PacingFigures {
     double placeholderLoad = 1.0;
     double longestStill = kPaintSeconds;  // seconds, an upper bound
-    double logoContrast = 0.0;
+    double logoContrast = 0.0;      // at 800 x 600
+    double wideLogoContrast = 0.0;  // at 1920 x 1080
     double stillFrom = 0.0;       // where the longest still stretch starts, seconds
     double worstLoad = 0.0;       // the highest load of one sample
     double worstLoadAt = 0.0;     // and when it is, seconds
@@ -172,25 +202,8 @@ PacingFigures measure(const std::string& macroPath)
     }
     figures.placeholderLoad = load / double(summaries.size());
 
-    // The logo's ink over the finished picture, where the saver stamps it.
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
-    const host::PictureLayout layout = host::computePictureLayout(kScreenWidth, kScreenHeight, 100);
-    int ink = 0, standing = 0;
-    for (int y = 0; y < logo.height; ++y)
-        for (int x = 0; x < logo.width; ++x) {
-            const std::uint8_t* l = &logo.pixels[(static_cast<std::size_t>(y) * logo.width + x) * 3];
-            if (l[0] == 0 && l[1] == 255 && l[2] == 0)
-                continue;
-            const int sx = layout.right - logo.width + x, sy = layout.bottom - logo.height + y;
-            if (sx < 0 || sy < 0 || sx >= kScreenWidth || sy >= kScreenHeight)
-                continue;
-            const std::uint8_t* p = &beforeLogo.pixels[(static_cast<std::size_t>(sy) * kScreenWidth + sx) * 3];
-            const float a[3] = {float(l[0]), float(l[1]), float(l[2])};
-            const float b[3] = {float(p[0]), float(p[1]), float(p[2])};
-            ++ink;
-            standing += distance(a, b) >= kInkDistance;
-        }
-    figures.logoContrast = ink ? double(standing) / ink : 0.0;
+    figures.logoContrast = logoContrast(beforeLogo, kScreenWidth, kScreenHeight);
+    figures.wideLogoContrast = logoContrast(beforeLogo, 1920, 1080);
     return figures;
 }
 
@@ -212,12 +225,13 @@ TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
     const std::string path = (fs::path(DAUBERY_BUILT_ART) / (GetParam() + ".bcm")).string();
     PacingFigures f = measure(path);
     std::printf("%-24s placeholder load %5.2f %% (at most %4.1f %% at %4.1f s), longest still %4.2f s (from %4.1f s), "
-                "logo contrast %5.1f %%\n",
+                "logo contrast %5.1f %% (1920 x 1080: %5.1f %%)\n",
                 GetParam().c_str(), 100 * f.placeholderLoad, 100 * f.worstLoad, f.worstLoadAt, f.longestStill,
-                f.stillFrom, 100 * f.logoContrast);
+                f.stillFrom, 100 * f.logoContrast, 100 * f.wideLogoContrast);
     EXPECT_LE(f.placeholderLoad, kMaxPlaceholderLoad);
     EXPECT_LE(f.longestStill, kMaxStillSeconds);
     EXPECT_GE(f.logoContrast, kMinLogoContrast);
+    EXPECT_GE(f.wideLogoContrast, kMinLogoContrast) << "at 1920 x 1080";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, GalleryPacing, ::testing::ValuesIn(pieceNames()),
