@@ -655,6 +655,8 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     m.zoom(1.25, 330, 390)
     m.note("A dark warm wall, worked in crossing strokes, lighter where the light falls.")
     m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 6031, glaze=None)
     wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
     m.rect_mask(0, 0, 639, table)
     wall_area = [(-80, -80), (720, -80), (720, table + 3), (-80, table + 3)]
@@ -788,6 +790,8 @@ def sunflowers():
 wall, petals laid from each heart outward, leaves along their veins.""")
     m.note("The wall and the table, broad and loose.")
     m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 7031)
     wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
     lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=28, angle=70,
            spacing=22, length=90, transparency=10, vary=12, angle_jitter=20, bow=8)
@@ -2162,12 +2166,12 @@ def main(argv):
         if wanted and not any(w in name for w in wanted):
             continue
         # Painted once without its block-in to see where it ends, then again blocked
-        # in from that picture.
+        # in from that picture. (Blocking in from a picture that was itself blocked in
+        # would carry the block-in's spills on into the next.)
         m = fn()
         REFERENCE.pop(m.title, None)
         program = program or daubery()
-        for _ in range(2):
-            REFERENCE[m.title] = finished_picture(fn(), program)
+        REFERENCE[m.title] = finished_picture(fn(), program)
         m = fn()
         path = os.path.join(ART, name + ".txt")
         m.write(path)
