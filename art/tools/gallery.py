@@ -32,6 +32,25 @@ def piece(name):
     return register
 
 
+def twig(m, pts, colour, size=2, style=None, feather=None, transparency=0, rng=None, **_):
+    """A line laid with the brush instead of the pencil: soft-edged, a hand's wobble,
+    thicker where it starts and tapering toward its end (trunks, twigs, stems, reeds)."""
+    rng = rng or Rng(int(pts[0][0] * 7 + pts[0][1] * 13) & 0xFFFF)
+    path = []
+    for i in range(len(pts) - 1):
+        path.extend(wavy(pts[i], pts[i + 1], rng, amp=0.25 + size * 0.05, step=max(10, size * 5))[:-1])
+    path.append(pts[-1])
+    chunks = max(1, min(4, len(path) // 2))
+    per = max(2, int(math.ceil((len(path) - 1) / float(chunks))) + 1)
+    for c in range(chunks):
+        seg = path[c * (per - 1):c * (per - 1) + per]
+        if len(seg) < 2:
+            break
+        width = max(1.6, size * (1.15 - 0.5 * c / max(1, chunks - 1)))
+        m.paint("Solid (Overlap)", seg, width, colour, transparency=max(transparency, 10 if width < 2.5 else 0),
+                feather=90)
+
+
 @piece("morning-meadow")
 def morning_meadow():
     rng = Rng(101)
@@ -140,9 +159,9 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
 
     m.note("Two trees on the rise.")
     for tx, ty, r in [(140, ridge_y(near, 140) + 4, 44), (205, ridge_y(near, 205) + 6, 30)]:
-        m.pencil([(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
-        m.pencil([(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
-        m.pencil([(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
+        twig(m, [(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
+        twig(m, [(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
+        twig(m, [(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
         foliage(m, rng, tx, ty - r * 1.35, r * 0.85, r * 0.7, (40, 75, 40), (70, 115, 55), (150, 185, 95))
         m.air("Wet Solid", wavy((tx - r, ty + 3), (tx + r * 1.4, ty + 5), rng, amp=1), 10, (150, 170, 150),
               transparency=40)
@@ -164,7 +183,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
 
 def pine(m, rng, x, y, h, dark=(30, 60, 40), light=(70, 110, 60)):
     """A fir tree from its foot: a trunk and tiers of short strokes."""
-    m.pencil([(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
+    twig(m, [(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
     tiers = int(6 + h / 8)
     for i in range(tiers):
         t = i / float(tiers)
@@ -289,7 +308,7 @@ flipped; the water is then painted over it.""")
         m.paint("Oil Paint", wavy((x, y), (x + ln, y), rng, amp=1, step=6), 1 + (y - water) / 50, rng.vary(c, 8),
                 transparency=30)
     m.op("RemoveMask")
-    m.pencil([(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
+    twig(m, [(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
     return m
 
 
@@ -362,20 +381,20 @@ horizon, sheaves and a lone oak against the light.""")
 
     m.note("The oak: trunk and branches in pencil, the crown dabbed dark against the sky.")
     ox, oy = 520, horizon + 6
-    m.pencil([(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
+    twig(m, [(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
-        m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
+        twig(m, smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
                  size=3)
     foliage(m, rng, ox, oy - 100, 75, 38, (40, 26, 36), (55, 35, 45), (90, 50, 50), density=1.2)
     for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
         m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
                 transparency=50)
-    m.pencil([(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
+    twig(m, [(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
     m.note("Birds going home.")
     for k in range(7):
         x, y = rng.uniform(120, 300), rng.uniform(80, 170)
         w = rng.uniform(4, 8)
-        m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+        twig(m, [(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
     m.note("The stubble in the corner catches the last light.")
     logo_corner(m, rng, (238, 212, 160))
     return m
@@ -454,15 +473,15 @@ bare trees and blue shadows on the snow.""")
     lay_in(m, roof, rng, lambda x, y: (225, 230, 250) if y < cy - 60 else (150, 160, 205), style="Chalk",
            size=6, angle=-10, spacing=4, length=30, vary=10)
     m.op("RemoveMask")
-    m.pencil([(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
+    twig(m, [(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
     m.air("Scatter", smooth_open([(cx + 25, cy - 110), (cx + 35, cy - 130), (cx + 20, cy - 150), (cx + 40, cy - 175)], 4),
           14, (150, 160, 190), transparency=60)
     for wx in (cx - 32, cx + 2, cx + 30):
         m.rect_mask(wx - 8, cy - 32, wx + 8, cy - 14)
         m.gradient((wx, cy - 23), (wx + 12, cy - 23), (255, 230, 140), (230, 140, 50), kind="radial")
         m.op("RemoveMask")
-        m.pencil([(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
-        m.pencil([(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
+        twig(m, [(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
+        twig(m, [(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
         m.air("Solid", [(wx, cy - 23), (wx + 1, cy - 23)], 45, (255, 190, 90), transparency=55, merge="filter")
         m.air("Solid", [(wx, cy + 12), (wx + 10, cy + 30)], 26, (240, 190, 110), transparency=70)
     m.paint("Oil Paint", [(cx - 70, cy + 2), (cx, cy + 6), (cx + 70, cy + 3)], 9, (230, 235, 250), transparency=10)
@@ -470,13 +489,13 @@ bare trees and blue shadows on the snow.""")
     m.note("Bare trees with their shadows laid long on the snow.")
     for tx, ty, h in [(340, 392, 120), (395, 372, 80), (600, 420, 150), (60, 440, 100)]:
         m.air("Wet Solid", [(tx, ty), (tx - (470 - tx) * 0.4, ty + 40)], 8, (90, 100, 160), transparency=30)
-        m.pencil([(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
+        twig(m, [(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
 
         def branch(x, y, a, ln, depth):
             if depth == 0 or ln < 4:
                 return
             ex, ey = x + math.cos(math.radians(a)) * ln, y - math.sin(math.radians(a)) * ln
-            m.pencil([(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
+            twig(m, [(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
                      size=max(1, depth - 1))
             for da in (-30, 25):
                 branch(ex, ey, a + da + rng.uniform(-12, 12), ln * rng.uniform(0.55, 0.75), depth - 1)
@@ -809,7 +828,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     heads = [(200, 150, 52), (330, 105, 60), (455, 160, 50), (250, 250, 44), (420, 255, 40), (120, 260, 34),
              (540, 250, 36)]
     for hx, hy, r in heads:
-        m.pencil(smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
+        twig(m, smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
                               ((hx + mouth[0]) / 2 + rng.uniform(-15, 15), (hy + mouth[1]) / 2), (hx, hy)], 5),
                  (70, 100, 40), size=5)
     for lx, ly, a in [(240, 290, 200), (400, 285, -20), (180, 220, 210), (470, 215, -30), (300, 200, 240)]:
@@ -827,7 +846,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
                                                     py + side * ny * 0.8 + (tip[1] - ly) * 0.1)],
                     3, rng.vary((90, 140, 60) if side > 0 else (45, 85, 35), 10), transparency=30)
         m.op("RemoveMask")
-        m.pencil([(lx, ly), tip], (110, 150, 70), size=1)
+        twig(m, [(lx, ly), tip], (110, 150, 70), size=1)
 
     m.note("The jug: a rounded body, strokes around its belly, a glint.")
     jug = smooth_closed([(275, 300), (365, 300), (372, 320), (400, 370), (395, 430), (370, 460), (270, 460),
@@ -848,7 +867,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     m.paint("WaterColor", [(380, 340), (395, 400), (380, 450)], 22, (150, 80, 50))
     m.op("RemoveMask")
     m.air("Wet Solid", [(400, 458), (470, 462)], 30, (120, 95, 80), transparency=40)
-    m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
+    twig(m, smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
     m.paint("Solid (Overlap)", [(284, 340), (280, 370), (286, 400)], 14, (250, 225, 180), transparency=65, feather=99)
     m.paint("Solid (Overlap)", arc(320, 302, 46, 7, 0, 360, n=16), 4, (170, 100, 60), transparency=20)
     m.paint("Solid (Overlap)", arc(320, 302, 40, 5, 180, 360, n=8), 4, (60, 35, 25), transparency=30)
@@ -1613,7 +1632,7 @@ blue to gold, the sun's track broken on the water and reeds black against the li
         y = rng.uniform(440, 485)
         h = rng.uniform(40, 120)
         lean = rng.uniform(-12, 18)
-        m.pencil(curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
+        twig(m, curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
         if k % 6 == 0:
             m.paint("Solid", [(x + lean, y - h), (x + lean * 1.05, y - h - 14)], 5, (20, 15, 25))
     return m
@@ -1646,7 +1665,7 @@ dabbed and smudged, then the painted window frame over it all.""")
         tx = k * 56 + rng.uniform(-10, 10)
         ty = 262
         r = rng.uniform(34, 56)
-        m.pencil([(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
+        twig(m, [(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
         foliage(m, rng, tx, ty - r * 1.1, r, r * 0.85, (45, 80, 45), (75, 120, 60), (140, 180, 90), density=0.8)
     m.note("The lawn, soft-edged, with strokes across it.")
     m.rect_mask(0, 250, 639, 479)
@@ -1688,9 +1707,9 @@ dabbed and smudged, then the painted window frame over it all.""")
     for x0, y0, x1, y1 in [(24, 26, 615, 26), (26, 24, 26, 455), (312, 249, 327, 249), (24, 249, 312, 249),
                            (327, 249, 615, 249)]:
         m.air("Wet Solid", [(x0, y0), (x1, y1)], 6, (190, 185, 180), transparency=40)
-    m.pencil([(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
-    m.pencil([(312, 24), (312, 455)], (180, 175, 170), size=1)
-    m.pencil([(327, 24), (327, 455)], (180, 175, 170), size=1)
+    twig(m, [(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
+    twig(m, [(312, 24), (312, 455)], (180, 175, 170), size=1)
+    twig(m, [(327, 24), (327, 455)], (180, 175, 170), size=1)
     return m
 
 
