@@ -1889,25 +1889,6 @@ reaching over a sea laid in rolling strokes, the last warm light low in the sky.
                 rng.vary(c, 10), transparency=25, feather=80)
         m.paint("Solid (Overlap)", wavy((x + 10, y + 4), (x + ln * 0.8, y + 3), rng, amp=1.5), rng.uniform(2, 3),
                 (255, 210, 160), transparency=40, feather=90)
-    m.note("The sea: rolling strokes that lengthen and widen toward us.")
-    sea = vertical_band(horizon, 480, [(0, (90, 95, 130)), (0.4, (55, 70, 100)), (1, (30, 45, 70))])
-    y = horizon + 2
-    while y < 486:
-        t = (y - horizon) / 210.0
-        x = rng.uniform(-60, 0)
-        while x < 640:
-            ln = 20 + 90 * t * rng.uniform(0.6, 1.3)
-            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]),
-                    [(x, y), (x + ln * 0.5, y - 1 - 3 * t), (x + ln, y + rng.uniform(-1, 1))], 2 + 9 * t,
-                    shade(rng.vary(sea(x, y), 10), rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 15, 30]))
-            x += ln * rng.uniform(0.6, 0.9)
-        y += 2 + 7 * t
-    m.note("Warm light on the water under the afterglow.")
-    for k in range(60):
-        y = rng.uniform(horizon + 3, horizon + 90)
-        x = rng.uniform(120, 420) + (y - horizon) * rng.uniform(-0.5, 0.5)
-        m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(8, 24), y)], 1.5 + (y - horizon) / 40, (250, 190, 140),
-                transparency=rng.choice([20, 40, 60]), feather=80)
     m.note("The headland: dark rock in strokes down its slopes.")
     land = smooth_open([(390, 480), (410, 300), (450, 260), (520, 240), (600, 250), (660, 270)], 6) + [(660, 490)]
     lay_in(m, land, rng, lambda x, y: mix((85, 70, 78), (35, 30, 40), (y - 240) / 240.0), style="Solid (Overlap)",
@@ -1924,12 +1905,6 @@ reaching over a sea laid in rolling strokes, the last warm light low in the sky.
         y = rng.uniform(300, 470)
         x = 392 + (480 - y) * 0.12 + rng.uniform(0, 20)
         m.paint("Oil Pastels", dab_stroke(x, y, 80, 18, rng), 3, rng.vary((170, 120, 120), 14), transparency=40)
-    m.note("Surf breaking at the foot of the rock.")
-    for k in range(70):
-        x = rng.uniform(350, 420)
-        y = rng.uniform(390, 478)
-        m.paint("Oil Pastels", dab_stroke(x + (y - 380) * 0.25, y, rng.uniform(-40, -10), rng.uniform(8, 18), rng, 0.5),
-                rng.uniform(3, 6), rng.vary((215, 218, 230), 14), transparency=rng.choice([0, 20, 40]))
     m.note("The tower, round in its light and shade, and the lamp house.")
     tx, base, top = 540, 245, 95
     tower = [(tx - 24, base), (tx + 24, base), (tx + 15, top), (tx - 15, top)]
@@ -1942,6 +1917,32 @@ reaching over a sea laid in rolling strokes, the last warm light low in the sky.
     m.paint("Solid (Overlap)", [(tx - 19, top - 2), (tx + 19, top - 2)], 5, (40, 35, 45))
     m.paint("Solid (Overlap)", [(tx - 10, top - 12), (tx + 10, top - 12)], 14, (250, 230, 160))
     m.paint("Solid (Overlap)", curve((tx - 14, top - 19), (tx, top - 34), (tx + 14, top - 19), n=6), 6, (45, 40, 50))
+    m.note("The sea: rolling strokes that lengthen and widen toward us.")
+    sea = vertical_band(horizon, 480, [(0, (90, 95, 130)), (0.4, (55, 70, 100)), (1, (30, 45, 70))])
+    shore_x = lambda yy: 392 + max(0.0, 300 - yy) * 0.6 if yy > 262 else 640
+    y = horizon + 2
+    while y < 486:
+        t = (y - horizon) / 210.0
+        x = rng.uniform(-60, 0)
+        while x < shore_x(y) + 10:
+            ln = 20 + 90 * t * rng.uniform(0.6, 1.3)
+            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]),
+                    [(x, y), (x + ln * 0.5, y - 1 - 3 * t), (x + ln, y + rng.uniform(-1, 1))], 2 + 9 * t,
+                    shade(rng.vary(sea(x, y), 10), rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 15, 30]))
+            x += ln * rng.uniform(0.6, 0.9)
+        y += 2 + 7 * t
+    m.note("Warm light on the water under the afterglow.")
+    for k in range(60):
+        y = rng.uniform(horizon + 3, horizon + 90)
+        x = rng.uniform(120, 420) + (y - horizon) * rng.uniform(-0.5, 0.5)
+        m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(8, 24), y)], 1.5 + (y - horizon) / 40, (250, 190, 140),
+                transparency=rng.choice([20, 40, 60]), feather=80)
+    m.note("Surf breaking at the foot of the rock.")
+    for k in range(70):
+        x = rng.uniform(350, 420)
+        y = rng.uniform(390, 478)
+        m.paint("Oil Pastels", dab_stroke(x + (y - 380) * 0.25, y, rng.uniform(-40, -10), rng.uniform(8, 18), rng, 0.5),
+                rng.uniform(3, 6), rng.vary((215, 218, 230), 14), transparency=rng.choice([0, 20, 40]))
     m.note("The beam over the sea, and the glow around the lamp.")
     m.air("Solid", [(tx - 10, top - 12), (120, top + 30)], 26, (255, 235, 180), transparency=75)
     m.air("Solid", [(tx, top - 12), (tx + 1, top - 12)], 60, (255, 230, 170), transparency=55)
@@ -2111,14 +2112,26 @@ and the far shore's trees given back by the water, broken by the ripples of a br
                 rng.vary((120, 145, 110), 14), transparency=30)
     m.note("The lake: the sky and shore given back darker, in level strokes.")
     lake = vertical_band(water, 480, [(0, (70, 95, 85)), (0.15, (170, 190, 205)), (1, (110, 140, 165))])
+    bx, by = 320, 385
+    near = curve((bx - 130, by - 10), (bx + 20, by - 6), (bx + 150, by - 40), n=10)
+    far = curve((bx - 118, by - 24), (bx + 10, by - 26), (bx + 142, by - 44), n=10)
+    keel = curve((bx + 150, by - 40), (bx + 110, by + 16), (bx - 40, by + 16), n=8) + [(bx - 122, by + 10)]
+    hull = near + keel[1:]
+    outline = list(reversed(far)) + hull
+
+    def on_boat(x0, x1, y):
+        """Whether a level stroke from x0 to x1 would cross the boat, which keeps its block-in until it is painted."""
+        return any(inside(outline, x0 + (x1 - x0) * k / 6.0, y + dy) for k in range(7) for dy in (-4, 0, 4))
     y = water
     while y < 486:
         t = (y - water) / 230.0
         x = rng.uniform(-40, 0)
         while x < 640:
             ln = 30 + 120 * t * rng.uniform(0.7, 1.3)
-            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]), wavy((x, y), (x + ln, y + rng.uniform(-1, 1)), rng,
-                    amp=0.8), 2 + 7 * t, rng.vary(lake(x, y), 8), transparency=rng.choice([0, 20]), feather=60)
+            if not on_boat(x, x + ln, y):
+                m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]), wavy((x, y), (x + ln, y + rng.uniform(-1, 1)),
+                        rng, amp=0.8), 2 + 7 * t, rng.vary(lake(x, y), 8), transparency=rng.choice([0, 20]),
+                        feather=60)
             x += ln * rng.uniform(0.7, 0.95)
         y += 2 + 6 * t
     m.note("Ripples of light and dark across the reflection.")
@@ -2127,14 +2140,10 @@ and the far shore's trees given back by the water, broken by the ripples of a br
         x = rng.uniform(-10, 630)
         ln = 8 + (y - water) * 0.2
         c = rng.choice([(225, 232, 235), (60, 85, 90)])
-        m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 90, rng.vary(c, 8),
-                transparency=rng.choice([30, 50]), feather=80)
+        if not on_boat(x, x + ln, y):
+            m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 90,
+                    rng.vary(c, 8), transparency=rng.choice([30, 50]), feather=80)
     m.note("The boat: its hull rounded in strokes along the planks, the inside in shadow.")
-    bx, by = 320, 385
-    near = curve((bx - 130, by - 10), (bx + 20, by - 6), (bx + 150, by - 40), n=10)
-    far = curve((bx - 118, by - 24), (bx + 10, by - 26), (bx + 142, by - 44), n=10)
-    keel = curve((bx + 150, by - 40), (bx + 110, by + 16), (bx - 40, by + 16), n=8) + [(bx - 122, by + 10)]
-    hull = near + keel[1:]
     lay_in(m, hull, rng, lambda x, y: mix((110, 160, 105), (30, 62, 45), max(0.0, (y - by + 14) / 30.0)),
            style="Solid (Overlap)", size=5, angle=-6, spacing=3, length=70, vary=10, feather=60)
     lay_in(m, hull, rng, lambda x, y: (40, 75, 55), style="Oil Pastels", size=3, angle=-8, spacing=6, length=60,
@@ -2152,12 +2161,20 @@ and the far shore's trees given back by the water, broken by the ripples of a br
             feather=70)
     m.paint("Solid (Overlap)", [(bx + 150, by), (bx + 182, by + 6)], 8, (180, 140, 95), feather=70)
     m.note("The boat's reflection, broken by the ripples.")
-    for k in range(40):
-        y = by + 18 + k * 1.6
-        x0 = bx - 110 + rng.uniform(-8, 8) + k * 1.2
-        x1 = bx + 120 + rng.uniform(-8, 8) - k * 1.6
-        m.paint("Solid (Overlap)", [(x0, y), (x1, y)], 2, rng.vary(mix((45, 80, 60), (100, 130, 150), k / 40.0), 8),
-                transparency=30 + k, feather=80)
+    y = by + 16
+    k = 0
+    while y < by + 82:
+        f = (y - by - 16) / 66.0
+        x0 = bx - 110 + rng.uniform(-14, 14) + f * 50
+        x1 = bx + 120 + rng.uniform(-14, 14) - f * 70
+        cut = rng.uniform(x0 + 20, x1 - 20)
+        for a, b in ((x0, cut - rng.uniform(2, 14)), (cut, x1)):
+            if b - a > 8:
+                m.paint("Solid (Overlap)", wavy((a, y), (b, y + rng.uniform(-1, 1)), rng, amp=0.7),
+                        rng.uniform(1.5, 4), rng.vary(mix((45, 85, 60), (110, 140, 160), f), 10),
+                        transparency=int(25 + 55 * f) + rng.choice([0, 10]), feather=85)
+        y += rng.uniform(1.2, 3.2)
+        k += 1
     return m
 
 
