@@ -1597,8 +1597,9 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     m.note("Dark hills, their crests caught by the last light.")
     hills = [(0, 300), (0, 230), (60, 200), (130, 215), (210, 180), (300, 230), (360, 250), (420, 265),
              (520, 220), (600, 240), (640, 225), (640, 300)]
-    m.freehand(hills, (40, 30, 60), (70, 50, 80), mode=2, size=4, feather=60)
     m.poly_mask(hills)
+    lay_in(m, hills, rng, lambda x, y: mix((55, 38, 68), (32, 24, 48), (y - 180) / 120.0), style="Solid (Overlap)",
+           size=15, angle=25, spacing=6, length=60, vary=8, feather=60, angle_jitter=10)
     lay_in(m, hills, rng, lambda x, y: mix((60, 40, 70), (30, 22, 45), (y - 180) / 120.0), style="Solid (Overlap)",
            size=8, angle=-20, spacing=6, length=40, transparency=40, vary=10)
     crest = hills[1:-1]
