@@ -308,7 +308,12 @@ flipped; the water is then painted over it.""")
         m.paint("Oil Paint", wavy((x, y), (x + ln, y), rng, amp=1, step=6), 1 + (y - water) / 50, rng.vary(c, 8),
                 transparency=30)
     m.op("RemoveMask")
-    twig(m, [(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
+    x = rng.uniform(-20, 10)
+    while x < 640:
+        run = rng.uniform(30, 110)
+        m.paint("Solid (Overlap)", [(x, water + 1 + rng.uniform(-0.5, 0.5)), (x + run, water + 1)], rng.uniform(1.5, 2.5),
+                rng.vary((150, 170, 180), 10), transparency=rng.choice([40, 55, 70]), feather=90)
+        x += run + rng.uniform(5, 40)
     return m
 
 
@@ -383,13 +388,13 @@ horizon, sheaves and a lone oak against the light.""")
     ox, oy = 520, horizon + 6
     twig(m, [(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
-        twig(m, smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
-                 size=3)
+        twig(m, smooth_open([(ox, oy - 50), (ox + bx * 0.4, oy - 50 + (by + 50) * 0.7), (ox + bx, oy + by)], 4),
+             (40, 25, 30), size=4)
     foliage(m, rng, ox, oy - 100, 75, 38, (40, 26, 36), (55, 35, 45), (90, 50, 50), density=1.2)
     for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
         m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
                 transparency=50)
-    twig(m, [(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
+    m.air("Wet Solid", wavy((ox - 60, oy + 1), (ox + 70, oy + 3), rng, amp=1), 9, (60, 35, 30), transparency=45)
     m.note("Birds going home.")
     for k in range(7):
         x, y = rng.uniform(120, 300), rng.uniform(80, 170)
