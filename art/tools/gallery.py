@@ -2049,6 +2049,21 @@ a summer sky, poplars beside it and the purple turning blue in the distance.""")
     hills = ridge(-10, 650, horizon - 10, rng, amp=14, step=20)
     lay_in(m, below(hills, horizon + 30), rng, lambda x, y: (140, 150, 175), style="Solid (Overlap)", size=10,
            angle=-2, spacing=6, length=60, vary=10, transparency=10)
+    m.note("The farmhouse: stone walls in light and shade, a tiled roof.")
+    fx, fy = 300, horizon + 4
+    m.paint("Solid (Overlap)", [(fx - 30, fy - 8), (fx + 10, fy - 8)], 16, (230, 215, 185))
+    m.paint("Solid (Overlap)", [(fx + 10, fy - 8), (fx + 30, fy - 7)], 16, (175, 155, 140))
+    m.paint("Solid (Overlap)", [(fx - 34, fy - 19), (fx + 2, fy - 26), (fx + 34, fy - 19)], 6, (180, 90, 60))
+    for wx in (fx - 20, fx - 5):
+        m.paint("Solid (Overlap)", [(wx, fy - 11), (wx, fy - 7)], 3, (70, 60, 70), feather=60)
+    m.note("Poplars beside the house.")
+    for px, h in [(350, 70), (362, 62), (250, 55)]:
+        for k in range(30):
+            t = rng.random()
+            y = fy - 4 - h * t
+            w = 7 * math.sin(math.pi * min(0.98, t + 0.05)) + 1
+            m.paint("Solid (Overlap)", dab_stroke(px + rng.uniform(-w, w), y, 90 + rng.uniform(-20, 20), 10, rng), 4,
+                    rng.vary(mix((40, 70, 40), (90, 120, 60), rng.random()), 10))
     m.note("The field's earth and the green between the rows.")
     lay_in(m, [(-5, horizon + 4), (645, horizon + 4), (645, 485), (-5, 485)], rng,
            lambda x, y: mix((120, 125, 110), (95, 85, 60), (y - horizon) / 270.0), style="Oil Pastels", size=12,
@@ -2071,21 +2086,6 @@ a summer sky, poplars beside it and the purple turning blue in the distance.""")
             y = vy + (480 - vy) * t
             m.paint("Oil Pastels", [(x - 2 - 8 * t, y), (x + 2 + 8 * t, y)], 1 + 4 * t, rng.vary((140, 120, 70), 12),
                     transparency=30)
-    m.note("The farmhouse: stone walls in light and shade, a tiled roof.")
-    fx, fy = 300, horizon + 4
-    m.paint("Solid (Overlap)", [(fx - 30, fy - 8), (fx + 10, fy - 8)], 16, (230, 215, 185))
-    m.paint("Solid (Overlap)", [(fx + 10, fy - 8), (fx + 30, fy - 7)], 16, (175, 155, 140))
-    m.paint("Solid (Overlap)", [(fx - 34, fy - 19), (fx + 2, fy - 26), (fx + 34, fy - 19)], 6, (180, 90, 60))
-    for wx in (fx - 20, fx - 5):
-        m.paint("Solid (Overlap)", [(wx, fy - 11), (wx, fy - 7)], 3, (70, 60, 70), feather=60)
-    m.note("Poplars beside the house.")
-    for px, h in [(350, 70), (362, 62), (250, 55)]:
-        for k in range(30):
-            t = rng.random()
-            y = fy - 4 - h * t
-            w = 7 * math.sin(math.pi * min(0.98, t + 0.05)) + 1
-            m.paint("Solid (Overlap)", dab_stroke(px + rng.uniform(-w, w), y, 90 + rng.uniform(-20, 20), 10, rng), 4,
-                    rng.vary(mix((40, 70, 40), (90, 120, 60), rng.random()), 10))
     m.note("Flower heads in the nearest rows, and bees of light.")
     for k in range(200):
         x, y = rng.uniform(0, 640), rng.uniform(380, 478)
