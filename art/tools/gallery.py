@@ -122,9 +122,9 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
             m.paint("Brushed Oils", line[s:s + 4], 12, rng.vary(c, 10), transparency=10)
     m.op("RemoveMask")
 
-    m.note("Mist lies in the valley between the hills.")
+    m.note("Mist lies in the valley between the hills: a few quick strokes into the mask itself.")
     m.op("EditMaskChannel")
-    for i in range(7):
+    for i in range(3):
         y = ridge_y(mid, 320) + rng.uniform(-14, 10)
         m.air("Solid", wavy((-20, y + 8), (660, y), rng, amp=8, step=40), rng.uniform(30, 50), (255, 255, 255),
               transparency=60)
@@ -246,7 +246,7 @@ flipped; the water is then painted over it.""")
     line.append(peaks[-1])
     rock = below(line, water + 2)
     m.poly_mask(rock)
-    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95))
+    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95), transparency=75)
     slope = vertical_band(70, water, [(0, (125, 125, 135)), (0.6, (95, 100, 110)), (1, (70, 85, 95))])
     lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=9, angle=60, spacing=7, length=40,
            transparency=30, vary=18, angle_jitter=0)
