@@ -125,9 +125,8 @@ struct PacingFigures {
     double worstLoadAt = 0.0;     // and when it is, seconds
 };
 
-PacingFigures measure(const std::string& macroPath)
+PacingFigures measure(const std::vector<std::uint8_t>& bytes)
 {
-    auto bytes = readBytes(macroPath);
     std::vector<std::vector<TileSummary>> summaries;
     host::RgbImage previous, beforeLogo;
     int frames = 0, unchangedRun = 0, longestRun = 0, longestEnd = 0, firstChange = -1;
@@ -194,7 +193,8 @@ PacingFigures measure(const std::string& macroPath)
         const double share = double(placeholders) / double(tiles.size());
         load += share;
         if (std::getenv("DAUBERY_PACING_TRACE"))
-            std::printf("%s%.0f", s ? " " : "load per half second: ", 100 * share);
+            std::printf("%s%.0f%s", s ? " " : "load per half second: ", 100 * share,
+                        s + 1 == summaries.size() ? "\n" : "");
         if (share > figures.worstLoad) {
             figures.worstLoad = share;
             figures.worstLoadAt = double(summaryFrames[s]) / kFps;
@@ -223,7 +223,7 @@ TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
 {
     ASSERT_TRUE(host::startEngine());
     const std::string path = (fs::path(DAUBERY_BUILT_ART) / (GetParam() + ".bcm")).string();
-    PacingFigures f = measure(path);
+    PacingFigures f = measure(readBytes(path));
     std::printf("%-24s placeholder load %5.2f %% (at most %4.1f %% at %4.1f s), longest still %4.2f s (from %4.1f s), "
                 "logo contrast %5.1f %% (1920 x 1080: %5.1f %%)\n",
                 GetParam().c_str(), 100 * f.placeholderLoad, 100 * f.worstLoad, f.worstLoadAt, f.longestStill,
@@ -232,6 +232,33 @@ TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
     EXPECT_LE(f.longestStill, kMaxStillSeconds);
     EXPECT_GE(f.logoContrast, kMinLogoContrast);
     EXPECT_GE(f.wideLogoContrast, kMinLogoContrast) << "at 1920 x 1080";
+}
+
+// The measure itself: a grey ground left standing while nothing happens, then
+// painted over in blue, is a placeholder and a pause.
+TEST(GalleryPacingMeasure, SeesAFlatGroundLeftStandingAndAPause)
+{
+    ASSERT_TRUE(host::startEngine());
+    ScratchFolder dir;
+    std::string text = "TintFill color=rgb(128,128,128)\n";
+    for (int i = 0; i < 100; ++i)
+        text += "RemoveMask\n";
+    for (int y = 0; y <= 480; y += 40) {
+        text += "PaintBrush style=0 size=60 resolution=100 color=rgb(30,60,200) points=[";
+        for (int x = -20; x <= 660; x += 20) {
+            char point[32];
+            std::snprintf(point, sizeof point, "(%d,%d) ", x, y);
+            text += point;
+        }
+        text += "]\n";
+    }
+    writeText(dir.file("block.txt"), text);
+    auto run = runDaubery("asm " + dir.file("block.txt") + " -o " + dir.file("block.bcm"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    PacingFigures f = measure(readBytes(dir.file("block.bcm")));
+    EXPECT_GT(f.placeholderLoad, 0.5);
+    EXPECT_GT(f.longestStill, 10.0);
+    EXPECT_LT(f.stillFrom, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, GalleryPacing, ::testing::ValuesIn(pieceNames()),
