@@ -1069,12 +1069,12 @@ flowing strokes, the features drawn in last with a fine brush.""")
         m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), (15, 22, 55), transparency=50, feather=90)
     m.op("RemoveMask")
     m.note("The neck, in shadow under the chin.")
-    neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
+    neck = [(298, 278), (342, 278), (356, 360), (284, 360)]
     m.poly_mask(neck, smooth=1)
     m.gradient((290, 300), (360, 360), (210, 160, 130), (140, 95, 80))
     lay_in(m, neck, rng, lambda x, y: mix(mix((200, 150, 125), (130, 85, 72), (x - 285) / 75.0), (110, 70, 60),
-                                          max(0.0, (320 - y) / 40.0)), style="Solid (Overlap)", size=7, angle=95,
-           spacing=5, length=30, vary=8, transparency=25, feather=80)
+                                          max(0.0, (318 - y) / 60.0)), style="Solid (Overlap)", size=10, angle=92,
+           spacing=5, length=40, vary=4, transparency=35, feather=90)
     m.air("Wet Solid", [(300, 300), (345, 302)], 26, (150, 100, 90), transparency=40)
     m.op("RemoveMask")
     scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
@@ -1090,9 +1090,9 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.op("RemoveMask")
 
     m.note("The face: modelled in small strokes that turn with its planes, lit from the upper left.")
-    face = smooth_closed([(cx, cy - 94), (cx + 58, cy - 70), (cx + 68, cy - 8), (cx + 54, cy + 50),
-                          (cx + 24, cy + 92), (cx, cy + 100), (cx - 24, cy + 94), (cx - 54, cy + 52), (cx - 67, cy - 10),
-                          (cx - 56, cy - 72)], 6)
+    face = smooth_closed([(cx, cy - 94), (cx + 58, cy - 70), (cx + 67, cy - 8), (cx + 60, cy + 28), (cx + 44, cy + 62),
+                          (cx + 18, cy + 91), (cx, cy + 97), (cx - 18, cy + 92), (cx - 44, cy + 64), (cx - 60, cy + 30),
+                          (cx - 66, cy - 10), (cx - 56, cy - 72)], 6)
     eyes = [(cx - 27, cy - 5), (cx + 27, cy - 5)]
 
     def light(x, y):
@@ -1106,12 +1106,12 @@ flowing strokes, the features drawn in last with a fine brush.""")
         v -= 0.22 * math.exp(-((x - cx - 12) ** 2 / 50.0 + (y - cy - 25) ** 2 / 300.0))
         for side in (-1, 1):
             v += 0.1 * math.exp(-((x - cx - side * 40) ** 2 / 300.0 + (y - cy - 22) ** 2 / 150.0))
-        v -= 0.25 * math.exp(-((y - cy - 100) ** 2) / 300.0)
+        v -= 0.08 * math.exp(-((y - cy - 100) ** 2) / 300.0)
         return max(0.0, min(1.0, v))
 
     def skin(x, y):
         t = light(x, y)
-        return mix(mix((120, 75, 65), (200, 145, 120), min(1, t * 1.6)), (250, 218, 190), max(0, t * 1.6 - 0.6))
+        return mix(mix((165, 110, 95), (210, 155, 130), min(1, t * 1.6)), (250, 218, 190), max(0, t * 1.6 - 0.6))
 
     def along(x, y):
         gx = light(x + 3, y) - light(x - 3, y)
