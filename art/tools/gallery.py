@@ -535,12 +535,13 @@ torn off its crest and spray in the wind.""")
     m.rect_mask(0, horizon, 639, 479)
     m.gradient((320, horizon), (320, 480), (40, 80, 85), (20, 60, 70))
     sea = vertical_band(horizon, 480, [(0, (45, 85, 95)), (0.5, (30, 90, 90)), (1, (20, 70, 75))])
-    for k in range(90):
+    for k in range(160):
         y = rng.uniform(horizon, 480)
         x = rng.uniform(-40, 640)
-        ln = 30 + (y - horizon) * 0.5
-        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2), 3 + (y - horizon) / 25,
-                rng.vary(sea(x, y), 14), transparency=30)
+        ln = (30 + (y - horizon) * 0.5) * rng.uniform(0.5, 1.4)
+        m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2),
+                (2 + (y - horizon) / 25) * rng.uniform(0.6, 1.6), shade(rng.vary(sea(x, y), 10), rng.uniform(0.8, 1.35)),
+                transparency=rng.choice([20, 40, 60]), feather=80)
     m.op("RemoveMask")
 
     m.note("The horizon softened where the sea meets the sky.")
@@ -599,8 +600,10 @@ torn off its crest and spray in the wind.""")
     for i in range(len(crest_line) - 1):
         x, y = crest_line[i]
         for k in range(3):
-            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), 16, rng),
-                    rng.uniform(4, 9), rng.vary((238, 245, 240), 6))
+            m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]),
+                    dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), rng.uniform(10, 20),
+                               rng), rng.uniform(4, 9), rng.vary((238, 245, 240), 6), transparency=rng.choice([0, 20, 40]),
+                    feather=75)
     for i in range(0, len(crest_line) - 2):
         x, y = crest_line[i]
         nx, ny = crest_line[i + 1]
@@ -639,9 +642,9 @@ torn off its crest and spray in the wind.""")
     m.smear("Dry Brush Heavy", [(430, 320), (500, 310), (580, 330)], 20)
     m.note("Spray in the wind.")
     for k in range(8):
-        x, y = rng.uniform(300, 470), rng.uniform(175, 230)
-        m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
-              transparency=45)
+        x, y = rng.uniform(380, 470), rng.uniform(180, 230)
+        m.air("Solid", [(x, y), (x + 25, y - 14), (x + 50, y - 20)], rng.uniform(12, 22), (235, 240, 238),
+              transparency=70)
     m.sharpen(lip, 20, pressure=70)
     m.note("Gulls.")
     for x, y in [(150, 90), (190, 70), (520, 120)]:
