@@ -15,6 +15,7 @@
 #include "host/engine_setup.h"
 #include "host/headless_render.h"
 #include "host/picture_layout.h"
+#include "platform/window.h"
 #include "tests/integration/program.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,16 @@ PacingFigures measure(const std::vector<std::uint8_t>& bytes)
     return figures;
 }
 
+// The engine, ready for one more render in this process: the window of a render
+// before leaves its Quit message behind, which would stop the next one at once.
+bool readyToRender()
+{
+    platform::Message leftover;
+    while (platform::peekMessage(&leftover)) {
+    }
+    return host::startEngine() != 0;
+}
+
 std::vector<std::string> pieceNames()
 {
     std::vector<std::string> names;
@@ -221,7 +232,7 @@ struct GalleryPacing : ::testing::TestWithParam<std::string> {};
 
 TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
 {
-    ASSERT_TRUE(host::startEngine());
+    ASSERT_TRUE(readyToRender());
     const std::string path = (fs::path(DAUBERY_BUILT_ART) / (GetParam() + ".bcm")).string();
     PacingFigures f = measure(readBytes(path));
     std::printf("%-24s placeholder load %5.2f %% (at most %4.1f %% at %4.1f s), longest still %4.2f s (from %4.1f s), "
@@ -238,7 +249,7 @@ TEST_P(GalleryPacing, PaintsWithoutPlaceholdersOrPausesAndLeavesTheLogoReadable)
 // painted over in blue, is a placeholder and a pause.
 TEST(GalleryPacingMeasure, SeesAFlatGroundLeftStandingAndAPause)
 {
-    ASSERT_TRUE(host::startEngine());
+    ASSERT_TRUE(readyToRender());
     ScratchFolder dir;
     std::string text = "TintFill color=rgb(128,128,128)\n";
     for (int i = 0; i < 100; ++i)
