@@ -384,7 +384,7 @@ horizon, sheaves and a lone oak against the light.""")
         m.paint("Solid (Overlap)", [(x - h * 0.22, y - h * 0.45), (x + h * 0.22, y - h * 0.47)], 2, (90, 55, 30))
         m.paint("Chalk", [(x + h * 0.05, y - h * 0.9), (x + h * 0.2, y - h * 0.6)], 2 + h / 30, (255, 210, 130))
 
-    m.note("The oak: trunk and branches in pencil, the crown dabbed dark against the sky.")
+    m.note("The oak: trunk and branches with a tapering brush, the crown dabbed dark against the sky.")
     ox, oy = 520, horizon + 6
     twig(m, [(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
@@ -1725,9 +1725,9 @@ dabbed and smudged, then the painted window frame over it all.""")
 @piece("harbour-lights")
 def harbour_lights():
     rng = Rng(1515)
-    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats drawn
-with the pencil, lamps laid with the airbrush and their light running in streaks
-across the black water.""")
+    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats with
+moonlit sails and pencilled rigging, lamps laid with the airbrush and their light
+running in streaks across the black water.""")
     water = 330
     m.note("The night sky with rings of light around the moon.")
     m.tint((10, 14, 40))
@@ -1791,7 +1791,7 @@ across the black water.""")
         m.air("Solid", [(lx, water - 74), (lx, water - 73)], 24, (255, 220, 140), transparency=10)
         m.air("Solid", [(lx, water - 74), (lx + 1, water - 74)], 90, (255, 190, 90), transparency=70, merge="filter")
 
-    m.note("Boats at the quay, drawn with the pencil.")
+    m.note("Boats at the quay: hulls and sails painted, the rigging pencilled fine.")
     for bx, bw in [(130, 150), (420, 130)]:
         by = water + 6
         hull = [(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)]
