@@ -122,7 +122,7 @@ struct Sampler {
     {
         if (!error.empty())
             return;
-        if (haveLast && picture.width == last.width && picture.pixels == last.pixels)
+        if (!timeLapse->everySample && haveLast && picture.width == last.width && picture.pixels == last.pixels)
             return;
         error = timeLapse->frame(picture);
         last = picture;
@@ -154,7 +154,7 @@ struct Sampler {
         before.clear();
         if (stroke)
             showUpTo(start + atStart / clock->totalWork * clock->paintSeconds);
-        else if (frameTime(nextFrame) <= end)
+        else if (!timeLapse->everySample && frameTime(nextFrame) <= end)
             before = platform::surfaceRgb(session->surface);
     }
 
