@@ -40,7 +40,7 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     auto run = runDaubery("paint " + input + " -o " + scratch.file("rings.bcm") +
                           " --resolution 20 --strokes 150 --style pastel --seed 3 --report");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* step : {"ground", "blocking in", "fine strokes", "smears", "time: reading"})
+    for (const char* step : {"paper", "blocking in", "fine strokes", "smears", "edges", "edge error", "time: reading"})
         EXPECT_NE(run.output.find(step), std::string::npos) << step;
 
     // The same picture painted here gives the same bytes.
