@@ -66,9 +66,17 @@ bool Canvas::open(int resolution, const Picture* target)
 
 const std::uint8_t* Canvas::row(int y) const { return image::pixelPointer(image::baseBuffer(document_), 0, y); }
 
+Canvas::Registers Canvas::registers() { return {brush::scatterState().reg, fill::gradientNoise().reg}; }
+
+void Canvas::setRegisters(const Registers& registers)
+{
+    brush::scatterState().reg = registers.scatter;
+    fill::gradientNoise().reg = registers.noise;
+}
+
 image::Rect Canvas::play(std::span<const std::uint8_t> bytes, bool* played)
 {
-    saved_ = {brush::scatterState().reg, fill::gradientNoise().reg};
+    saved_ = registers();
     image::Rect changed = image::kEmptyRect;
     bool ok = true;
     macro::MacroFile file = macro::macroFromBytes(bytes);
@@ -123,10 +131,20 @@ void Canvas::commit(const image::Rect& rect)
     }
 }
 
+void Canvas::copyFrom(const Canvas& other, const image::Rect& rect)
+{
+    if (image::isEmpty(rect))
+        return;
+    image::PixelBuffer* buffer = image::baseBuffer(document_);
+    const std::size_t bytes = static_cast<std::size_t>(rect.right - rect.left + 1) * 3;
+    for (int y = rect.top; y <= rect.bottom; ++y)
+        std::memcpy(image::pixelPointer(buffer, rect.left, y), other.committed_.at(rect.left, y), bytes);
+    commit(rect);
+}
+
 void Canvas::takeBack(const image::Rect& rect)
 {
-    brush::scatterState().reg = saved_.scatter;
-    fill::gradientNoise().reg = saved_.noise;
+    setRegisters(saved_);
     if (image::isEmpty(rect))
         return;
     image::PixelBuffer* buffer = image::baseBuffer(document_);

@@ -55,6 +55,18 @@ public:
     long long errorChange(const image::Rect& rect) const;
     void commit(const image::Rect& rect);
     void takeBack(const image::Rect& rect);
+    // Takes the committed pixels of `rect` from `other` (a canvas of the same size
+    // and target, on another thread) as if this canvas had played what it did.
+    void copyFrom(const Canvas& other, const image::Rect& rect);
+
+    // The engine's scatter and noise registers on this thread, which the next
+    // command starts from.
+    struct Registers {
+        std::uint32_t scatter = 0;
+        std::uint32_t noise = 0;
+    };
+    static Registers registers();
+    static void setRegisters(const Registers& registers);
 
     // The committed pixels and the squared error of each pixel (channels summed).
     const Picture& committed() const { return committed_; }
@@ -66,10 +78,6 @@ public:
     const std::uint8_t* row(int y) const;
 
 private:
-    struct Registers {
-        std::uint32_t scatter = 0;
-        std::uint32_t noise = 0;
-    };
     Registers saved_;
     image::Document* document_ = nullptr;
     const Picture* target_ = nullptr;

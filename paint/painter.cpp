@@ -1,7 +1,6 @@
 #include "paint/painter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRecordScale = 4;
 
 // Places looked at in one round. A fixed number, so that the painting does not
-// depend on how many threads share the work.
+// depend on how many threads share the work; fewer for the broad layers, whose
+// strokes overlap so much that only a few of a round are kept.
 constexpr int kRoundPlaces = 64;
+constexpr int kBroadRoundPlaces = 24;
 
 // A place whose strokes brought nothing this many times is left alone for the layer.
 constexpr int kMostFailures = 2;
@@ -86,7 +87,19 @@ struct LayerWork {
     int columns = 0;
     int rows = 0;
     std::uint64_t seed = 0;
+    int firstColumn = 0; // the cells painted now: a band of the picture, or all of it
+    int lastColumn = 0;
+    float left = 0;      // how far the strokes may reach
+    float right = 0;
 };
+
+// The picture is painted in bands from left to right, each from the broad strokes
+// to the fine ones, as a painter works across a canvas; the smears and the edges
+// go over the whole picture at the end. So the strokes carry the picture all
+// through the time-lapse rather than all of it at the start. A band's strokes
+// reach a quarter of a band into its neighbours.
+constexpr int kBands = 3;
+constexpr const char* kBandNames[kBands] = {"left", "middle", "right"};
 
 class Painter {
 public:
@@ -99,7 +112,8 @@ public:
 
 private:
     void paintPaper();
-    void paintLayer(const LayerPlan& layer, int index, int budget);
+    LayerWork prepareLayer(const LayerPlan& layer, int index) const;
+    void paintLayer(LayerWork& work, int band, int budget);
     std::vector<Place> places(const LayerWork& work, const std::vector<int>& failures,
                               const std::vector<std::uint8_t>* weights);
     Outcome tryPlace(Canvas& canvas, const LayerWork& work, const Place& place, std::uint64_t seed);
@@ -157,24 +171,23 @@ void Painter::finishStep(std::string name, Clock::time_point start, std::vector<
     step_ = {};
 }
 
-// Plays each stroke on every copy in turn and keeps it where it brings the
-// painting closer; every copy decides alike, as they hold the same pixels.
+// Plays each stroke on the first copy in turn and keeps it where it brings the
+// painting closer; the other copies take what it changed before their next task.
 void Painter::commitAll(const std::vector<std::vector<std::uint8_t>>& strokes, std::vector<char>* kept)
 {
     kept->assign(strokes.size(), 0);
-    replicas_.each([&](int index, Canvas& canvas) {
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-            bool played = false;
-            const image::Rect changed = canvas.play(strokes[i], &played);
-            if (played && canvas.errorChange(changed) < 0) {
-                canvas.commit(changed);
-                if (index == 0)
-                    (*kept)[i] = 1;
-            } else {
-                canvas.takeBack(changed);
-            }
+    Canvas& first = replicas_.first();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        bool played = false;
+        const image::Rect rect = first.play(strokes[i], &played);
+        if (played && first.errorChange(rect) < 0) {
+            first.commit(rect);
+            replicas_.changed(rect);
+            (*kept)[i] = 1;
+        } else {
+            first.takeBack(rect);
         }
-    });
+    }
 }
 
 void Painter::paintPaper()
@@ -183,10 +196,10 @@ void Painter::paintPaper()
     if (plan_.paper) {
         std::vector<std::uint8_t> bytes;
         appendTintFill(bytes, plan_.paperColor, 0, 0);
-        replicas_.each([&](int, Canvas& canvas) {
-            const image::Rect changed = canvas.play(bytes);
-            canvas.commit(changed);
-        });
+        Canvas& first = replicas_.first();
+        const image::Rect changed = first.play(bytes);
+        first.commit(changed);
+        replicas_.changed(changed);
         commands_.insert(commands_.end(), bytes.begin(), bytes.end());
         step_.commands = 1;
     }
@@ -325,8 +338,11 @@ Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& pl
         rules.maxLength = diameter * (layer.shortest + (layer.longest - layer.shortest) * calm);
         rules.minLength = diameter * (layer.broad ? layer.shortest : 2.0f);
         rules.tolerance = std::max(45.0f, layer.threshold * 3.0f);
+        rules.left = work.left;
+        rules.right = work.right;
         const std::vector<PathPoint> control = tracePath(work.field, work.reference, x, y, color, rules, angle);
-        if (control.size() < 2)
+        // A broad stroke that the picture's border keeps short is left to the finer layers.
+        if (control.size() < 2 || (layer.broad && pathLength(control) < rules.minLength - rules.step))
             continue;
         const std::vector<PathPoint> path = smoothPath(control, spacing);
         add(layer.brush, path, work.size);
@@ -383,42 +399,40 @@ std::vector<Place> Painter::places(const LayerWork& work, const std::vector<int>
 {
     const int cells = work.columns * work.rows;
     std::vector<Place> all(static_cast<std::size_t>(cells));
-    std::atomic<int> nextRow{0};
     const Picture& now = replicas_.first().committed();
-    replicas_.each([&](int, Canvas&) {
-        for (int row = nextRow++; row < work.rows; row = nextRow++) {
-            const int cy = row * work.cell;
-            const int y1 = std::min(cy + work.cell, target_.height);
-            for (int column = 0; column < work.columns; ++column) {
-                const int cx = column * work.cell;
-                const int x1 = std::min(cx + work.cell, target_.width);
-                float sum = 0;
-                float worst = -1;
-                Place p{cx, cy, row * work.columns + column, 0};
-                for (int y = cy; y < y1; ++y)
-                    for (int x = cx; x < x1; ++x) {
-                        const float* r = work.reference.at(x, y);
-                        const std::uint8_t* c = now.at(x, y);
-                        float d = std::abs(r[0] - c[0]) + std::abs(r[1] - c[1]) + std::abs(r[2] - c[2]);
-                        if (weights)
-                            d *= (*weights)[static_cast<std::size_t>(y) * target_.width + x];
-                        sum += d;
-                        if (d > worst) {
-                            worst = d;
-                            p.x = x;
-                            p.y = y;
-                        }
+    replicas_.run(work.rows, [&](int row, Canvas&) {
+        const int cy = row * work.cell;
+        const int y1 = std::min(cy + work.cell, target_.height);
+        for (int column = work.firstColumn; column <= work.lastColumn; ++column) {
+            const int cx = column * work.cell;
+            const int x1 = std::min(cx + work.cell, target_.width);
+            float sum = 0;
+            float worst = -1;
+            Place p{cx, cy, row * work.columns + column, 0};
+            for (int y = cy; y < y1; ++y)
+                for (int x = cx; x < x1; ++x) {
+                    const float* r = work.reference.at(x, y);
+                    const std::uint8_t* c = now.at(x, y);
+                    float d = std::abs(r[0] - c[0]) + std::abs(r[1] - c[1]) + std::abs(r[2] - c[2]);
+                    if (weights)
+                        d *= (*weights)[static_cast<std::size_t>(y) * target_.width + x];
+                    sum += d;
+                    if (d > worst) {
+                        worst = d;
+                        p.x = x;
+                        p.y = y;
                     }
-                p.score = sum / static_cast<float>((x1 - cx) * (y1 - cy));
-                all[static_cast<std::size_t>(p.cell)] = p;
-            }
+                }
+            p.score = sum / static_cast<float>((x1 - cx) * (y1 - cy));
+            all[static_cast<std::size_t>(p.cell)] = p;
         }
     });
     std::vector<Place> found;
     for (const Place& p : all)
         if (p.score > work.plan->threshold && failures[static_cast<std::size_t>(p.cell)] < kMostFailures)
             found.push_back(p);
-    const std::size_t keep = std::min(found.size(), static_cast<std::size_t>(kRoundPlaces));
+    const std::size_t keep =
+        std::min(found.size(), static_cast<std::size_t>(work.plan->broad ? kBroadRoundPlaces : kRoundPlaces));
     std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
                       [](const Place& a, const Place& b) {
                           return a.score != b.score ? a.score > b.score : a.cell < b.cell;
@@ -427,9 +441,8 @@ std::vector<Place> Painter::places(const LayerWork& work, const std::vector<int>
     return found;
 }
 
-void Painter::paintLayer(const LayerPlan& layer, int index, int budget)
+LayerWork Painter::prepareLayer(const LayerPlan& layer, int index) const
 {
-    const auto start = Clock::now();
     LayerWork work;
     work.plan = &layer;
     work.size = std::max(3, static_cast<int>(std::lround(layer.size * static_cast<float>(target_.width))));
@@ -440,6 +453,30 @@ void Painter::paintLayer(const LayerPlan& layer, int index, int budget)
     work.columns = (target_.width + work.cell - 1) / work.cell;
     work.rows = (target_.height + work.cell - 1) / work.cell;
     work.seed = mix(options_.seed, static_cast<std::uint64_t>(index) + 1);
+    work.lastColumn = work.columns - 1;
+    work.right = static_cast<float>(target_.width - 1);
+    return work;
+}
+
+// Paints the layer's strokes within band `band` (-1: the whole picture).
+void Painter::paintLayer(LayerWork& work, int band, int budget)
+{
+    const auto start = Clock::now();
+    const LayerPlan& layer = *work.plan;
+    const float width = static_cast<float>(target_.width);
+    if (band >= 0) {
+        work.firstColumn = work.columns * band / kBands;
+        work.lastColumn = work.columns * (band + 1) / kBands - 1;
+        const float reach = width / kBands / 4;
+        work.left = std::max(0.0f, width * static_cast<float>(band) / kBands - reach);
+        work.right = std::min(width - 1, width * static_cast<float>(band + 1) / kBands + reach);
+    } else {
+        work.firstColumn = 0;
+        work.lastColumn = work.columns - 1;
+        work.left = 0;
+        work.right = width - 1;
+    }
+    work.seed = mix(work.seed, static_cast<std::uint64_t>(band) + 7);
     std::vector<int> failures(static_cast<std::size_t>(work.columns * work.rows), 0);
     std::vector<float> lengths;
     std::vector<float> widths;
@@ -449,12 +486,10 @@ void Painter::paintLayer(const LayerPlan& layer, int index, int budget)
         if (list.empty())
             break;
         std::vector<Outcome> outcomes(list.size());
-        std::atomic<std::size_t> next{0};
-        replicas_.each([&](int, Canvas& canvas) {
-            for (std::size_t i = next++; i < list.size(); i = next++) {
-                const Place& p = list[i];
-                outcomes[i] = tryPlace(canvas, work, p, mix(work.seed, round * 1000003ull + static_cast<std::uint64_t>(p.cell)));
-            }
+        replicas_.run(static_cast<int>(list.size()), [&](int i, Canvas& canvas) {
+            const Place& p = list[static_cast<std::size_t>(i)];
+            outcomes[static_cast<std::size_t>(i)] =
+                tryPlace(canvas, work, p, mix(work.seed, round * 1000003ull + static_cast<std::uint64_t>(p.cell)));
         });
         step_.tried += static_cast<int>(list.size());
         // The best strokes that do not touch one another are kept together.
@@ -477,9 +512,15 @@ void Painter::paintLayer(const LayerPlan& layer, int index, int budget)
             }
             if (kept + static_cast<int>(strokes.size()) >= budget || static_cast<int>(strokes.size()) >= perRound)
                 break;
+            // Strokes whose boxes overlap a little are measured well enough apart;
+            // each is measured again as it is kept.
+            auto area = [](const image::Rect& r) {
+                return static_cast<long long>(r.right - r.left + 1) * (r.bottom - r.top + 1);
+            };
             image::Rect overlap;
-            if (std::any_of(taken.begin(), taken.end(),
-                            [&](const image::Rect& r) { return image::intersect(r, o.rect, &overlap); }))
+            if (std::any_of(taken.begin(), taken.end(), [&](const image::Rect& r) {
+                    return image::intersect(r, o.rect, &overlap) && area(overlap) * 4 > area(o.rect);
+                }))
                 continue;
             taken.push_back(o.rect);
             strokes.emplace_back();
@@ -503,7 +544,10 @@ void Painter::paintLayer(const LayerPlan& layer, int index, int budget)
         }
         progress();
     }
-    finishStep(std::string(layer.name), start, std::move(widths), std::move(lengths));
+    std::string name(layer.name);
+    if (band >= 0)
+        name += std::string(" (") + kBandNames[band] + ")";
+    finishStep(std::move(name), start, std::move(widths), std::move(lengths));
 }
 
 int Painter::untilShare(float share) const
@@ -536,24 +580,38 @@ bool Painter::run(Painting* out, std::string* error)
     targetFloat_ = toFloat(target_);
     markEdges();
     paintPaper();
-    // The smears blend what the layers laid; the edges are drawn after them, last,
-    // so that they stay crisp.
-    float share = 0;
     const auto layers = plan_.layers;
-    bool smeared = false;
-    for (std::size_t i = 0; i <= layers.size(); ++i) {
-        if (!smeared && (i == layers.size() || layers[i].edges)) {
-            smeared = true;
-            share += plan_.smearShare;
-            const LayerPlan smears{"smears", 0.02f, 0, plan_.smear, plan_.smear, 2.0f, 4.0f, 12.0f, false};
-            paintLayer(smears, static_cast<int>(layers.size()), std::max(0, untilShare(share) - strokes_));
+    std::vector<LayerWork> works;
+    float banded = 0;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        works.push_back(prepareLayer(layers[i], static_cast<int>(i)));
+        if (!layers[i].edges)
+            banded += layers[i].share;
+    }
+    for (int band = 0; band < kBands; ++band) {
+        float within = 0;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            if (layers[i].edges)
+                continue;
+            within += layers[i].share;
+            const int until = untilShare((static_cast<float>(band) + within / banded) / kBands * banded);
+            paintLayer(works[i], band, std::max(0, until - strokes_));
         }
-        if (i == layers.size())
-            break;
+    }
+    // The smears blend what the layers laid; the edges are drawn after them, last,
+    // so that they stay crisp. The last layer takes what the others left.
+    float share = banded + plan_.smearShare;
+    if (plan_.smearShare > 0) {
+        const LayerPlan smears{"smears", 0.02f, 0, plan_.smear, plan_.smear, 2.0f, 4.0f, 12.0f, false};
+        LayerWork work = prepareLayer(smears, static_cast<int>(layers.size()));
+        paintLayer(work, -1, std::max(0, untilShare(share) - strokes_));
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!layers[i].edges)
+            continue;
         share += layers[i].share;
-        // The last layer takes what the others left.
         const int until = i + 1 == layers.size() ? budget_ : untilShare(share);
-        paintLayer(layers[i], static_cast<int>(i), std::max(0, until - strokes_));
+        paintLayer(works[i], -1, std::max(0, until - strokes_));
     }
 
     out->macro.clear();

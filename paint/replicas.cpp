@@ -50,10 +50,11 @@ bool Replicas::open(int count, int resolution, const Picture* target, std::strin
     count = std::max(1, count);
     own_ = std::make_unique<Canvas>();
     canvases_.assign(static_cast<std::size_t>(count), nullptr);
+    caughtUp_.assign(static_cast<std::size_t>(count), 0);
     canvases_[0] = own_.get();
     std::vector<char> opened(static_cast<std::size_t>(count), 0);
     opened[0] = openEngineCanvas(*own_, resolution, target);
-    running_ = count - 1;
+    starting_ = count - 1;
     for (int i = 1; i < count; ++i)
         threads_.emplace_back([this, i, resolution, target, &opened] {
             Canvas canvas;
@@ -61,7 +62,7 @@ bool Replicas::open(int count, int resolution, const Picture* target, std::strin
             {
                 std::lock_guard lock(mutex_);
                 canvases_[static_cast<std::size_t>(i)] = &canvas;
-                --running_;
+                --starting_;
             }
             done_.notify_all();
             serve(i);
@@ -69,7 +70,7 @@ bool Replicas::open(int count, int resolution, const Picture* target, std::strin
         });
     {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return running_ == 0; });
+        done_.wait(lock, [&] { return starting_ == 0; });
     }
     if (std::find(opened.begin(), opened.end(), 0) != opened.end()) {
         *error = "not enough memory for the document";
@@ -78,40 +79,65 @@ bool Replicas::open(int count, int resolution, const Picture* target, std::strin
     return true;
 }
 
+void Replicas::catchUp(int index)
+{
+    if (index == 0)
+        return;
+    Canvas& canvas = *canvases_[static_cast<std::size_t>(index)];
+    std::size_t& done = caughtUp_[static_cast<std::size_t>(index)];
+    for (; done < changes_.size(); ++done)
+        canvas.copyFrom(*canvases_[0], changes_[done]);
+    Canvas::setRegisters(registers_);
+}
+
+// Takes tasks until none is left; called with the lock held, and returns with it.
+void Replicas::work(int index)
+{
+    std::unique_lock lock(mutex_, std::adopt_lock);
+    while (nextTask_ < tasks_) {
+        const int task = nextTask_++;
+        const Task* job = task_;
+        lock.unlock();
+        catchUp(index);
+        (*job)(task, *canvases_[static_cast<std::size_t>(index)]);
+        lock.lock();
+        if (++doneTasks_ == tasks_)
+            done_.notify_all();
+    }
+    lock.release();
+}
+
 void Replicas::serve(int index)
 {
-    unsigned long seen = 0;
+    std::unique_lock lock(mutex_);
     for (;;) {
-        const std::function<void(int, Canvas&)>* job = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_)
-                return;
-            seen = generation_;
-            job = job_;
-        }
-        (*job)(index, *canvases_[static_cast<std::size_t>(index)]);
-        {
-            std::lock_guard lock(mutex_);
-            --running_;
-        }
-        done_.notify_all();
+        wake_.wait(lock, [&] { return stopping_ || nextTask_ < tasks_; });
+        if (stopping_)
+            return;
+        lock.release();
+        work(index);
+        lock = std::unique_lock(mutex_, std::adopt_lock);
     }
 }
 
-void Replicas::each(const std::function<void(int, Canvas&)>& job)
+void Replicas::run(int count, const Task& task)
 {
-    {
-        std::lock_guard lock(mutex_);
-        job_ = &job;
-        running_ = count() - 1;
-        ++generation_;
-    }
-    wake_.notify_all();
-    job(0, *canvases_[0]);
+    if (count <= 0)
+        return;
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return running_ == 0; });
+    registers_ = Canvas::registers();
+    task_ = &task;
+    tasks_ = count;
+    nextTask_ = 0;
+    doneTasks_ = 0;
+    wake_.notify_all();
+    lock.release();
+    work(0);
+    lock = std::unique_lock(mutex_, std::adopt_lock);
+    done_.wait(lock, [&] { return doneTasks_ == tasks_; });
+    tasks_ = 0;
+    nextTask_ = 0;
+    task_ = nullptr;
 }
 
 } // namespace paint

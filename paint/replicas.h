@@ -1,9 +1,10 @@
 #pragma once
 // Copies of the canvas, one on each of several threads, all kept in the same
 // state: each thread has the engine to itself (its own document, stroke engine and
-// registers), so candidate strokes can be played on all copies at once, and every
-// stroke that is kept is played on each copy in the same order. What a copy
-// measures does not depend on how many copies there are.
+// registers), so candidate strokes can be played on all copies at once. Strokes
+// are kept on the first copy only; before its next task each other copy takes the
+// pixels they changed and the registers they left, which is what playing them
+// would have given it. What a copy measures does not depend on how many there are.
 
 #include <condition_variable>
 #include <functional>
@@ -36,22 +37,34 @@ public:
     // The first copy, on the caller's thread; read it only while no job runs.
     Canvas& first() { return *canvases_.front(); }
 
-    // Runs job(index, canvas) once on every copy, each on its own thread, and
-    // returns when all are done.
-    void each(const std::function<void(int, Canvas&)>& job);
+    // Says that the first copy committed `rect`.
+    void changed(const image::Rect& rect) { changes_.push_back(rect); }
+
+    // Runs task(i, canvas) for every i in [0, count), each on the copy whose
+    // thread comes free first, and returns when all are done. A task may read the
+    // first copy's committed pixels and play and take back on its own canvas.
+    using Task = std::function<void(int, Canvas&)>;
+    void run(int count, const Task& task);
 
 private:
     void serve(int index);
+    void work(int index);
+    void catchUp(int index);
 
     std::vector<Canvas*> canvases_;
+    std::vector<std::size_t> caughtUp_; // changes each copy has taken
+    std::vector<image::Rect> changes_;
+    Canvas::Registers registers_;
     std::unique_ptr<Canvas> own_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    const std::function<void(int, Canvas&)>* job_ = nullptr;
-    unsigned long generation_ = 0;
-    int running_ = 0;
+    const Task* task_ = nullptr;
+    int tasks_ = 0;
+    int nextTask_ = 0;
+    int doneTasks_ = 0;
+    int starting_ = 0;
     bool stopping_ = false;
 };
 

@@ -18,7 +18,8 @@ std::vector<PathPoint> traceHalf(const OrientationField& field, const FloatPictu
                                  float colourFrom)
 {
     std::vector<PathPoint> points;
-    const float w = static_cast<float>(reference.width - 1);
+    const float left = rules.left;
+    const float right = rules.right < rules.left ? static_cast<float>(reference.width - 1) : rules.right;
     const float h = static_cast<float>(reference.height - 1);
     float length = 0;
     while (length + rules.step <= limit + 0.5f * rules.step) {
@@ -39,7 +40,7 @@ std::vector<PathPoint> traceHalf(const OrientationField& field, const FloatPictu
         }
         const float nx = x + rules.step * dx;
         const float ny = y + rules.step * dy;
-        if (nx < 0 || ny < 0 || nx > w || ny > h)
+        if (nx < left || ny < 0 || nx > right || ny > h)
             break;
         if (length >= colourFrom) {
             float want[3];
@@ -76,7 +77,7 @@ std::vector<PathPoint> tracePath(const OrientationField& field, const FloatPictu
     // What one half could not use, the other may.
     std::vector<PathPoint> behind = traceHalf(field, reference, x, y, -dx, -dy, color, rules,
                                               rules.maxLength - aheadLength,
-                                              std::max(0.0f, rules.minLength - aheadLength) * 0.5f);
+                                              std::max(0.0f, rules.minLength - aheadLength));
     std::vector<PathPoint> path(behind.rbegin(), behind.rend());
     path.push_back({x, y});
     path.insert(path.end(), ahead.begin(), ahead.end());

@@ -22,6 +22,8 @@ struct PathRules {
     float maxLength = 40;
     float tolerance = 60;   // colour difference (channels summed) that ends the stroke
     float bend = 0.7f;      // weight of the field's direction against the last step's, 0..1
+    float left = 0;         // the stroke stays between these columns (right < left: the picture's width)
+    float right = -1;
 };
 
 // Control points through (x, y) over `reference` (the picture at the brush's

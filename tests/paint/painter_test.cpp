@@ -7,15 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "brush/scatter.h"
-#include "brush/stroke.h"
-#include "fill/noise.h"
-#include "image/document.h"
-#include "image/pixel_buffer.h"
-#include "macro/macro_file.h"
 #include "macro/macro_text.h"
-#include "macro/player.h"
-#include "paint/canvas.h"
+#include "tests/paint/replay.h"
 
 namespace paint {
 namespace {
@@ -51,43 +44,9 @@ Picture scene()
     return p;
 }
 
-struct Played {
-    bool toTheEnd = false;
-    int strokes = 0;
-    Picture picture;
-};
+using testing_replay::Played;
 
-// Plays a macro as `daubery render` does: a fresh black document of the painter's
-// size, the registers at their start values, the commands through the player.
-Played replay(const std::vector<std::uint8_t>& macro)
-{
-    Played out;
-    Picture blank = makePicture(paintWidth(kResolution), paintHeight(kResolution));
-    Canvas canvas;
-    if (!canvas.open(kResolution, &blank))
-        return out;
-    brush::resetScatter();
-    fill::resetGradientNoise();
-    macro::MacroFile file = macro::macroFromBytes(macro);
-    macro::skipMacroHeader(&file);
-    out.toTheEnd = true;
-    while (macro::remainingBytes(file) > 0) {
-        macro::ReadResult read = macro::readCommand(&file);
-        if (!read.node) {
-            out.toTheEnd = false;
-            break;
-        }
-        const int byte = read.node->commandId - 32600;
-        out.strokes += byte == 59 || byte == 60 || byte == 63;
-        if (!macro::executeCommand(read.node, canvas.document()->context))
-            out.toTheEnd = false;
-        macro::destroyNode(read.node);
-    }
-    out.picture = makePicture(canvas.width(), canvas.height());
-    for (int y = 0; y < canvas.height(); ++y)
-        std::memcpy(out.picture.at(0, y), canvas.row(y), static_cast<std::size_t>(canvas.width()) * 3);
-    return out;
-}
+Played replay(const std::vector<std::uint8_t>& macro) { return testing_replay::replay(macro, kResolution); }
 
 Painting paintScene(Style style, int strokes, std::uint64_t seed = 1)
 {
