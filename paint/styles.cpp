@@ -33,8 +33,8 @@ constexpr Brush kPastelScatter{kPaintBrushByte, kScatterOverlap, kCircle, 40, 0,
 constexpr Brush kChalkBody{kPaintBrushByte, kChalk, kSquare, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkFine{kPaintBrushByte, kChalk, kCircle, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkDust{kPaintBrushByte, kScatter, kSquare, 20, 0, Lay::Cover, 0.8f};
-constexpr Brush kWash{kAirBrushByte, kAirWetSolid, kCircle, 70, 0, Lay::Darken, 0.9f};
-constexpr Brush kGlaze{kPaintBrushByte, kWaterColorIndex, kCircle, 60, 0, Lay::Darken, 0.45f};
+constexpr Brush kWash{kAirBrushByte, kAirWetSolid, kCircle, 90, 0, Lay::Darken, 0.9f};
+constexpr Brush kGlaze{kPaintBrushByte, kWaterColorIndex, kCircle, 90, 0, Lay::Darken, 0.45f};
 constexpr Brush kMarkerBody{kPaintBrushByte, kMarker, kSquare, 10, 0, Lay::Darken, 0.93f};
 constexpr Brush kMarkerFine{kPaintBrushByte, kMarker, kCircle, 10, 0, Lay::Darken, 0.93f};
 
@@ -49,7 +49,7 @@ constexpr Brush kOilWet{kPaintBrushByte, kOilPaint, kCircle, 40, 0, Lay::Cover, 
 constexpr Brush kPastelWet{kPaintBrushByte, kOilPastels, kCircle, 40, 0, Lay::Cover, 0.5f};
 // Body colour beside the media that darken, for the lights they cannot make; it
 // has to do much better than they do to be chosen.
-constexpr Brush kWashLight{kPaintBrushByte, kSolid, kCircle, 80, 40, Lay::Cover, 0.6f, 0.3f};
+constexpr Brush kWashLight{kPaintBrushByte, kSolid, kCircle, 90, 60, Lay::Cover, 0.4f, 0.3f};
 constexpr Brush kMarkerLight{kPaintBrushByte, kSolid, kCircle, 10, 0, Lay::Cover, 1.0f, 0.3f};
 
 // Sizes from a broad blocking in to details a few pixels wide; the broad layers'
