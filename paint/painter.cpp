@@ -26,7 +26,7 @@ constexpr int kRecordScale = 4;
 // depend on how many threads share the work; fewer for the broad layers, whose
 // strokes overlap so much that only a few of a round are kept.
 constexpr int kRoundPlaces = 64;
-constexpr int kBroadRoundPlaces = 24;
+constexpr int kBroadRoundPlaces = 16;
 
 // A place whose strokes brought nothing this many times is left alone for the layer.
 constexpr int kMostFailures = 2;
@@ -354,7 +354,7 @@ Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& pl
         if (side == 0 && plan_.light)
             add(*plan_.light, path, work.size);
         const float shorter = pathLength(control) * 0.55f;
-        if (side == 0 && (!layer.broad || shorter >= rules.minLength))
+        if (side == 0 && !layer.broad)
             add(layer.brush, smoothPath(middlePart(control, shorter), spacing), work.size);
     }
     if (variants.empty())

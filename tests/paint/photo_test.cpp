@@ -19,6 +19,20 @@
 namespace paint {
 namespace {
 
+// The sanitizers make the engine many times slower: the limits at the defaults are
+// checked in the plain build, the threads and the replay in both.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 std::string photoPath(const std::string& name)
 {
     const char* folder = std::getenv("DAUBERY_PHOTOS");
@@ -64,6 +78,8 @@ class AtTheDefaults : public testing::TestWithParam<Photograph> {};
 // painter's own picture.
 TEST_P(AtTheDefaults, ReachesTheAccuracyLimitsWithStrokesThatReadAsStrokes)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "the painter at the defaults is measured in the plain build";
     const Picture target = photo(GetParam().file, kDefaultResolution);
     ASSERT_EQ(target.width, 800);
     const Painting painting = paint(target, PaintOptions{});
@@ -122,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Photographs, AtTheDefaults,
 // within the limit for every photograph.
 TEST(PhotoPaint, FineDetailStaysBelowTwelve)
 {
+    if (kSanitized)
+        GTEST_SKIP() << "the painter at the defaults is measured in the plain build";
     const Picture target = photo("hubble_deep_field.jpg", kDefaultResolution);
     const Painting painting = paint(target, PaintOptions{});
     EXPECT_LT(meanError(target, painting.picture), 12.0);
