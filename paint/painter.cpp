@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "paint/filters.h"
 #include "paint/macro_bytes.h"
@@ -300,9 +299,10 @@ long long Painter::measure(Canvas& canvas, const Variant& variant, image::Rect* 
     return gain;
 }
 
-// Strokes through one place: the path along the field with either brush, a
-// shorter part of it, and the best of them again in the colour that suits what
-// it covered. Taking a variant back restores the registers, so keeping the
+// Strokes through one place: the path along the field with the layer's brushes
+// and, in the finer layers, with a narrower tip, along a shorter part of it and
+// through points half a tip to either side; then the best of them again in the
+// colour that suits what it covered. Taking a variant back restores the registers, so keeping the
 // choice later paints exactly what was measured.
 Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& place, std::uint64_t seed)
 {
@@ -321,14 +321,15 @@ Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& pl
     const float angle = random.angle();
     // Through the place itself and, for the finer layers, half a tip to either side
     // across the structure, so that a stroke can lie on one side of an edge.
-    float across[2] = {0, 0};
+    float alongX = 0;
+    float alongY = 0;
     const bool sides = !layer.broad && work.field.direction(static_cast<float>(place.x), static_cast<float>(place.y),
-                                                            &across[1], &across[0]);
+                                                            &alongX, &alongY);
     for (int side = 0; side < (sides ? 3 : 1); ++side) {
         const float offset = side == 0 ? 0.0f : (side == 1 ? work.radius : -work.radius);
-        const float x = std::clamp(static_cast<float>(place.x) - across[0] * offset, 0.0f,
+        const float x = std::clamp(static_cast<float>(place.x) - alongY * offset, 0.0f,
                                    static_cast<float>(target_.width - 1));
-        const float y = std::clamp(static_cast<float>(place.y) + across[1] * offset, 0.0f,
+        const float y = std::clamp(static_cast<float>(place.y) + alongX * offset, 0.0f,
                                    static_cast<float>(target_.height - 1));
         float color[3];
         work.reference.sample(x, y, color);
