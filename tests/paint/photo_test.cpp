@@ -88,8 +88,9 @@ TEST_P(AtTheDefaults, ReachesTheAccuracyLimitsWithStrokesThatReadAsStrokes)
     const double mean = meanError(target, painting.picture);
     EXPECT_LT(mean, 10.0);
     EXPECT_GE(psnr(target, painting.picture), 26.0);
-    if (GetParam().edgesWithinReach)
+    if (GetParam().edgesWithinReach) {
         EXPECT_LE(edgeError(target, painting.picture), 2.0 * mean);
+    }
 
     const StylePlan& plan = stylePlan(Style::Oil);
     int broad = 0;
