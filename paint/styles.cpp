@@ -83,8 +83,8 @@ constexpr LayerPlan kWatercolor[] = {
     {"edges", 0.003f, 0.08f, kGlaze, kWash, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kChalkLayers[] = {
-    {"blocking in", 0.060f, 0.06f, kChalkBody, kChalkDust, 5.5f, 10.0f, 24.0f, true},
-    {"large strokes", 0.038f, 0.10f, kChalkBody, kChalkDust, 5.5f, 12.0f, 21.0f, true},
+    {"blocking in", 0.060f, 0.06f, kChalkDust, kChalkBody, 5.5f, 10.0f, 24.0f, true},
+    {"large strokes", 0.038f, 0.10f, kChalkDust, kChalkBody, 5.5f, 12.0f, 21.0f, true},
     {"middle strokes", 0.024f, 0.16f, kChalkBody, kChalkDust, 2.5f, 12.0f, 18.0f, false},
     {"small strokes", 0.014f, 0.22f, kChalkFine, kChalkBody, 2.0f, 10.0f, 15.0f, false},
     {"fine strokes", 0.009f, 0.20f, kChalkFine, kChalkBody, 2.0f, 10.0f, 12.0f, false},
