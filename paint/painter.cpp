@@ -92,11 +92,12 @@ struct LayerWork {
     float right = 0;
 };
 
-// The picture is painted in bands from left to right, each from the broad strokes
-// to the fine ones, as a painter works across a canvas; the smears and the edges
-// go over the whole picture at the end. So the strokes carry the picture all
-// through the time-lapse rather than all of it at the start. A band's strokes
-// reach a quarter of a band into its neighbours.
+// The picture is painted in three upright bands, each from the broad strokes to
+// the fine ones, as a painter works across a canvas, the band with the most detail
+// first and with the most strokes; the smears and the edges go over the whole
+// picture at the end. So the strokes carry the picture all through the
+// time-lapse rather than all of it at the start. A band's strokes reach a quarter
+// of a band into its neighbours.
 constexpr int kBands = 3;
 constexpr const char* kBandNames[kBands] = {"left", "middle", "right"};
 
@@ -128,6 +129,7 @@ private:
     void progress();
     int untilShare(float share) const;
     void markEdges();
+    void planBands();
 
     const Picture& target_;
     const PaintOptions& options_;
@@ -135,6 +137,9 @@ private:
     Replicas replicas_;
     FloatPicture targetFloat_;
     std::vector<std::uint8_t> edgePixels_; // 1 on the strongest edges and next to them
+    EdgeStrength edges_;
+    int bandOrder_[kBands] = {0, 1, 2};
+    float bandShare_[kBands] = {};       // of the banded strokes, in painting order
     std::vector<std::uint8_t> commands_;
     LayerReport step_;
     std::vector<LayerReport> steps_;
@@ -556,9 +561,30 @@ int Painter::untilShare(float share) const
     return std::min(budget_, static_cast<int>(std::lround(share * static_cast<float>(budget_))));
 }
 
+// Half of the banded strokes are shared out evenly, half by the bands' detail
+// (their summed edge strength); the most detailed band is painted first.
+void Painter::planBands()
+{
+    double detail[kBands] = {};
+    double total = 0;
+    const int w = target_.width;
+    for (int y = 0; y < target_.height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double e = edges_.strength[static_cast<std::size_t>(y) * w + x];
+            detail[std::min(kBands - 1, x * kBands / w)] += e;
+            total += e;
+        }
+    std::stable_sort(bandOrder_, bandOrder_ + kBands, [&](int a, int b) { return detail[a] > detail[b]; });
+    for (int i = 0; i < kBands; ++i) {
+        const int band = bandOrder_[i];
+        bandShare_[i] = 0.5f / kBands + (total > 0 ? static_cast<float>(0.5 * detail[band] / total) : 0.5f / kBands);
+    }
+}
+
 void Painter::markEdges()
 {
-    const EdgeStrength edges = edgeStrength(target_);
+    edges_ = edgeStrength(target_);
+    const EdgeStrength& edges = edges_;
     const int w = target_.width;
     edgePixels_.assign(edges.strength.size(), 0);
     for (int y = 0; y < target_.height; ++y)
@@ -580,6 +606,7 @@ bool Painter::run(Painting* out, std::string* error)
     budget_ = std::max(0, options_.strokes);
     targetFloat_ = toFloat(target_);
     markEdges();
+    planBands();
     paintPaper();
     const auto layers = plan_.layers;
     std::vector<LayerWork> works;
@@ -589,15 +616,17 @@ bool Painter::run(Painting* out, std::string* error)
         if (!layers[i].edges)
             banded += layers[i].share;
     }
-    for (int band = 0; band < kBands; ++band) {
+    float bandsBefore = 0;
+    for (int i = 0; i < kBands; ++i) {
         float within = 0;
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            if (layers[i].edges)
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            if (layers[k].edges)
                 continue;
-            within += layers[i].share;
-            const int until = untilShare((static_cast<float>(band) + within / banded) / kBands * banded);
-            paintLayer(works[i], band, std::max(0, until - strokes_));
+            within += layers[k].share;
+            const int until = untilShare((bandsBefore + bandShare_[i] * within / banded) * banded);
+            paintLayer(works[k], bandOrder_[i], std::max(0, until - strokes_));
         }
+        bandsBefore += bandShare_[i];
     }
     // The smears blend what the layers laid; the edges are drawn after them, last,
     // so that they stay crisp. The last layer takes what the others left.
