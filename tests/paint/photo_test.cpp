@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "host/pacing.h"
@@ -69,6 +70,8 @@ struct Photograph {
     // tower's lattice in rocket.jpg is a pixel or two wide.
     bool edgesWithinReach;
 };
+
+void PrintTo(const Photograph& photograph, std::ostream* out) { *out << photograph.file; }
 
 class AtTheDefaults : public testing::TestWithParam<Photograph> {};
 
