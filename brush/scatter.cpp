@@ -8,7 +8,7 @@ namespace brush {
 
 ScatterState& scatterState()
 {
-    static ScatterState state;
+    thread_local ScatterState state;
     return state;
 }
 

@@ -341,7 +341,7 @@ int tileSide(int size, bool coverageMode)
 
 StrokeEngine& strokeEngine()
 {
-    static StrokeEngine engine;
+    thread_local StrokeEngine engine;
     return engine;
 }
 
@@ -574,7 +574,7 @@ image::Rect strokeRectangle()
 
 StrokeProgress& strokeProgress()
 {
-    static StrokeProgress progress;
+    thread_local StrokeProgress progress;
     return progress;
 }
 

@@ -89,7 +89,7 @@ void buildLine(std::uint8_t* tip, int s, int code)
 
 RampTable& rampTable()
 {
-    static RampTable table;
+    thread_local RampTable table;
     return table;
 }
 

@@ -4,7 +4,7 @@ namespace fill {
 
 GradientNoise& gradientNoise()
 {
-    static GradientNoise noise;
+    thread_local GradientNoise noise;
     return noise;
 }
 

@@ -7,7 +7,7 @@ namespace image {
 
 namespace {
 
-ColorState gColors;
+thread_local ColorState gColors;
 
 constexpr std::uint8_t byteOf(int v) { return static_cast<std::uint8_t>(v); }
 

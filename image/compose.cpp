@@ -29,7 +29,7 @@ struct ComposeRows {
 
 ComposeRows& composeRows()
 {
-    static ComposeRows rows;
+    thread_local ComposeRows rows;
     return rows;
 }
 

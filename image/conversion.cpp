@@ -12,7 +12,7 @@ namespace image {
 
 namespace {
 
-ConversionState gConversion;
+thread_local ConversionState gConversion;
 
 
 bool bitAt(const std::uint8_t* row, int i) { return (row[i >> 3] & (0x80 >> (i & 7))) != 0; }

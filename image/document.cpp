@@ -195,7 +195,7 @@ bool documentInfo(const Document* document, int* width, int* height, int* bytesP
 
 DocumentState& documentState()
 {
-    static DocumentState state;
+    thread_local DocumentState state;
     return state;
 }
 

@@ -27,7 +27,7 @@ struct PumpState {
 
 PumpState& pumpState()
 {
-    static PumpState state;
+    thread_local PumpState state;
     return state;
 }
 

@@ -9,7 +9,7 @@ namespace image {
 
 namespace {
 
-MemoryState gMemory;
+thread_local MemoryState gMemory;
 
 // Below this size a request is left to the allocator alone: reading the machine's
 // figure costs a file read, and a small block either fits or fails on its own.

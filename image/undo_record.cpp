@@ -42,7 +42,7 @@ void discardUndoState(ImageObject* object, bool pixels, bool mask)
 
 UndoState& undoState()
 {
-    static UndoState state;
+    thread_local UndoState state;
     return state;
 }
 

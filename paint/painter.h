@@ -1,7 +1,9 @@
 #pragma once
-// Turns a picture into a painting macro: a toned ground, then layers of curved
-// strokes from large brushes to small, each played through the engine and kept
-// only when it brings the painting closer to the picture.
+// Turns a picture into a painting macro: layers of curved strokes from large
+// brushes to small, laid along the picture's structure, each played through the
+// engine and kept only when it brings the painting closer to the picture.
+// Candidate strokes are played on several threads at once; the painting is the
+// same for a seed whatever the number of threads.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@ struct PaintOptions {
     std::string title;
     std::uint64_t seed = 1;
     int resolution = kDefaultResolution; // of the document painted on
+    int threads = 0;                  // 0: one for every core the process may use
     // Called now and then with the share of the work done, 0..1.
     std::function<void(double)> progress;
 };
@@ -34,6 +37,9 @@ struct LayerReport {
     int tried = 0;       // strokes played and measured
     int commands = 0;    // kept: strokes, the ground, the sky (its selection, fill and removal as one)
     double error[3] = {}; // mean absolute error per channel, 0..255, after the step
+    double psnr = 0.0;    // dB, after the step
+    double medianWidth = 0.0;  // of the kept strokes' tips, document pixels
+    double medianLength = 0.0; // of the kept strokes' paths, document pixels
     double seconds = 0.0;
 };
 

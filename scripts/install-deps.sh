@@ -18,6 +18,7 @@ packages=(
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests
+packages+=(python3-skimage)                 # the photographs the painter's tests paint
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -43,7 +45,7 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     auto run = runDaubery("paint " + input + " -o " + scratch.file("rings.bcm") +
                           " --resolution 20 --strokes 150 --style pastel --seed 3 --report");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* step : {"ground", "blocking in", "fine strokes", "smears", "time: reading"})
+    for (const char* step : {"paper", "blocking in", "fine strokes", "smears", "edges", "edge error", "time: reading"})
         EXPECT_NE(run.output.find(step), std::string::npos) << step;
 
     // The same picture painted here gives the same bytes.
@@ -72,6 +74,38 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_TRUE(testing_program::readPpm(scratch.file("big.ppm"), &shown));
     EXPECT_EQ(shown.width, 1024);
+}
+
+// --report gives each layer's strokes and their median width and length: the
+// broad layers' strokes are at least five times as long as they are wide.
+TEST(PaintCommand, ReportsTheStrokesOfEachLayer)
+{
+    ScratchFolder scratch;
+    const char* folder = std::getenv("DAUBERY_PHOTOS");
+    const std::string photo =
+        std::string(folder ? folder : "/usr/lib/python3/dist-packages/skimage/data") + "/chelsea.png";
+    auto run = runDaubery("paint " + photo + " -o " + scratch.file("cat.bcm") + " --resolution 60 --strokes 600 --report");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int broad = 0;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("blocking in") && !line.starts_with("large strokes"))
+            continue;
+        SCOPED_TRACE(line);
+        // name (band)  strokes tried width length red green blue mean psnr seconds
+        std::istringstream fields(line.substr(line.find(')') + 1));
+        int strokes = 0;
+        int tried = 0;
+        double width = 0;
+        double length = 0;
+        ASSERT_TRUE(fields >> strokes >> tried >> width >> length);
+        if (strokes == 0)
+            continue;
+        ++broad;
+        EXPECT_GE(width, 3.0);
+        EXPECT_GE(length, 5.0 * width);
+    }
+    EXPECT_GE(broad, 4) << run.output;
 }
 
 TEST(PaintCommand, ExitCodesAndOneLineErrors)
