@@ -72,7 +72,7 @@ constexpr LayerPlan kPastel[] = {
     {"small strokes", 0.015f, 0.22f, kPastelSkip, kPastelStick, 2.0f, 10.0f, 20.0f, false},
     {"fine strokes", 0.009f, 0.20f, kPastelSkip, kPastelStick, 2.0f, 10.0f, 18.0f, false},
     {"details", 0.006f, 0.14f, kPastelSkip, kPastelStick, 2.0f, 8.0f, 16.0f, false},
-    {"edges", 0.004f, 0.08f, kPastelSkip, kPastelStick, 2.0f, 8.0f, 6.0f, false, true},
+    {"edges", 0.004f, 0.08f, kPastelStick, kPastelSkip, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kWatercolor[] = {
     {"washes", 0.070f, 0.06f, kWash, kGlaze, 5.5f, 10.0f, 24.0f, true},
@@ -81,7 +81,7 @@ constexpr LayerPlan kWatercolor[] = {
     {"small glazes", 0.015f, 0.22f, kGlaze, kWash, 2.0f, 10.0f, 15.0f, false},
     {"fine glazes", 0.009f, 0.20f, kWash, kGlaze, 2.0f, 10.0f, 12.0f, false, false, false},
     {"details", 0.007f, 0.14f, kGlaze, kWash, 2.0f, 8.0f, 10.0f, false, false, false},
-    {"edges", 0.005f, 0.08f, kGlaze, kWash, 2.0f, 8.0f, 6.0f, false, true, false},
+    {"edges", 0.004f, 0.08f, kGlaze, kWash, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kChalkLayers[] = {
     {"blocking in", 0.060f, 0.06f, kChalkDust, kChalkBody, 5.5f, 10.0f, 24.0f, true},
@@ -90,7 +90,7 @@ constexpr LayerPlan kChalkLayers[] = {
     {"small strokes", 0.014f, 0.22f, kChalkDust, kChalkBody, 2.0f, 10.0f, 20.0f, false},
     {"fine strokes", 0.009f, 0.20f, kChalkDust, kChalkBody, 2.0f, 10.0f, 18.0f, false},
     {"details", 0.006f, 0.14f, kChalkDust, kChalkBody, 2.0f, 8.0f, 16.0f, false},
-    {"edges", 0.004f, 0.08f, kChalkDust, kChalkBody, 2.0f, 8.0f, 6.0f, false, true},
+    {"edges", 0.004f, 0.08f, kChalkBody, kChalkDust, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kMarkerLayers[] = {
     {"broad nibs", 0.055f, 0.06f, kMarkerFine, kMarkerBody, 5.5f, 10.0f, 24.0f, true},
@@ -99,7 +99,7 @@ constexpr LayerPlan kMarkerLayers[] = {
     {"small nibs", 0.014f, 0.22f, kMarkerBody, kMarkerFine, 2.0f, 10.0f, 15.0f, false},
     {"fine nibs", 0.009f, 0.20f, kMarkerBody, kMarkerFine, 2.0f, 10.0f, 12.0f, false, false, false},
     {"details", 0.005f, 0.14f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 10.0f, false, false, false},
-    {"edges", 0.004f, 0.08f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 6.0f, false, true, false},
+    {"edges", 0.004f, 0.08f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 6.0f, false, true},
 };
 
 // White paper for the media that can only darken; a dark toned paper for the dry
