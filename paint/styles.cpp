@@ -30,7 +30,7 @@ constexpr Brush kOilBristle{kPaintBrushByte, kBrushedOils, kCircle, 30, 0, Lay::
 constexpr Brush kOilDetail{kPaintBrushByte, kSolid, kCircle, 50, 0, Lay::Cover, 1.0f};
 constexpr Brush kPastelStick{kPaintBrushByte, kChalk, kCircle, 30, 0, Lay::Cover, 0.9f};
 constexpr Brush kPastelScatter{kPaintBrushByte, kScatterOverlap, kCircle, 40, 0, Lay::Cover, 0.95f};
-constexpr Brush kPastelSkip{kPaintBrushByte, kScatter, kCircle, 30, 0, Lay::Cover, 0.8f};
+constexpr Brush kPastelSkip{kPaintBrushByte, kScatter, kCircle, 10, 0, Lay::Cover, 0.8f};
 constexpr Brush kChalkBody{kPaintBrushByte, kChalk, kSquare, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkFine{kPaintBrushByte, kChalk, kCircle, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkDust{kPaintBrushByte, kScatter, kSquare, 20, 0, Lay::Cover, 0.8f};
@@ -66,7 +66,7 @@ constexpr LayerPlan kOil[] = {
     {"edges", 0.003f, 0.08f, kOilDetail, kOilBody, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kPastel[] = {
-    {"blocking in", 0.070f, 0.06f, kPastelStick, kPastelWet, 5.5f, 10.0f, 24.0f, true},
+    {"blocking in", 0.070f, 0.06f, kPastelSkip, kPastelWet, 5.5f, 10.0f, 24.0f, true},
     {"large strokes", 0.042f, 0.10f, kPastelSkip, kPastelWet, 5.5f, 12.0f, 21.0f, true},
     {"middle strokes", 0.025f, 0.16f, kPastelSkip, kPastelWet, 2.5f, 12.0f, 18.0f, false},
     {"small strokes", 0.015f, 0.22f, kPastelSkip, kPastelStick, 2.0f, 10.0f, 20.0f, false},
