@@ -13,12 +13,12 @@ set(CPACK_PACKAGE_NAME daubery)
 set(CPACK_PACKAGE_VENDOR "Daubery")
 set(CPACK_PACKAGE_CONTACT "Daubery developers <daubery@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that paints pictures stroke by stroke")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "screen saver that paints pictures stroke by stroke\n"
-    " Daubery replays painting macros, the recorded brush strokes, fills,\n"
-    " gradients and masks of pictures being made, with its own image engine.\n"
-    " It runs as an xscreensaver hack, full screen, or in a window, and its\n"
-    " tools render, inspect and write macros.")
+# CPackDeb puts the summary on the Description line and indents the text below it
+# itself; the text is one string (a CMake list would be joined with semicolons).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Daubery replays painting macros, the recorded brush strokes, fills,\n\
+gradients and masks of pictures being made, with its own image engine.\n\
+It runs as an xscreensaver hack, full screen, or in a window, and its\n\
+tools render, inspect and write macros.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
