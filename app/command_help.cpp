@@ -176,9 +176,9 @@ const CommandHelp* findHelp(std::string_view command)
 void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
-               "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "       daubery /s | /p ID | /l ID | /c | /a ID | --root | --window-id ID | --window   (the saver)\n"
                "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
-               "       daubery --help | --version\n"
+               "       daubery --help | -h | --version\n"
                "\n"
                "Commands:\n",
                out);

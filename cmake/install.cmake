@@ -5,6 +5,9 @@
 include(GNUInstallDirs)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET daubery-config)
+    install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery-config.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 # xscreensaver's settings program reads <command>.xml from here.
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
@@ -33,4 +36,8 @@ if(DAUBERY_TESTS)
     add_test(NAME Package.InstallsAndRemovesCleanly
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(Package.InstallsAndRemovesCleanly PROPERTIES TIMEOUT 300)
+    # The man page against the program's help texts, and both man pages through groff.
+    add_test(NAME Dist.ManPageCoversTheHelp
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/man_page_test.sh $<TARGET_FILE:daubery>
+                     ${CMAKE_SOURCE_DIR}/dist/daubery.1 ${CMAKE_SOURCE_DIR}/dist/daubery-config.1)
 endif()

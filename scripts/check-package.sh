@@ -70,6 +70,9 @@ ls "$root"/usr/share/daubery/art/*.bcm >/dev/null || { echo "error: no art insta
 if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/daubery/help/daubery.html" ]; then
     echo "error: the dialog's help page was not installed"; exit 1
 fi
+if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/man/man1/daubery-config.1" ]; then
+    echo "error: the dialog's man page was not installed"; exit 1
+fi
 "$root/usr/bin/daubery" --version
 # With no settings at all, the installed program finds its own art and plays it.
 home="$work/home"

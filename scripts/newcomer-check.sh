@@ -98,7 +98,7 @@ newcomer_run() {
     git clone -q --branch "$branch" --single-branch "$repo" "$root$home/daubery"
     chroot "$root" chown -R "$user:" "$home/daubery"
     local commit
-    commit=$(git -C "$root$home/daubery" log -1 --format='%h %s')
+    commit=$(git --git-dir="$repo" log -1 --format='%h %s' "refs/heads/$branch")
     echo "$as: clone of $branch at $commit"
 
     local step
