@@ -10,19 +10,19 @@ scripts/install-deps.sh
 jobs=${DAUBERY_JOBS:-$(nproc)}
 export DAUBERY_WERROR=ON
 
+# The builds are CMakePresets.json's: build/release, build/asan, build/clang.
 run_suite() {
-    local dir=$1; shift
+    local preset=$1
     local start=$SECONDS
-    cmake -S . -B "$dir" -G Ninja -DDAUBERY_TESTS=ON -DDAUBERY_WERROR=ON "$@"
-    cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs")
-    echo "$dir: built and tested in $((SECONDS - start)) s"
+    cmake --preset "$preset" -DDAUBERY_WERROR=ON
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+    echo "build/$preset: built and tested in $((SECONDS - start)) s"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDAUBERY_SANITIZE=ON
-CC=clang CXX=clang++ run_suite build/clang -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON
+run_suite release
+run_suite asan
+run_suite clang
 # A fixed seed: CI explores the same inputs on every run; long runs by hand take new ones.
 FUZZ_SEED=1 scripts/fuzz.sh 60
 echo "scripts/test.sh: everything passed in $SECONDS s"
