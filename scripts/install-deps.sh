@@ -22,6 +22,7 @@ runtime+=(ffmpeg)                          # daubery render --video
 runtime+=(dpkg-dev)                        # cpack -G DEB: dpkg-shlibdeps finds the package's dependencies
 runtime+=(file)                            # cpack -G DEB: CPackDeb tells programs from data with file(1)
 runtime+=(python3)                         # art/tools/*.py, the gallery's generators
+runtime+=(man-db)                          # man -l dist/daubery.1, as the README shows
 
 # The tests, benchmarks and fuzzers on top of that.
 tests=(

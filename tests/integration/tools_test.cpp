@@ -142,7 +142,7 @@ TEST(Tools, EveryCommandHasHelpWithDefaultsRangesAndExitCodes)
 {
     for (const char* command : {"render", "dump", "asm"}) {
         SCOPED_TRACE(command);
-        for (std::string form : {std::string("help ") + command, std::string(command) + " --help",
+        for (const std::string& form : {std::string("help ") + command, std::string(command) + " --help",
                                  std::string(command) + " -h"}) {
             auto run = runDaubery(form);
             EXPECT_EQ(run.exitCode, 0) << form;
