@@ -2,7 +2,8 @@
 # Follows the README as a newcomer does, on a bare Debian 12: a minbase tree made
 # with debootstrap, a clean clone of BRANCH inside, and exactly the README's two
 # commands, scripts/run.sh then scripts/test.sh, run in a chroot, first as root and
-# then as a user who has sudo. Needs root (debootstrap, chroot, mount).
+# then as a user who has sudo; between the two, the README's commands that need no
+# display. Needs root (debootstrap, chroot, mount).
 #
 #   sudo scripts/newcomer-check.sh [BRANCH]        (default: main)
 #
@@ -68,6 +69,22 @@ mount_in() {  # mount_in TARGET MOUNT-ARGS...
     mounts+=("$target")
 }
 
+# Between the two: the README's commands that need neither a display nor an
+# install, as typed after scripts/run.sh (they must work without scripts/test.sh).
+readme_commands='
+build/release/daubery --version
+build/release/daubery list
+build/release/daubery config
+build/release/daubery help render >/dev/null
+build/release/daubery render build/release/art/evening-lake.bcm --video lake.mp4 --seconds 2
+build/release/daubery paint docs/paint/chelsea.jpg -o chelsea.bcm --title "Chelsea" --strokes 300 --report
+(cd build/release && cpack -G DEB)
+scripts/check-package.sh build/release
+man --warnings -l dist/daubery.1 >/dev/null
+cp -r art "$HOME/art-before" && python3 art/tools/gallery.py && diff -r "$HOME/art-before" art
+rm -rf lake.mp4 chelsea.bcm "$HOME/art-before"
+'
+
 # One run: a fresh copy, the clone, the two commands. Prints and logs their times;
 # a failing command sets status (a fault of the check itself ends the script).
 status=0
@@ -102,14 +119,15 @@ newcomer_run() {
     echo "$as: clone of $branch at $commit"
 
     local step
-    for step in run test; do
-        local log=$cache/logs/$as-$step.log start=$SECONDS
+    for step in run readme test; do
+        local log=$cache/logs/$as-$step.log start=$SECONDS command="scripts/$step.sh" label="scripts/$step.sh"
+        [ $step = readme ] && command=$readme_commands label="the README's commands"
         if chroot "$root" runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" \
                PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb \
-               DAUBERY_JOBS="$jobs" bash -c "cd ~/daubery && scripts/$step.sh" >"$log" 2>&1; then
-            echo "$as: scripts/$step.sh passed in $((SECONDS - start)) s (log: $log)"
+               DAUBERY_JOBS="$jobs" bash -c "cd ~/daubery && set -ex"$'\n'"$command" >"$log" 2>&1; then
+            echo "$as: $label passed in $((SECONDS - start)) s (log: $log)"
         else
-            echo "$as: scripts/$step.sh FAILED after $((SECONDS - start)) s (log: $log)"
+            echo "$as: $label FAILED after $((SECONDS - start)) s (log: $log)"
             tail -30 "$log"
             status=1
             break
