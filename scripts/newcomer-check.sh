@@ -61,6 +61,7 @@ cleanup() {
     root=""
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 
 mount_in() {  # mount_in TARGET MOUNT-ARGS...
     local target=$root$1; shift
@@ -81,7 +82,7 @@ build/release/daubery paint docs/paint/chelsea.jpg -o chelsea.bcm --title "Chels
 (cd build/release && cpack -G DEB)
 scripts/check-package.sh build/release
 man --warnings -l dist/daubery.1 >/dev/null
-cp -r art "$HOME/art-before" && python3 art/tools/gallery.py && diff -r "$HOME/art-before" art
+cp -r art "$HOME/art-before" && python3 art/tools/gallery.py && diff -r -x __pycache__ "$HOME/art-before" art
 rm -rf lake.mp4 chelsea.bcm "$HOME/art-before"
 '
 
