@@ -71,12 +71,12 @@ TEST_F(ArtCommands, ConfigWritesWhatTheDialogsOkWrites)
 
 TEST_F(ArtCommands, ConfigAloneShowsTheSettingsAndWritesNothing)
 {
-    auto expected = [&](const std::string& percent, const std::string& painting, const std::string& pause,
-                        char harbour, char lake, char plain) {
-        return "Settings file: " + settings + "\nPercentage of the screen: " + percent + "\nPainting time: " +
-               painting + "\nPause after each picture: " + pause + "\nArt folders:\n  " + dir.file("art") +
-               "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1 selected, 0 left out):\n  " + harbour +
-               "  Harbour       " + dir.file("art/harbour.bcm") + "\n  " + lake + "  Evening Lake  " +
+    auto expected = [&](const std::string& percent, const std::string& painting, const std::string& pause, char harbour,
+                        char lake, char plain) {
+        return "Settings file: " + settings + "\nPercentage of the screen: " + percent +
+               "\nPainting time: " + painting + "\nPause after each picture: " + pause + "\nArt folders:\n  " +
+               dir.file("art") + "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1 selected, 0 left out):\n  " +
+               harbour + "  Harbour       " + dir.file("art/harbour.bcm") + "\n  " + lake + "  Evening Lake  " +
                dir.file("art/lake.bcm") + "\n  " + plain + "  plain         " + dir.file("art/plain.bcm") + "\n";
     };
     auto run = runDaubery("config");
