@@ -39,6 +39,18 @@ bool parseNumber(std::string_view text, T* out)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// "oil, pastel, watercolor, chalk or marker", from the painter's table of styles.
+std::string styleChoices()
+{
+    std::string text;
+    for (int i = 0; i < paint::kStyleCount; ++i) {
+        if (i > 0)
+            text += i + 1 < paint::kStyleCount ? ", " : " or ";
+        text += paint::styleName(static_cast<paint::Style>(i));
+    }
+    return text;
+}
+
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error)
@@ -82,7 +94,7 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
             output = v;
         } else if (arg == "--style") {
             if (!value() || !paint::styleFromName(v))
-                return usageError("--style takes oil, pastel, watercolor, chalk or marker");
+                return usageError("--style takes " + styleChoices());
             options.style = *paint::styleFromName(v);
         } else if (arg == "--strokes") {
             if (!value() || !parseNumber(v, &options.strokes) || options.strokes < 1 || options.strokes > 100000)

@@ -11,6 +11,7 @@
 #include "display/converters.h"
 #include "display/dithers.h"
 #include "display/thresholds.h"
+#include "simd/level.h"
 
 namespace display {
 
@@ -176,17 +177,6 @@ __attribute__((target("avx2"))) void sixteenRowWide(const std::uint8_t* src, int
     channelTail(src, i, count, pattern, out, sixteenByte);
 }
 
-bool& wideVectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-bool wideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && wideVectorsAllowed();
-}
 #endif
 
 // Pixels made from the source a chunk at a time, then dithered byte by byte into
@@ -211,7 +201,7 @@ void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out
     alignas(32) std::uint8_t pattern[kPatternBytes];
     bytePattern(x, y, pattern, cubeBase6);
 #if defined(__x86_64__)
-    if (wideVectors())
+    if (simd::atLeast(simd::Level::Avx2))
         return cubeRowWide(src, count, pattern, out);
 #endif
     channelRow(src, count, pattern, out, cubeByte);
@@ -222,7 +212,7 @@ void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* 
     alignas(32) std::uint8_t pattern[kPatternBytes];
     bytePattern(x, y, pattern, [](int t) { return t; });
 #if defined(__x86_64__)
-    if (wideVectors())
+    if (simd::atLeast(simd::Level::Avx2))
         return sixteenRowWide(src, count, pattern, out);
 #endif
     channelRow(src, count, pattern, out, sixteenByte);
@@ -261,15 +251,6 @@ const std::array<std::array<std::uint8_t, 256>, 256>& ditheredLevels6()
         return t;
     }();
     return table;
-}
-
-void allowWideVectors(bool allowed)
-{
-#if defined(__x86_64__)
-    wideVectorsAllowed() = allowed;
-#else
-    (void)allowed;
-#endif
 }
 
 bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer)

@@ -21,6 +21,8 @@ run_suite() {
 }
 
 run_suite release
+# Once more on the portable loops alone, as a processor without AVX2 runs them.
+DAUBERY_SIMD=plain ctest --preset release -j "$jobs"
 run_suite asan
 run_suite clang
 # A fixed seed: CI explores the same inputs on every run; long runs by hand take new ones.

@@ -5,16 +5,16 @@
 #include <new>
 #include <vector>
 
-#include "mask/figure_fill.h"
+#include "draw/plane_fill.h"
 
-namespace mask {
+namespace draw {
 
 namespace {
 
 // One edge of the polygon in plane-independent figure coordinates.
 struct Edge {
-    draw::Point p;
-    draw::Point q;
+    Point p;
+    Point q;
 };
 
 // Sub-row offsets of the anti-aliased fill.
@@ -163,7 +163,7 @@ bool fillAntiAliasedRow(const std::vector<Edge>& edges, const FillPlane& plane, 
 
 } // namespace
 
-void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, const image::Rect& pathBounds,
+void fillPolygon(const FillPlane& plane, std::span<const Point> points, const image::Rect& pathBounds,
                  FigureMode mode, bool antiAlias, image::Rect* bounds)
 {
     if (points.empty() || image::isEmpty(pathBounds))
@@ -204,4 +204,4 @@ void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, co
     }
 }
 
-} // namespace mask
+} // namespace draw
