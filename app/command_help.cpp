@@ -125,7 +125,10 @@ constexpr std::string_view kConfigPage =
                       [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]
 
 Changes the settings as the configuration dialog's OK does. NAME is a piece's
-display name or file name (letter case ignored; see daubery list).
+display name or file name (letter case ignored; see daubery list). Without
+options it prints the settings instead: the settings file, the percentage, the
+painting time, the pause, the art folders and every piece with its selected
+flag (1 or 0), and writes nothing.
 
 Options:
   --select NAME...    select the pieces to play
@@ -138,7 +141,7 @@ Options:
                       fast as it can (default 60)
 
 Exit status:
-  0  saved
+  0  saved, or printed
   1  no art, or no art of that name
   2  a usage error, or a percentage outside 40 to 100
 )";
@@ -155,7 +158,7 @@ constexpr CommandHelp kHelp[] = {
     {"dump", "print a macro in its text form", kDumpPage},
     {"asm", "write a macro from its text form", kAsmPage},
     {"list", "print the art list: display name, selected flag and path", kListPage},
-    {"config", "change the settings as the configuration dialog does", kConfigPage},
+    {"config", "print the settings, or change them as the configuration dialog does", kConfigPage},
     {"paint", "write a macro that paints a PNG or JPEG picture", kPaintHelpPage},
     {"help", "print the help of a command", kHelpPage},
 };
@@ -173,9 +176,9 @@ const CommandHelp* findHelp(std::string_view command)
 void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
-               "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "       daubery /s | /p ID | /l ID | /c | /a ID | --root | --window-id ID | --window   (the saver)\n"
                "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
-               "       daubery --help | --version\n"
+               "       daubery --help | -h | --version\n"
                "\n"
                "Commands:\n",
                out);

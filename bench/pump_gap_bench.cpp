@@ -105,7 +105,11 @@ bool play(const std::string& path, const Screen& screen, Played* out)
             if (!read.node)
                 break;
             const macro::CommandDescriptor* row = macro::commandForId(read.node->commandId);
-            gWatch.current = "#" + std::to_string(++commands) + " " + (row ? std::string(row->name) : "?");
+            // Appended piece by piece: GCC 12 sees a false overlap in "#" + std::string&&.
+            gWatch.current = std::to_string(++commands);
+            gWatch.current.insert(0, 1, '#');
+            gWatch.current += ' ';
+            gWatch.current += row ? std::string_view(row->name) : std::string_view("?");
             (void)macro::executeCommand(read.node, context);
             macro::destroyNode(read.node);
             if (image::pumpMessages())

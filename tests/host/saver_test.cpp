@@ -192,7 +192,7 @@ struct Run {
     }
 };
 
-int runHeadless(host::SaverShell shell, const host::SaverOverrides& overrides, std::function<bool()> done)
+int runHeadless(const host::SaverShell& shell, const host::SaverOverrides& overrides, std::function<bool()> done)
 {
     // A fresh window system and the engine's process-wide registers from their start,
     // as in a new process.

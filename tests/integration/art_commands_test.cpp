@@ -69,6 +69,32 @@ TEST_F(ArtCommands, ConfigWritesWhatTheDialogsOkWrites)
     EXPECT_NE(list.output.find("plain\t0\t"), std::string::npos) << list.output;
 }
 
+TEST_F(ArtCommands, ConfigAloneShowsTheSettingsAndWritesNothing)
+{
+    auto expected = [&](const std::string& percent, const std::string& painting, const std::string& pause, char harbour,
+                        char lake, char plain) {
+        return "Settings file: " + settings + "\nPercentage of the screen: " + percent +
+               "\nPainting time: " + painting + "\nPause after each picture: " + pause + "\nArt folders:\n  " +
+               dir.file("art") + "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1 selected, 0 left out):\n  " +
+               harbour + "  Harbour       " + dir.file("art/harbour.bcm") + "\n  " + lake + "  Evening Lake  " +
+               dir.file("art/lake.bcm") + "\n  " + plain + "  plain         " + dir.file("art/plain.bcm") + "\n";
+    };
+    auto run = runDaubery("config");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, expected("100", "60 seconds", "15 seconds", '1', '1', '1'));
+    EXPECT_FALSE(fs::exists(settings));
+
+    ASSERT_EQ(runDaubery("config --deselect harbour plain --delay 3 --paint-seconds 0").exitCode, 0);
+    EXPECT_EQ(runDaubery("config").output,
+              expected("100", "0 seconds (as fast as possible)", "3 seconds", '0', '1', '0'));
+    // A stored percentage outside the saver's range shows what the saver uses.
+    writeText(settings, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
+                        "\"iPercent\"=dword:0000001e\n");
+    std::string before = settingsText();
+    EXPECT_EQ(runDaubery("config").output, expected("30 (used as 40)", "60 seconds", "15 seconds", '1', '1', '1'));
+    EXPECT_EQ(settingsText(), before);
+}
+
 TEST_F(ArtCommands, ConfigRefusesWhatTheDialogRefuses)
 {
     struct Case {

@@ -160,8 +160,8 @@ TEST(Tools, EveryCommandHasHelpWithDefaultsRangesAndExitCodes)
 {
     for (const char* command : {"render", "dump", "asm"}) {
         SCOPED_TRACE(command);
-        for (std::string form : {std::string("help ") + command, std::string(command) + " --help",
-                                 std::string(command) + " -h"}) {
+        for (const std::string& form :
+             {std::string("help ") + command, std::string(command) + " --help", std::string(command) + " -h"}) {
             auto run = runDaubery(form);
             EXPECT_EQ(run.exitCode, 0) << form;
             EXPECT_EQ(run.output.rfind(std::string("usage: daubery ") + command, 0), 0u) << run.output;
