@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace brush {
 
@@ -21,16 +26,9 @@ namespace {
 // and the register after them is (r << 12) xor the feedback of every set draw.
 constexpr int kBatch = 12;
 
-constexpr std::array<std::uint32_t, 1 << kBatch> makeBatchFeedback()
-{
-    std::array<std::uint32_t, 1 << kBatch> table{};
-    for (std::uint32_t bits = 0; bits < table.size(); ++bits)
-        for (int j = 0; j < kBatch; ++j)
-            if (bits & (1u << (kBatch - 1 - j)))
-                table[bits] ^= 0x27u << (kBatch - 1 - j);
-    return table;
-}
-constexpr auto kBatchFeedback = makeBatchFeedback();
+// The feedback of twelve draws: 0x27 shifted to every set draw's place, that is the
+// carry-less product of the draws and 0x27.
+constexpr std::uint32_t batchFeedback(std::uint32_t bits) { return bits ^ (bits << 1) ^ (bits << 2) ^ (bits << 5); }
 
 // The draws of the register, taken from it twelve at a time: the scatter loop reads
 // `batch` from bit left - 1 down.
@@ -46,18 +44,17 @@ struct DrawStream {
     {
         batchStart = reg;
         batch = (reg >> 6) & ((1u << kBatch) - 1);
-        reg = (reg << kBatch) ^ kBatchFeedback[batch];
+        reg = (reg << kBatch) ^ batchFeedback(batch);
         left = kBatch;
     }
     void skip(long long n)
     {
         for (; n > 0 && left > 0; --n)
             --left;
-        const std::uint32_t* feedback = kBatchFeedback.data();
         std::uint32_t r = reg;
         for (; n >= kBatch; n -= kBatch) {
             batchStart = r;
-            r = (r << kBatch) ^ feedback[(r >> 6) & ((1u << kBatch) - 1)];
+            r = (r << kBatch) ^ batchFeedback((r >> 6) & ((1u << kBatch) - 1));
         }
         reg = r;
         if (n > 0) {
@@ -77,20 +74,14 @@ struct DrawStream {
 
 } // namespace
 
-void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error)
-{
-    scatterBlockTopLeft(alpha, w, h, stride, density, error, w, h);
-}
 
-void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error,
-                         int usedWidth, int usedHeight)
+namespace {
+
+// The scatter one pixel after another, as the rule reads: the portable loop, and the
+// one the wide kernel must agree with.
+void scatterPlain(std::uint8_t* alpha, int w, int stride, int density, std::int16_t* error, int usedWidth,
+                  int usedHeight, DrawStream& draws)
 {
-    if (w <= 0 || h <= 0)
-        return;
-    usedWidth = std::clamp(usedWidth, 0, w);
-    usedHeight = std::clamp(usedHeight, 0, h);
-    std::memset(error, 0, (static_cast<std::size_t>(w) + 1) * sizeof(std::int16_t));
-    DrawStream draws(scatterState().reg);
     for (int y = 0; y < usedHeight; ++y) {
         std::uint8_t* row = alpha + static_cast<std::ptrdiff_t>(y) * stride;
         // The residual goes either to the next pixel of this row (carry) or stays in
@@ -117,6 +108,200 @@ void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int dens
         // Error to the right of the used part flows on only to the right and below it.
         draws.skip(w - usedWidth);
     }
+}
+
+#if defined(__x86_64__)
+
+// The draws of six register steps as six bytes (0xFF: bit 17 was set), first draw
+// first, from six bits read from the highest down.
+constexpr std::array<std::uint64_t, 64> makeDrawBytes()
+{
+    std::array<std::uint64_t, 64> table{};
+    for (std::uint32_t bits = 0; bits < 64; ++bits)
+        for (int k = 0; k < 6; ++k)
+            if (bits & (1u << (5 - k)))
+                table[bits] |= std::uint64_t{0xFF} << (8 * k);
+    return table;
+}
+constexpr auto kDrawBytes = makeDrawBytes();
+
+// The next n draws as bytes; `out` has room for 8 bytes past n.
+void takeDrawBytes(DrawStream& draws, std::uint8_t* out, int n)
+{
+    int i = 0;
+    for (; i < n && draws.left > 0; ++i)
+        out[i] = static_cast<std::uint8_t>(-static_cast<int>((draws.batch >> --draws.left) & 1u));
+    std::uint32_t reg = draws.reg;
+    for (; i + kBatch <= n; i += kBatch) {
+        const std::uint32_t batch = (reg >> 6) & ((1u << kBatch) - 1);
+        reg = (reg << kBatch) ^ batchFeedback(batch);
+        std::memcpy(out + i, &kDrawBytes[batch >> 6], 8);
+        std::memcpy(out + i + 6, &kDrawBytes[batch & 63], 8);
+    }
+    draws.reg = reg;
+    if (i < n) {
+        draws.refill();
+        for (; i < n; ++i)
+            out[i] = static_cast<std::uint8_t>(-static_cast<int>((draws.batch >> --draws.left) & 1u));
+    }
+}
+
+// Sixteen rows of sixteen bytes turned into sixteen columns.
+__attribute__((target("avx2"))) void transpose16(const std::uint8_t* from, std::ptrdiff_t fromStride,
+                                                  std::uint8_t* to, std::ptrdiff_t toStride)
+{
+    __m128i r[16];
+    for (int k = 0; k < 16; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k * fromStride));
+    __m128i a[16];
+    for (int k = 0; k < 8; ++k) {
+        a[2 * k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
+        a[2 * k + 1] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+    }
+    __m128i b[16];
+    for (int k = 0; k < 4; ++k)
+        for (int m = 0; m < 2; ++m) {
+            b[4 * k + 2 * m] = _mm_unpacklo_epi16(a[4 * k + m], a[4 * k + m + 2]);
+            b[4 * k + 2 * m + 1] = _mm_unpackhi_epi16(a[4 * k + m], a[4 * k + m + 2]);
+        }
+    __m128i c[16];
+    for (int k = 0; k < 2; ++k)
+        for (int m = 0; m < 4; ++m) {
+            c[8 * k + 2 * m] = _mm_unpacklo_epi32(b[8 * k + m], b[8 * k + m + 4]);
+            c[8 * k + 2 * m + 1] = _mm_unpackhi_epi32(b[8 * k + m], b[8 * k + m + 4]);
+        }
+    for (int m = 0; m < 8; ++m) {
+        const __m128i lo = _mm_unpacklo_epi64(c[m], c[m + 8]);
+        const __m128i hi = _mm_unpackhi_epi64(c[m], c[m + 8]);
+        // c[m] holds columns 2m and 2m + 1 of rows 0..7, c[m + 8] those of rows 8..15.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * m * toStride), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * m + 1) * toStride), hi);
+    }
+}
+
+// Sixteen rows at once, one per 16-bit lane, along a slanted front: at step t lane j
+// works on column t - 2j of its row, so the counter it needs from the row above was
+// made by lane j - 1 two steps before, and only the carry from the left waits on
+// the step before. The draws go in and the kept flags come out through blocks
+// turned so that a step reads and writes one row of them.
+constexpr int kLanes = 16;
+constexpr int kSlant = 2;
+
+struct SlantWork {
+    std::vector<std::uint8_t> rows;    // kLanes rows of `span` bytes: row j starts kSlant j bytes in
+    std::vector<std::uint8_t> steps;   // span rows of kLanes bytes
+    std::vector<std::int16_t> lastRow; // the counters the band's last lane leaves, per step
+    int span = 0;
+
+    void reserve(int columns)
+    {
+        const int need = (columns + kSlant * (kLanes - 1) + 8 + 15) / 16 * 16;
+        if (span >= need)
+            return;
+        span = need;
+        rows.assign(static_cast<std::size_t>(kLanes) * span, 0);
+        steps.assign(static_cast<std::size_t>(span) * kLanes, 0);
+        lastRow.assign(static_cast<std::size_t>(span) * kLanes, 0);
+    }
+};
+
+__attribute__((target("avx2"))) void scatterSlanted(std::uint8_t* alpha, int w, int stride, int density,
+                                                     std::int16_t* error, int usedWidth, int usedHeight,
+                                                     DrawStream& draws)
+{
+    thread_local SlantWork work;
+    work.reserve(usedWidth);
+    const int span = work.span;
+    std::uint8_t* rows = work.rows.data();
+    std::uint8_t* steps = work.steps.data();
+    std::int16_t* lastRow = work.lastRow.data();
+    const __m256i densityV = _mm256_set1_epi16(static_cast<short>(density));
+    const __m256i threshold = _mm256_set1_epi16(127);
+    const __m256i full = _mm256_set1_epi16(255);
+    for (int top = 0; top < usedHeight; top += kLanes) {
+        const int lanes = std::min(kLanes, usedHeight - top);
+        const int stepCount = usedWidth + kSlant * (lanes - 1);
+        const int blocks = (stepCount + 15) / 16;
+        std::memset(rows, 0, static_cast<std::size_t>(kLanes) * span);
+        for (int j = 0; j < lanes; ++j) {
+            std::uint8_t* row = rows + static_cast<std::ptrdiff_t>(j) * span + kSlant * j;
+            takeDrawBytes(draws, row, usedWidth);
+            std::memset(row + usedWidth, 0, 8);
+            draws.skip(w - usedWidth);
+        }
+        for (int b = 0; b < blocks; ++b)
+            transpose16(rows + 16 * b, span, steps + 16 * kLanes * b, kLanes);
+
+        __m256i carry = _mm256_setzero_si256();
+        __m256i below = _mm256_setzero_si256();     // what the last step left for the rows below
+        __m256i belowEarlier = _mm256_setzero_si256(); // and the step before it
+        for (int t = 0; t < stepCount; ++t) {
+            const __m256i fromAbove = _mm256_set1_epi16(t < usedWidth ? error[t] : 0);
+            // Lanes move up by one: lane 0 takes the counter of the band above.
+            const __m256i spill = _mm256_permute2x128_si256(belowEarlier, fromAbove, 0x02);
+            const __m256i counter = _mm256_alignr_epi8(belowEarlier, spill, 14);
+            const __m256i v = _mm256_add_epi16(_mm256_add_epi16(densityV, counter), carry);
+            const __m256i kept = _mm256_cmpgt_epi16(v, threshold);
+            const __m256i residual = _mm256_sub_epi16(v, _mm256_and_si256(kept, full));
+            const __m256i drawn =
+                _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + kLanes * t)));
+            belowEarlier = below;
+            below = _mm256_andnot_si256(drawn, residual);
+            carry = _mm256_and_si256(drawn, residual);
+            const __m128i keptBytes =
+                _mm_packs_epi16(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + kLanes * t), keptBytes);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastRow + kLanes * t), below);
+        }
+        const int lastLane = lanes - 1;
+        for (int i = 0; i < usedWidth; ++i)
+            error[i] = lastRow[kLanes * (i + kSlant * lastLane) + lastLane];
+
+        for (int b = 0; b < blocks; ++b)
+            transpose16(steps + 16 * kLanes * b, kLanes, rows + 16 * b, span);
+        for (int j = 0; j < lanes; ++j) {
+            std::uint8_t* row = alpha + static_cast<std::ptrdiff_t>(top + j) * stride;
+            const std::uint8_t* kept = rows + static_cast<std::ptrdiff_t>(j) * span + kSlant * j;
+            for (int i = 0; i < usedWidth; ++i)
+                row[i] &= kept[i];
+        }
+    }
+}
+
+#endif
+
+bool& vectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+} // namespace
+
+void allowScatterVectors(bool allowed) { vectorsAllowed() = allowed; }
+
+void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error)
+{
+    scatterBlockTopLeft(alpha, w, h, stride, density, error, w, h);
+}
+
+void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error,
+                         int usedWidth, int usedHeight)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    usedWidth = std::clamp(usedWidth, 0, w);
+    usedHeight = std::clamp(usedHeight, 0, h);
+    std::memset(error, 0, (static_cast<std::size_t>(w) + 1) * sizeof(std::int16_t));
+    DrawStream draws(scatterState().reg);
+#if defined(__x86_64__)
+    // A slanted front pays for its ramp and its turned blocks from a few rows up.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && vectorsAllowed() && usedHeight >= 4 && usedWidth >= 16)
+        scatterSlanted(alpha, w, stride, density, error, usedWidth, usedHeight, draws);
+    else
+#endif
+        scatterPlain(alpha, w, stride, density, error, usedWidth, usedHeight, draws);
     draws.skip(static_cast<long long>(h - usedHeight) * w);
     scatterState().reg = draws.finish();
 }

@@ -161,6 +161,35 @@ const std::uint8_t* paintDarken(StrokeEngine& e, int x, int y, int w, int h, int
 // the pre-stroke pixels under it; every dab pulls the buffer toward the paint colour
 // by `weight`.
 
+// The pull of the smear toward the paint colour, v = (w k + (256 - w) v + 128) >> 8,
+// over whole rows of bytes: the colour's bytes repeat every 1, 3 or 4 bytes, so a
+// pattern of 48 of them lines up with every pixel size, and the sum of the two
+// weighted bytes never passes 256 x 255 + 128, so 16-bit lanes hold it.
+struct SmearPull {
+    static constexpr int kPattern = 48;
+    std::array<std::uint16_t, kPattern> add{};
+    std::uint16_t keep = 0;
+
+    SmearPull(int weight, const std::uint8_t* color, int bpp) : keep(static_cast<std::uint16_t>(256 - weight))
+    {
+        for (int j = 0; j < kPattern; ++j)
+            add[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(weight * color[j % bpp] + 128);
+    }
+    void row(std::uint8_t* p, std::size_t bytes) const
+    {
+        std::size_t at = 0;
+        for (; at + kPattern <= bytes; at += kPattern)
+            for (int j = 0; j < kPattern; ++j)
+                p[at + j] = pulled(add[static_cast<std::size_t>(j)], p[at + j]);
+        for (std::size_t j = 0; at + j < bytes; ++j)
+            p[at + j] = pulled(add[j], p[at + j]);
+    }
+    std::uint8_t pulled(std::uint16_t added, std::uint8_t v) const
+    {
+        return static_cast<std::uint8_t>(static_cast<std::uint16_t>(added + keep * v) >> 8);
+    }
+};
+
 const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int flags, const std::uint8_t*)
 {
     std::uint8_t* buffer = e.smearBuffer.get();
@@ -187,13 +216,10 @@ const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int 
     if (wgt != 0) {
         image::Rect pull = image::rectOfSize(0, 0, w, h);
         (void)image::intersect(pull, e.paintPart, &pull);
-        const int n = pull.right - pull.left + 1;
-        for (int r = pull.top; r <= pull.bottom; ++r) {
-            std::uint8_t* p = buffer + (static_cast<std::ptrdiff_t>(r) * w + pull.left) * bpp;
-            for (int i = 0; i < n; ++i, p += bpp)
-                for (int c = 0; c < bpp; ++c)
-                    p[c] = static_cast<std::uint8_t>((wgt * e.paintColor[c] + (256 - wgt) * p[c] + 128) >> 8);
-        }
+        const SmearPull pulling(wgt, e.paintColor, bpp);
+        const std::size_t bytes = static_cast<std::size_t>(pull.right - pull.left + 1) * bpp;
+        for (int r = pull.top; r <= pull.bottom; ++r)
+            pulling.row(buffer + (static_cast<std::ptrdiff_t>(r) * w + pull.left) * bpp, bytes);
     }
     return buffer;
 }
