@@ -180,9 +180,15 @@ TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlur)
         {33, 90, 4, 51, 255, {3, 3, 30, 80}},  // CMYK pixels, widest radius
         {9, 7, 1, 20, 1, {0, 0, 8, 6}},        // a plane narrower than the kernel
         {200, 5, 1, 1, 1, {0, 0, 199, 4}},
+        {301, 120, 1, 24, 128, {0, 50, 300, 119}}, // the garden's feather, rows and columns past a vector
+        {150, 70, 3, 7, 1, {10, 0, 149, 69}},      // RGB rows of an odd radius
+        {80, 40, 1, 2, 128, {0, 0, 79, 39}},       // weights summing to 2^16 - 2: rows shift instead of dividing
     };
+    for (bool vectors : {true, false})
     for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius);
+        mask::allowBlurVectors(vectors);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius
+                                        << (vectors ? " vectors" : " plain"));
         std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.width) * c.height * c.bpp);
         std::uint32_t state = 7;
         for (auto& b : fast) {
@@ -200,6 +206,7 @@ TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlur)
         referenceBlur({slowRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area);
         EXPECT_EQ(fast, slow);
     }
+    mask::allowBlurVectors(true);
 }
 
 } // namespace
