@@ -82,7 +82,9 @@ std::array<WorkBlock*, 10> workBlocks(StrokeEngine& e)
 }
 
 // Ends the use of the work buffers; the private store's undo plane is kept as the
-// spare for the next stroke on a target of the same type and size.
+// spare for the next stroke on a target of the same type and size, without the
+// memory of the rows it copied: otherwise it would come to hold every row any
+// stroke ever touched, a second picture's worth on a large screen.
 void releaseBuffers(StrokeEngine& e)
 {
     for (WorkBlock* block : workBlocks(e))
@@ -91,6 +93,7 @@ void releaseBuffers(StrokeEngine& e)
         image::dropUndoPlane(&e.spareStore);
         e.spareStore = e.privateStore;
         e.spareStore.current = nullptr;
+        image::discardUndoCopies(&e.spareStore);
         e.privateStore = image::PixelStore{};
         e.usePrivate = false;
     }

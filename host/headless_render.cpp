@@ -369,10 +369,11 @@ RenderReport renderMacro(const RenderOptions& options)
     if (options.timeLapse && sampler.error.empty())
         sampler.finish(screen);
 
+    // The screen goes before the document's picture is made, so the two never add up.
+    closeScreenSession(session);
     RgbImage picture;
     bool pictureRead = options.view == RenderView::Screen ? (picture = std::move(screen), true)
                                                            : documentToRgb(document, &picture);
-    closeScreenSession(session);
     // The encoders below need the document's pixels only for the saver's own
     // bitmap export of the document; without it the document (and its undo
     // planes) goes before the picture is encoded, so the two never add up.

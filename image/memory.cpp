@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace image {
@@ -118,5 +119,17 @@ int allocateBlockArray(void** out, int n, std::uint64_t size, int multiplier)
 }
 
 void freeBlock(void* block) { std::free(block); }
+
+void discardBlockPages(void* block, std::uint64_t size)
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (!block || page == 0 || page == static_cast<std::uintptr_t>(-1))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (end > first)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
 
 } // namespace image

@@ -62,4 +62,9 @@ void* allocateBlock(std::uint64_t size);
 // Frees a block of allocateBlock; nullptr is ignored.
 void freeBlock(void* block);
 
+// Gives the whole pages inside the first `size` bytes of a block back to the
+// system while the block stays allocated: they read as zeros when next touched
+// and take memory again only then.
+void discardBlockPages(void* block, std::uint64_t size);
+
 } // namespace image
