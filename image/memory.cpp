@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -116,6 +117,13 @@ int allocateBlockArray(void** out, int n, std::uint64_t size, int multiplier)
     for (int i = 0; i < n; ++i)
         out[i] = block + static_cast<std::uint64_t>(i) * each;
     return 1;
+}
+
+void mapLargeBlocksApart()
+{
+    // Fixing the threshold also stops it from growing; 256 KiB keeps rows, tiles and
+    // work blocks in the heap.
+    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 void freeBlock(void* block) { std::free(block); }

@@ -59,6 +59,13 @@ void* allocateBlock(std::uint64_t size);
 // the block cannot be had.
 [[nodiscard]] int allocateBlockArray(void** out, int n, std::uint64_t size, int multiplier);
 
+// Makes every large block (pictures, planes, screens) a mapping of its own that goes
+// back to the system when freed. Left alone, the allocator raises its threshold to
+// the largest block freed so far, and the next pictures come from a heap that keeps
+// what was freed resident: a process would then hold its largest size of picture
+// over again.
+void mapLargeBlocksApart();
+
 // Frees a block of allocateBlock; nullptr is ignored.
 void freeBlock(void* block);
 
