@@ -22,22 +22,22 @@ namespace {
 // 0 outside the mask's area (outsideValue) or the plane's value.
 void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* out, int outsideValue)
 {
-    int dxDoc = x + e.originX;
-    int dyDoc = y + e.originY;
+    const long long dxDoc = static_cast<long long>(x) + e.originX;
+    const long long dyDoc = static_cast<long long>(y) + e.originY;
     const image::PixelBuffer* plane = e.mask->pixels.current;
-    int mw = plane ? plane->width : 0;
-    int mh = plane ? plane->height : 0;
-    if (dyDoc < 0 || dyDoc >= mh || dxDoc + n <= 0 || dxDoc >= mw) {
+    const int mw = plane ? plane->width : 0;
+    const int mh = plane ? plane->height : 0;
+    // The part of the run inside the plane, in run positions.
+    const long long lo = std::clamp<long long>(-dxDoc, 0, n);
+    const long long hi = std::clamp<long long>(mw - dxDoc, lo, n);
+    if (dyDoc < 0 || dyDoc >= mh || lo == hi ||
+        !image::readMaskRun(e.mask, static_cast<int>(dxDoc + lo), static_cast<int>(dyDoc), static_cast<int>(hi - lo),
+                            out + lo, false, image::MaskCombine::Replace)) {
         std::memset(out, outsideValue, static_cast<std::size_t>(n));
         return;
     }
-    if (!image::readMaskRun(e.mask, dxDoc, dyDoc, n, out, false, image::MaskCombine::Replace)) {
-        std::memset(out, outsideValue, static_cast<std::size_t>(n));
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        if (dxDoc + i < 0 || dxDoc + i >= mw)
-            out[i] = static_cast<std::uint8_t>(outsideValue);
+    std::memset(out, outsideValue, static_cast<std::size_t>(lo));
+    std::memset(out + hi, outsideValue, static_cast<std::size_t>(n - hi));
 }
 
 void addChanged(StrokeEngine& e, const image::Rect& r)
@@ -194,8 +194,9 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
             const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + part.left;
             if (e.mask) {
                 readMaskValues(e, x0 + part.left, y0 + r, n, row, 0);
+                // m x (coverage + 1) stays below 2^16.
                 for (int i = 0; i < n; ++i)
-                    row[i] = static_cast<std::uint8_t>(row[i] * (cov[i] + 1) / 256);
+                    row[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[i] * (cov[i] + 1)) >> 8);
             } else {
                 std::memcpy(row, cov, static_cast<std::size_t>(n)); // the scatter works on a copy
             }

@@ -112,37 +112,80 @@ void scatterPlain(std::uint8_t* alpha, int w, int stride, int density, std::int1
 
 #if defined(__x86_64__)
 
-// The draws of six register steps as six bytes (0xFF: bit 17 was set), first draw
-// first, from six bits read from the highest down.
-constexpr std::array<std::uint64_t, 64> makeDrawBytes()
-{
-    std::array<std::uint64_t, 64> table{};
-    for (std::uint32_t bits = 0; bits < 64; ++bits)
-        for (int k = 0; k < 6; ++k)
-            if (bits & (1u << (5 - k)))
-                table[bits] |= std::uint64_t{0xFF} << (8 * k);
-    return table;
-}
-constexpr auto kDrawBytes = makeDrawBytes();
+// Sixty-four draws at once. A register step is linear over the bits of the register
+// (a shift and an exclusive or of 0x27 where bit 17 is set), so the next 64 draws
+// and the register after them are the exclusive or of what each of its four bytes
+// gives alone: four tables of 256 entries each.
+struct LongDraws {
+    std::array<std::array<std::uint64_t, 256>, 4> draws{}; // bit k: draw k
+    std::array<std::array<std::uint32_t, 256>, 4> after{};
 
-// The next n draws as bytes; `out` has room for 8 bytes past n.
-void takeDrawBytes(DrawStream& draws, std::uint8_t* out, int n)
+    LongDraws()
+    {
+        for (int b = 0; b < 4; ++b)
+            for (std::uint32_t v = 0; v < 256; ++v) {
+                std::uint32_t r = v << (8 * b);
+                std::uint64_t bits = 0;
+                for (int k = 0; k < 64; ++k)
+                    if (scatterDraw(r))
+                        bits |= std::uint64_t{1} << k;
+                draws[static_cast<std::size_t>(b)][v] = bits;
+                after[static_cast<std::size_t>(b)][v] = r;
+            }
+    }
+    std::uint64_t next(std::uint32_t& reg) const
+    {
+        std::uint64_t bits = 0;
+        std::uint32_t r = 0;
+        for (std::size_t b = 0; b < 4; ++b) {
+            const std::uint32_t v = (reg >> (8 * b)) & 0xFF;
+            bits ^= draws[b][v];
+            r ^= after[b][v];
+        }
+        reg = r;
+        return bits;
+    }
+};
+
+const LongDraws& longDraws()
+{
+    static const LongDraws tables;
+    return tables;
+}
+
+// Thirty-two draws as bytes, 0xFF where bit 17 was set, first draw first.
+__attribute__((target("avx2"), always_inline)) inline __m256i drawBytes(std::uint32_t bits)
+{
+    const __m256i spread = _mm256_shuffle_epi8(
+        _mm256_set1_epi32(static_cast<int>(bits)),
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The next n draws as bytes at `out`.
+__attribute__((target("avx2"))) void takeDrawBytes(DrawStream& draws, std::uint8_t* out, int n)
 {
     int i = 0;
     for (; i < n && draws.left > 0; ++i)
         out[i] = static_cast<std::uint8_t>(-static_cast<int>((draws.batch >> --draws.left) & 1u));
+    const LongDraws& tables = longDraws();
     std::uint32_t reg = draws.reg;
-    for (; i + kBatch <= n; i += kBatch) {
-        const std::uint32_t batch = (reg >> 6) & ((1u << kBatch) - 1);
-        reg = (reg << kBatch) ^ batchFeedback(batch);
-        std::memcpy(out + i, &kDrawBytes[batch >> 6], 8);
-        std::memcpy(out + i + 6, &kDrawBytes[batch & 63], 8);
+    for (; i + 64 <= n; i += 64) {
+        const std::uint64_t bits = tables.next(reg);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), drawBytes(static_cast<std::uint32_t>(bits)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), drawBytes(static_cast<std::uint32_t>(bits >> 32)));
     }
     draws.reg = reg;
     if (i < n) {
-        draws.refill();
-        for (; i < n; ++i)
-            out[i] = static_cast<std::uint8_t>(-static_cast<int>((draws.batch >> --draws.left) & 1u));
+        // The rest from the draws of a whole 64, then the register moved on by as many.
+        std::uint32_t ahead = reg;
+        const std::uint64_t bits = tables.next(ahead);
+        alignas(32) std::uint8_t bytes[64];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), drawBytes(static_cast<std::uint32_t>(bits)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes + 32), drawBytes(static_cast<std::uint32_t>(bits >> 32)));
+        std::memcpy(out + i, bytes, static_cast<std::size_t>(n - i));
+        draws.skip(n - i);
     }
 }
 
@@ -179,23 +222,25 @@ __attribute__((target("avx2"))) void transpose16(const std::uint8_t* from, std::
     }
 }
 
-// Sixteen rows at once, one per 16-bit lane, along a slanted front: at step t lane j
-// works on column t - 2j of its row, so the counter it needs from the row above was
-// made by lane j - 1 two steps before, and only the carry from the left waits on
-// the step before. The draws go in and the kept flags come out through blocks
-// turned so that a step reads and writes one row of them.
-constexpr int kLanes = 16;
+// Thirty-two rows at once, one per 16-bit lane of two registers, along a slanted
+// front: at step t lane j works on column t - 2j of its row, so the counter it needs
+// from the row above was made by lane j - 1 two steps before, and only the carry
+// from the left waits on the step before; the two registers' carries run side by
+// side. The draws go in and the kept flags come out through blocks turned so that a
+// step reads and writes one row of them.
+constexpr int kLanes = 32;
 constexpr int kSlant = 2;
 
 struct SlantWork {
     std::vector<std::uint8_t> rows;    // kLanes rows of `span` bytes: row j starts kSlant j bytes in
     std::vector<std::uint8_t> steps;   // span rows of kLanes bytes
-    std::vector<std::int16_t> lastRow; // the counters the band's last lane leaves, per step
+    std::vector<std::int16_t> lastRow; // the counters both registers leave, per step
+    std::vector<std::uint8_t> linear;  // the draws of a band as they come
     int span = 0;
 
     void reserve(int columns)
     {
-        const int need = (columns + kSlant * (kLanes - 1) + 8 + 15) / 16 * 16;
+        const int need = (columns + kSlant * (kLanes - 1) + 15) / 16 * 16;
         if (span >= need)
             return;
         span = need;
@@ -204,6 +249,24 @@ struct SlantWork {
         lastRow.assign(static_cast<std::size_t>(span) * kLanes, 0);
     }
 };
+
+// One step of sixteen lanes: the counters from the row above come in, the carry
+// goes on, the counters for the row below and the kept flags come out.
+struct SlantLanes {
+    __m256i carry, below, earlier; // `earlier`: what the lanes left two steps ago
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i slantStep(SlantLanes& l, __m256i counter,
+                                                                        __m256i drawn, __m256i density)
+{
+    const __m256i v = _mm256_add_epi16(_mm256_add_epi16(density, counter), l.carry);
+    const __m256i kept = _mm256_cmpgt_epi16(v, _mm256_set1_epi16(127));
+    const __m256i residual = _mm256_sub_epi16(v, _mm256_and_si256(kept, _mm256_set1_epi16(255)));
+    l.earlier = l.below;
+    l.below = _mm256_andnot_si256(drawn, residual);
+    l.carry = _mm256_and_si256(drawn, residual);
+    return kept;
+}
 
 __attribute__((target("avx2"))) void scatterSlanted(std::uint8_t* alpha, int w, int stride, int density,
                                                      std::int16_t* error, int usedWidth, int usedHeight,
@@ -216,49 +279,55 @@ __attribute__((target("avx2"))) void scatterSlanted(std::uint8_t* alpha, int w, 
     std::uint8_t* steps = work.steps.data();
     std::int16_t* lastRow = work.lastRow.data();
     const __m256i densityV = _mm256_set1_epi16(static_cast<short>(density));
-    const __m256i threshold = _mm256_set1_epi16(127);
-    const __m256i full = _mm256_set1_epi16(255);
     for (int top = 0; top < usedHeight; top += kLanes) {
         const int lanes = std::min(kLanes, usedHeight - top);
         const int stepCount = usedWidth + kSlant * (lanes - 1);
         const int blocks = (stepCount + 15) / 16;
+        // The band's rows draw one after the other, the columns right of the used
+        // part included.
+        const std::size_t bandDraws = static_cast<std::size_t>(lanes) * w;
+        if (work.linear.size() < bandDraws)
+            work.linear.resize(bandDraws);
+        takeDrawBytes(draws, work.linear.data(), static_cast<int>(bandDraws));
         std::memset(rows, 0, static_cast<std::size_t>(kLanes) * span);
-        for (int j = 0; j < lanes; ++j) {
-            std::uint8_t* row = rows + static_cast<std::ptrdiff_t>(j) * span + kSlant * j;
-            takeDrawBytes(draws, row, usedWidth);
-            std::memset(row + usedWidth, 0, 8);
-            draws.skip(w - usedWidth);
-        }
-        for (int b = 0; b < blocks; ++b)
-            transpose16(rows + 16 * b, span, steps + 16 * kLanes * b, kLanes);
+        for (int j = 0; j < lanes; ++j)
+            std::memcpy(rows + static_cast<std::ptrdiff_t>(j) * span + kSlant * j,
+                        work.linear.data() + static_cast<std::size_t>(j) * w, static_cast<std::size_t>(usedWidth));
+        for (int g = 0; g < kLanes / 16; ++g)
+            for (int b = 0; b < blocks; ++b)
+                transpose16(rows + static_cast<std::ptrdiff_t>(16 * g) * span + 16 * b, span,
+                            steps + kLanes * 16 * b + 16 * g, kLanes);
 
-        __m256i carry = _mm256_setzero_si256();
-        __m256i below = _mm256_setzero_si256();     // what the last step left for the rows below
-        __m256i belowEarlier = _mm256_setzero_si256(); // and the step before it
+        SlantLanes low{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+        SlantLanes high = low;
         for (int t = 0; t < stepCount; ++t) {
             const __m256i fromAbove = _mm256_set1_epi16(t < usedWidth ? error[t] : 0);
-            // Lanes move up by one: lane 0 takes the counter of the band above.
-            const __m256i spill = _mm256_permute2x128_si256(belowEarlier, fromAbove, 0x02);
-            const __m256i counter = _mm256_alignr_epi8(belowEarlier, spill, 14);
-            const __m256i v = _mm256_add_epi16(_mm256_add_epi16(densityV, counter), carry);
-            const __m256i kept = _mm256_cmpgt_epi16(v, threshold);
-            const __m256i residual = _mm256_sub_epi16(v, _mm256_and_si256(kept, full));
-            const __m256i drawn =
-                _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + kLanes * t)));
-            belowEarlier = below;
-            below = _mm256_andnot_si256(drawn, residual);
-            carry = _mm256_and_si256(drawn, residual);
-            const __m128i keptBytes =
-                _mm_packs_epi16(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(steps + kLanes * t), keptBytes);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastRow + kLanes * t), below);
+            // Lanes move up by one: lane 0 takes the counter of the band above, lane
+            // 16 that of lane 15.
+            const __m256i lowCounter =
+                _mm256_alignr_epi8(low.earlier, _mm256_permute2x128_si256(low.earlier, fromAbove, 0x02), 14);
+            const __m256i highCounter =
+                _mm256_alignr_epi8(high.earlier, _mm256_permute2x128_si256(high.earlier, low.earlier, 0x03), 14);
+            std::uint8_t* at = steps + kLanes * t;
+            const __m256i lowKept = slantStep(
+                low, lowCounter, _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                densityV);
+            const __m256i highKept = slantStep(
+                high, highCounter, _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))),
+                densityV);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                                _mm256_permute4x64_epi64(_mm256_packs_epi16(lowKept, highKept), 0xD8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastRow + kLanes * t), low.below);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lastRow + kLanes * t + 16), high.below);
         }
         const int lastLane = lanes - 1;
         for (int i = 0; i < usedWidth; ++i)
             error[i] = lastRow[kLanes * (i + kSlant * lastLane) + lastLane];
 
-        for (int b = 0; b < blocks; ++b)
-            transpose16(steps + 16 * kLanes * b, kLanes, rows + 16 * b, span);
+        for (int g = 0; g < kLanes / 16; ++g)
+            for (int b = 0; b < blocks; ++b)
+                transpose16(steps + kLanes * 16 * b + 16 * g, kLanes,
+                            rows + static_cast<std::ptrdiff_t>(16 * g) * span + 16 * b, span);
         for (int j = 0; j < lanes; ++j) {
             std::uint8_t* row = alpha + static_cast<std::ptrdiff_t>(top + j) * stride;
             const std::uint8_t* kept = rows + static_cast<std::ptrdiff_t>(j) * span + kSlant * j;
@@ -297,7 +366,7 @@ void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int dens
 #if defined(__x86_64__)
     // A slanted front pays for its ramp and its turned blocks from a few rows up.
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && vectorsAllowed() && usedHeight >= 4 && usedWidth >= 16)
+    if (wide && vectorsAllowed() && usedHeight >= 8 && usedWidth >= 16)
         scatterSlanted(alpha, w, stride, density, error, usedWidth, usedHeight, draws);
     else
 #endif
