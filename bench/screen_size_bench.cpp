@@ -162,14 +162,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start the engine\n");
         return 1;
     }
-    long long bytes[kSizeCount];
-    std::printf("size        document bytes  budget MiB  memcpy ms\n");
-    for (int s = 0; s < kSizeCount; ++s) {
-        bytes[s] = documentBytes(kSizes[s]);
-        std::printf("%4dx%-6d %14lld %11.1f %10.3f\n", kSizes[s].width, kSizes[s].height, bytes[s],
-                    (3.0 * bytes[s] + 32.0 * 1024 * 1024) / (1024.0 * 1024), memcpySeconds(bytes[s]) * 1000);
-    }
-
     std::vector<std::vector<std::uint8_t>> bytesOf;
     for (const std::string& path : macros) {
         std::ifstream in(path, std::ios::binary);
@@ -182,6 +174,16 @@ int main(int argc, char** argv)
         for (std::size_t m = 0; m < macros.size(); ++m)
             for (int s = 0; s < kSizeCount; ++s)
                 plays[m][s][static_cast<std::size_t>(r)] = playInChild(bytesOf[m], kSizes[s]);
+
+    // The anchors after the plays, so that nothing the parent allocated lies in the
+    // children's memory.
+    long long bytes[kSizeCount];
+    std::printf("size        document bytes  budget MiB  memcpy ms\n");
+    for (int s = 0; s < kSizeCount; ++s) {
+        bytes[s] = documentBytes(kSizes[s]);
+        std::printf("%4dx%-6d %14lld %11.1f %10.3f\n", kSizes[s].width, kSizes[s].height, bytes[s],
+                    (3.0 * bytes[s] + 32.0 * 1024 * 1024) / (1024.0 * 1024), memcpySeconds(bytes[s]) * 1000);
+    }
 
     int over = 0;
     std::printf("\n%d rounds; time: median [lowest, highest] s; ratio to 1920x1080 of the same round: median "

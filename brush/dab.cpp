@@ -40,6 +40,15 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
     std::memset(out + hi, outsideValue, static_cast<std::size_t>(n - hi));
 }
 
+// alpha = m x (coverage + 1) / 256 over a row of mask values m, in place; the
+// product stays below 2^16. The loop the compiler widens, for AVX2 where the
+// processor has it.
+__attribute__((target_clones("avx2", "default"))) void maskCoverage(std::uint8_t* row, const std::uint8_t* cov, int n)
+{
+    for (int i = 0; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[i] * (cov[i] + 1)) >> 8);
+}
+
 void addChanged(StrokeEngine& e, const image::Rect& r)
 {
     e.strokeRect = image::unite(e.strokeRect, r);
@@ -158,6 +167,7 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
     if (e.limit == 0)
         return; // nothing can be painted under a zero limit
     const std::uint8_t* dab = e.dabCoverage.get() + static_cast<std::size_t>(clipped.top - y0) * size + (clipped.left - x0);
+    e.coverageDirty = image::unite(e.coverageDirty, clipped);
     std::uint8_t* plane = e.coveragePlane.get() + static_cast<std::size_t>(clipped.top) * e.width + clipped.left;
     accumulateCoverageBlock(CoverageAccumulator(e.limit), dab, size, plane, e.width,
                             clipped.bottom - clipped.top + 1, clipped.right - clipped.left + 1);
@@ -194,9 +204,7 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
             const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + part.left;
             if (e.mask) {
                 readMaskValues(e, x0 + part.left, y0 + r, n, row, 0);
-                // m x (coverage + 1) stays below 2^16.
-                for (int i = 0; i < n; ++i)
-                    row[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[i] * (cov[i] + 1)) >> 8);
+                maskCoverage(row, cov, n);
             } else {
                 std::memcpy(row, cov, static_cast<std::size_t>(n)); // the scatter works on a copy
             }

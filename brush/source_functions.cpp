@@ -175,18 +175,19 @@ struct SmearPull {
         for (int j = 0; j < kPattern; ++j)
             add[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(weight * color[j % bpp] + 128);
     }
-    void row(std::uint8_t* p, std::size_t bytes) const
+    void row(std::uint8_t* p, std::size_t bytes) const { pullRow(add.data(), keep, p, bytes); }
+
+    // The loop the compiler widens, for AVX2 where the processor has it.
+    __attribute__((target_clones("avx2", "default"))) static void pullRow(const std::uint16_t* add,
+                                                                          std::uint16_t keep, std::uint8_t* p,
+                                                                          std::size_t bytes)
     {
         std::size_t at = 0;
         for (; at + kPattern <= bytes; at += kPattern)
             for (int j = 0; j < kPattern; ++j)
-                p[at + j] = pulled(add[static_cast<std::size_t>(j)], p[at + j]);
+                p[at + j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(add[j] + keep * p[at + j]) >> 8);
         for (std::size_t j = 0; at + j < bytes; ++j)
-            p[at + j] = pulled(add[j], p[at + j]);
-    }
-    std::uint8_t pulled(std::uint16_t added, std::uint8_t v) const
-    {
-        return static_cast<std::uint8_t>(static_cast<std::uint16_t>(added + keep * v) >> 8);
+            p[at + j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(add[j] + keep * p[at + j]) >> 8);
     }
 };
 

@@ -112,6 +112,11 @@ struct StrokeEngine {
     int dy = 0;
 
     WorkBlock coveragePlane; // width x height
+    // The coverage plane is kept from stroke to stroke, all 0 outside coverageDirty,
+    // for a target of coverageWidth x coverageHeight (0 x 0: nothing known of it).
+    image::Rect coverageDirty = image::kEmptyRect;
+    int coverageWidth = 0;
+    int coverageHeight = 0;
     int limit = 0;          // coverage limit
 
     WorkBlock dabCoverage; // startSize x startSize

@@ -128,16 +128,18 @@ void mapLargeBlocksApart()
 
 void freeBlock(void* block) { std::free(block); }
 
-void discardBlockPages(void* block, std::uint64_t size)
+std::size_t discardBlockPages(void* at, std::uint64_t size)
 {
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (!block || page == 0 || page == static_cast<std::uintptr_t>(-1))
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    if (!at || pageSize <= 0)
+        return 0;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
     const std::uintptr_t first = (start + page - 1) / page * page;
     const std::uintptr_t end = (start + size) / page * page;
-    if (end > first)
-        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    if (end > first && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0)
+        return 0;
+    return page;
 }
 
 } // namespace image

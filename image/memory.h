@@ -69,9 +69,10 @@ void mapLargeBlocksApart();
 // Frees a block of allocateBlock; nullptr is ignored.
 void freeBlock(void* block);
 
-// Gives the whole pages inside the first `size` bytes of a block back to the
-// system while the block stays allocated: they read as zeros when next touched
-// and take memory again only then.
-void discardBlockPages(void* block, std::uint64_t size);
+// Gives the whole pages inside the `size` bytes from `at` (within one block) back
+// to the system while the block stays allocated: they read as zeros when next
+// touched and take memory again only then. Gives the page size, 0 when nothing
+// could be given back (the bytes are then as they were).
+std::size_t discardBlockPages(void* at, std::uint64_t size);
 
 } // namespace image

@@ -137,6 +137,30 @@ TEST_F(Stroke, CoverageModeNeverPaintsAboveTheOpacity)
     EXPECT_LT(buildUp.at(15, 6), onePass); // dabs build up on each other
 }
 
+// The coverage plane is kept from stroke to stroke and only the part a stroke raised
+// is cleared again: a later stroke over that part, or on a target of another size,
+// paints as on a fresh engine.
+TEST_F(Stroke, CoverageStartsClearForEveryStroke)
+{
+    BrushStylePtr s = hardStyle(6);
+    s->feather = 100; // soft edges: leftover coverage would paint them harder
+    s->opacity = 128;
+    s->spacing = 0;
+    s->overlap = 0;
+    GrayCanvas fresh(30, 12, 255);
+    play(fresh, *s, {{3, 3}, {26, 8}});
+
+    GrayCanvas reused(30, 12, 255), other(17, 40, 255);
+    play(reused, *s, {{5, 6}, {25, 6}});
+    play(other, *s, {{8, 2}, {8, 37}});
+    GrayCanvas again(30, 12, 255);
+    play(again, *s, {{5, 6}, {25, 6}});
+    GrayCanvas after(30, 12, 255);
+    play(after, *s, {{3, 3}, {26, 8}});
+    EXPECT_EQ(after.pixels(), fresh.pixels());
+    EXPECT_EQ(again.pixels(), reused.pixels());
+}
+
 TEST_F(Stroke, FadeShrinksPerPixelAndRestoresTheSize)
 {
     GrayCanvas canvas(80, 40, 255);
