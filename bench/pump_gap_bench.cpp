@@ -1,15 +1,17 @@
 // The longest time the saver goes without looking at its input while it plays: every
 // shipped piece and every kept fixture macro, played through the real dispatcher on
-// the document and screen of a 1920 x 1080 saver with the host's message pump, as
-// the runner plays them (a pump before and after every command, and the engine's own
-// pumps inside long commands). Prints, per macro, the longest gap between two pumps,
-// the command it fell in, and the whole playing time. Not a timed benchmark: run it
-// by hand, `pump_gap_bench [macro.bcm ...]` (no arguments: the built art and the
+// the document and screen of a 1920 x 1080 saver (or the screen --screen WxH names)
+// with the host's message pump, as the runner plays them (a pump before and after
+// every command, and the engine's own pumps inside long commands). Prints, per macro,
+// the longest gap between two pumps, the command it fell in, and the whole playing
+// time. Not a timed benchmark: run it by hand,
+// `pump_gap_bench [--screen WxH] [macro.bcm ...]` (no macros: the built art and the
 // fixtures).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,14 +69,17 @@ struct Played {
     long pumps = 0;
 };
 
+int gScreenWidth = 1920;
+int gScreenHeight = 1080;
+
 bool play(const std::string& path, Played* out)
 {
-    host::PictureLayout layout = host::computePictureLayout(1920, 1080, 100);
+    host::PictureLayout layout = host::computePictureLayout(gScreenWidth, gScreenHeight, 100);
     image::Document* document = host::newPictureDocument(layout);
     if (!document)
         return false;
     host::ScreenSession session;
-    if (!host::openScreenSession(session, document, 1920, 1080, 24, layout))
+    if (!host::openScreenSession(session, document, gScreenWidth, gScreenHeight, 24, layout))
         return false;
     platform::invalidateRect(session.window, nullptr, true);
     host::updateScreen(session);
@@ -97,7 +102,9 @@ bool play(const std::string& path, Played* out)
             if (!read.node)
                 break;
             const macro::CommandDescriptor* row = macro::commandForId(read.node->commandId);
-            gWatch.current = "#" + std::to_string(++commands) + " " + (row ? std::string(row->name) : "?");
+            char label[128];
+            std::snprintf(label, sizeof label, "#%ld %.80s", ++commands, row ? std::string(row->name).c_str() : "?");
+            gWatch.current = label;
             (void)macro::executeCommand(read.node, context);
             macro::destroyNode(read.node);
             if (image::pumpMessages())
@@ -145,16 +152,28 @@ int main(int argc, char** argv)
         double limitMs;
         std::vector<std::string> macros;
     };
+    std::vector<std::string> given;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc &&
+            std::sscanf(argv[i + 1], "%dx%d", &gScreenWidth, &gScreenHeight) == 2 && gScreenWidth > 0 &&
+            gScreenHeight > 0)
+            ++i;
+        else
+            given.push_back(argv[i]);
+    }
+    // Beyond 1080p the fixtures are held to the gallery's limit too.
+    const bool large = static_cast<long long>(gScreenWidth) * gScreenHeight > 1920LL * 1080;
     std::vector<Group> groups;
-    if (argc > 1) {
-        groups.push_back({"given", 50, {argv + 1, argv + argc}});
+    if (!given.empty()) {
+        groups.push_back({"given", 50, given});
     } else {
         groups.push_back({"gallery", 50, macrosIn(DAUBERY_BUILT_ART)});
-        groups.push_back({"fixtures", 100, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
+        groups.push_back({"fixtures", large ? 50.0 : 100.0, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
     }
     int over = 0;
     for (const Group& group : groups) {
-        std::printf("%s (longest gap allowed %.0f ms), 1920 x 1080 screen:\n", group.name, group.limitMs);
+        std::printf("%s (longest gap allowed %.0f ms), %d x %d screen:\n", group.name, group.limitMs, gScreenWidth,
+                    gScreenHeight);
         for (const std::string& path : group.macros) {
             Played p;
             if (!play(path, &p)) {

@@ -145,6 +145,15 @@ void verticalPairsPlain(const std::uint16_t* const* rows, const std::int32_t* we
     }
 }
 
+// verticalPairsPlain for two rows at once over the same pair rows: `out` with the
+// weights `first`, `next` with the weights `second`.
+void verticalPairsTwoPlain(const std::uint16_t* const* rows, const std::int32_t* first, const std::int32_t* second,
+                           int pairs, int divisor, std::uint8_t* out, std::uint8_t* next, int from, int to)
+{
+    verticalPairsPlain(rows, first, pairs, divisor, out, from, to);
+    verticalPairsPlain(rows, second, pairs, divisor, next, from, to);
+}
+
 // out[x] for x in from..to - 1: the pair sums of the words v[x - radius + 2p],
 // v[x - radius + 2p + 1] for p = 0..radius (the last pair's second weight is 0).
 void horizontalPairsPlain(const std::uint16_t* v, const std::int32_t* weights, int radius, std::uint8_t* out, int from,
@@ -233,11 +242,26 @@ __attribute__((target("avx2"))) __m256i divideSums(__m256i sums, __m256d inverse
     return _mm256_set_m128i(q1, q0);
 }
 
+// The 32 sums of 16 columns in two registers, limited to 0..255, as 16 bytes.
+__attribute__((target("avx2"), always_inline)) inline __m128i columnBytes(__m256i low, __m256i high, int divisor,
+                                                                          __m256d inverse)
+{
+    const __m256i most = _mm256_set1_epi32(255);
+    if (divisor) {
+        low = _mm256_min_epi32(divideSums(low, inverse), most);
+        high = _mm256_min_epi32(divideSums(high, inverse), most);
+    } else {
+        low = _mm256_min_epi32(_mm256_srai_epi32(low, 16), most);
+        high = _mm256_min_epi32(_mm256_srai_epi32(high, 16), most);
+    }
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08));
+}
+
 __attribute__((target("avx2"))) int verticalPairsWide(const std::uint16_t* const* rows, const std::int32_t* weights,
                                                       int pairs, int divisor, std::uint8_t* out, int count)
 {
     const __m256i rounding = _mm256_set1_epi32(32768);
-    const __m256i most = _mm256_set1_epi32(255);
     const __m256d inverse = _mm256_set1_pd(divisor ? 1.0 / divisor : 0.0);
     int k = 0;
     for (; k + 16 <= count; k += 16) {
@@ -249,16 +273,34 @@ __attribute__((target("avx2"))) int verticalPairsWide(const std::uint16_t* const
             high = _mm256_add_epi32(high,
                                     _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16)), w));
         }
-        if (divisor) {
-            low = _mm256_min_epi32(divideSums(low, inverse), most);
-            high = _mm256_min_epi32(divideSums(high, inverse), most);
-        } else {
-            low = _mm256_min_epi32(_mm256_srai_epi32(low, 16), most);
-            high = _mm256_min_epi32(_mm256_srai_epi32(high, 16), most);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), columnBytes(low, high, divisor, inverse));
+    }
+    return k;
+}
+
+// Two rows from each load of the pair rows.
+__attribute__((target("avx2"))) int verticalPairsTwoWide(const std::uint16_t* const* rows, const std::int32_t* first,
+                                                         const std::int32_t* second, int pairs, int divisor,
+                                                         std::uint8_t* out, std::uint8_t* next, int count)
+{
+    const __m256i rounding = _mm256_set1_epi32(32768);
+    const __m256d inverse = _mm256_set1_pd(divisor ? 1.0 / divisor : 0.0);
+    int k = 0;
+    for (; k + 16 <= count; k += 16) {
+        __m256i low = rounding, high = rounding, nextLow = rounding, nextHigh = rounding;
+        for (int m = 0; m < pairs; ++m) {
+            const __m256i w = _mm256_set1_epi32(first[m]);
+            const __m256i v = _mm256_set1_epi32(second[m]);
+            const std::uint16_t* r = rows[m] + 2 * k;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16));
+            low = _mm256_add_epi32(low, _mm256_madd_epi16(a, w));
+            high = _mm256_add_epi32(high, _mm256_madd_epi16(b, w));
+            nextLow = _mm256_add_epi32(nextLow, _mm256_madd_epi16(a, v));
+            nextHigh = _mm256_add_epi32(nextHigh, _mm256_madd_epi16(b, v));
         }
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xD8);
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), columnBytes(low, high, divisor, inverse));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(next + k), columnBytes(nextLow, nextHigh, divisor, inverse));
     }
     return k;
 }
@@ -304,6 +346,17 @@ bool wideKernels()
 #else
     return false;
 #endif
+}
+
+void verticalPairsTwo(const std::uint16_t* const* rows, const std::int32_t* first, const std::int32_t* second,
+                      int pairs, int divisor, std::uint8_t* out, std::uint8_t* next, int count)
+{
+    int done = 0;
+#if defined(__x86_64__)
+    if (wideKernels())
+        done = verticalPairsTwoWide(rows, first, second, pairs, divisor, out, next, count);
+#endif
+    verticalPairsTwoPlain(rows, first, second, pairs, divisor, out, next, done, count);
 }
 
 void horizontalSums(const std::uint16_t* v, const std::int32_t* weights, int radius, std::int32_t* sums, int from,
@@ -380,13 +433,16 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
     // Rows with the whole kernel inside the work area take their taps in pairs when
     // every weight fits 16 bits (all radii but 1).
     const bool pairs = wideKernels() && *std::max_element(fixed.begin(), fixed.end()) < 32768;
-    std::vector<std::int32_t> verticalWeights, horizontalWeights;
+    std::vector<std::int32_t> verticalWeights, horizontalWeights, nextRowWeights;
     for (int m = 0; pairs && m < o; ++m)
         verticalWeights.push_back(pairWeight(fixed[2 * m], fixed[2 * m + 1]));
     if (pairs) {
         verticalWeights.push_back(pairWeight(0, fixed[2 * o]));
         horizontalWeights.assign(verticalWeights.begin(), verticalWeights.end() - 1);
         horizontalWeights.push_back(pairWeight(fixed[2 * o], 0));
+        // Row y + 1 from the pair rows of row y: each pair one tap further down.
+        for (int m = 0; m <= o; ++m)
+            nextRowWeights.push_back(pairWeight(m > 0 ? fixed[2 * m - 1] : 0, fixed[2 * m]));
     }
     long long wholeSum = 0;
     for (int f : fixed)
@@ -397,7 +453,7 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
 
     std::vector<std::vector<std::uint8_t>> ring;
     std::vector<std::vector<std::uint16_t>> pairRing; // pair row k: rows k and k + 1, word by word
-    std::vector<std::uint8_t> vertical;
+    std::vector<std::uint8_t> vertical, nextVertical; // nextVertical: row y + 1, made with row y
     std::vector<std::uint16_t> verticalWords;
     std::vector<std::int32_t> acc;
     std::vector<std::int32_t> edgeSums;
@@ -406,6 +462,7 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
     try {
         ring.assign(n, std::vector<std::uint8_t>(rowBytes));
         vertical.resize(rowBytes);
+        nextVertical.resize(rowBytes);
         acc.resize(rowBytes);
         if (pairs) {
             pairRing.assign(n, std::vector<std::uint16_t>(2 * static_cast<std::size_t>(rowBytes) + kWordPad));
@@ -431,8 +488,12 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
             interleaveRows(slot(y - 1), slot(y), pairRing[index(y - 1)].data(), rowBytes);
     };
     std::vector<const std::uint16_t*> pairRows(static_cast<std::size_t>(o) + 1);
-    for (int y = work.top; y <= std::min(work.bottom, work.top + o - 1); ++y)
-        load(y);
+    int loaded = work.top - 1; // the last row in the ring
+    auto loadThrough = [&](int last) {
+        for (last = std::min(last, work.bottom); loaded < last;)
+            load(++loaded);
+    };
+    loadThrough(work.top + o - 1);
 
     auto verticalByTaps = [&](int y, int first, int last) {
         long long weightSum = 0;
@@ -459,15 +520,27 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
 
     // The columns whose horizontal taps all lie inside the work area.
     const int innerFirst = o, innerLast = columns - 1 - o;
+    bool haveNext = false;
     for (int y = work.top; y <= work.bottom; ++y) {
         // A plane of many rows keeps the window answering; a stop asked now ends the
         // macro after this command, whose pixels stay whole.
         (void)image::pumpWhenDue();
-        if (y + o <= work.bottom)
-            load(y + o);
+        loadThrough(y + o);
         // Vertical pass: the kernel rows inside the work area take part.
         int first = std::max(-o, work.top - y), last = std::min(o, work.bottom - y);
-        if (pairs && wholeSum > 0 && first == -o && last == o) {
+        const bool wholeKernel = pairs && wholeSum > 0 && first == -o && last == o;
+        if (haveNext) {
+            std::swap(vertical, nextVertical);
+            haveNext = false;
+        } else if (wholeKernel && y + o + 1 <= work.bottom) {
+            // Rows y and y + 1 from one pass over the pair rows y - o .. y + o.
+            loadThrough(y + o + 1);
+            for (int m = 0; m <= o; ++m)
+                pairRows[static_cast<std::size_t>(m)] = pairRing[index(y - o + 2 * m)].data();
+            verticalPairsTwo(pairRows.data(), horizontalWeights.data(), nextRowWeights.data(), o + 1, wholeDivisor,
+                             vertical.data(), nextVertical.data(), rowBytes);
+            haveNext = true;
+        } else if (wholeKernel) {
             for (int m = 0; m < o; ++m)
                 pairRows[static_cast<std::size_t>(m)] = pairRing[index(y - o + 2 * m)].data();
             pairRows[static_cast<std::size_t>(o)] = pairRing[index(y + o - 1)].data();
