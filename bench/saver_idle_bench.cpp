@@ -57,11 +57,12 @@ void BM_WaitSeconds(benchmark::State& state)
 }
 BENCHMARK(BM_WaitSeconds)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A whole headless saver with nothing selected: it waits and clears a black picture,
-// DelayTime 1, until three pictures were cleared.
-void BM_SaverShowingAPicture(benchmark::State& state)
+// A headless saver in a home of its own (DelayTime 1, the art of `artFolder` only),
+// run until `cleared` pictures were cleared: its processor time over wall time.
+template <int Cleared>
+void runHeadlessSaver(benchmark::State& state, const host::SaverShell& shell, const std::filesystem::path& home,
+                      const std::filesystem::path& artFolder)
 {
-    auto home = std::filesystem::temp_directory_path() / ("daubery-idle-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "config" / "daubery");
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -70,58 +71,13 @@ void BM_SaverShowingAPicture(benchmark::State& state)
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"DelayTime\"=dword:00000001\n";
     host::resetSettingsStore();
     host::SaverOverrides overrides;
-    overrides.artFolders = {(home / "no-art").string()};
+    overrides.artFolders = {artFolder.string()};
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         platform::resetWindows();
         platform::Backend backend;
         backend.collectEvents = [] {
-            if (host::hostState().picturesCleared >= 3)
-                platform::requestClose();
-        };
-        platform::installBackend(backend);
-        double c0 = processSeconds(), w0 = wallSeconds();
-        benchmark::DoNotOptimize(host::runSaver({}, overrides));
-        cpu += processSeconds() - c0;
-        wall += wallSeconds() - w0;
-    }
-    reportCpu(state, cpu, wall);
-    platform::resetWindows();
-    std::filesystem::remove_all(home);
-}
-BENCHMARK(BM_SaverShowingAPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-#ifndef DAUBERY_BUILT_ART
-#define DAUBERY_BUILT_ART "art"
-#endif
-
-void BM_SaverPaintingAtTheDefaultPace(benchmark::State& state)
-{
-    const char* piece = std::getenv("DAUBERY_PIECE");
-    const std::filesystem::path from =
-        piece ? std::filesystem::path(piece) : std::filesystem::path(DAUBERY_BUILT_ART) / "colour-fields.bcm";
-    auto home = std::filesystem::temp_directory_path() / ("daubery-pace-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home / "config" / "daubery");
-    std::filesystem::create_directories(home / "art");
-    std::filesystem::copy_file(from, home / "art" / from.filename(),
-                               std::filesystem::copy_options::overwrite_existing);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
-    std::ofstream(home / "config" / "daubery" / "settings.reg")
-        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"DelayTime\"=dword:00000001\n";
-    host::resetSettingsStore();
-    host::SaverOverrides overrides;
-    overrides.artFolders = {(home / "art").string()};
-    host::SaverShell shell;
-    shell.width = static_cast<int>(state.range(0));
-    shell.height = static_cast<int>(state.range(1));
-    double cpu = 0, wall = 0;
-    for (auto _ : state) {
-        platform::resetWindows();
-        platform::Backend backend;
-        backend.collectEvents = [] {
-            if (host::hostState().picturesCleared >= 1)
+            if (host::hostState().picturesCleared >= Cleared)
                 platform::requestClose();
         };
         platform::installBackend(backend);
@@ -134,6 +90,39 @@ void BM_SaverPaintingAtTheDefaultPace(benchmark::State& state)
     state.counters["cpu_seconds"] = cpu;
     platform::resetWindows();
     std::filesystem::remove_all(home);
+}
+
+std::filesystem::path benchHome(const char* name)
+{
+    return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// A whole headless saver with nothing selected: it waits and clears a black picture,
+// DelayTime 1, until three pictures were cleared.
+void BM_SaverShowingAPicture(benchmark::State& state)
+{
+    const auto home = benchHome("daubery-idle-bench");
+    runHeadlessSaver<3>(state, {}, home, home / "no-art");
+}
+BENCHMARK(BM_SaverShowingAPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifndef DAUBERY_BUILT_ART
+#define DAUBERY_BUILT_ART "art"
+#endif
+
+void BM_SaverPaintingAtTheDefaultPace(benchmark::State& state)
+{
+    const char* piece = std::getenv("DAUBERY_PIECE");
+    const std::filesystem::path from =
+        piece ? std::filesystem::path(piece) : std::filesystem::path(DAUBERY_BUILT_ART) / "colour-fields.bcm";
+    const auto home = benchHome("daubery-pace-bench");
+    std::filesystem::create_directories(home / "art");
+    std::filesystem::copy_file(from, home / "art" / from.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+    host::SaverShell shell;
+    shell.width = static_cast<int>(state.range(0));
+    shell.height = static_cast<int>(state.range(1));
+    runHeadlessSaver<1>(state, shell, home, home / "art");
 }
 BENCHMARK(BM_SaverPaintingAtTheDefaultPace)
     ->Args({1920, 1080})
