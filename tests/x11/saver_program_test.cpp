@@ -414,17 +414,21 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     startServer("800x600x24");
     if (IsSkipped())
         return;
-    // A quick macro, then one long stroke of a wide brush.
+    // A quick macro, then long strokes of a wide brush: many, so that the signal
+    // finds one under way however fast a stroke is painted.
     addArt(builtArt("evening-lake"), "a-quick.bcm");
-    std::string text = "title \"B long stroke\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
-                       "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
-                       "color=rgb(20,20,160) points=[";
+    std::string stroke = "PaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
+                         "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
+                         "color=rgb(20,20,160) points=[";
     for (int i = 0; i < 20000; ++i) {
         char point[32];
         std::snprintf(point, sizeof point, "(%d,%d) ", i * 37 % 600, i * 53 % 450);
-        text += point;
+        stroke += point;
     }
-    text += "]\n";
+    stroke += "]\n";
+    std::string text = "title \"B long stroke\"\n";
+    for (int i = 0; i < 40; ++i)
+        text += stroke;
     testing_program::writeText(scratch.file("long.txt"), text);
     auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
     ASSERT_EQ(run.exitCode, 0) << run.output;
