@@ -195,15 +195,21 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
     const std::uint8_t* paint = e.function->paint(e, x0, y0, size, size, flags, source);
     e.dabFlags = 0;
 
+    // Alpha is 0 outside the tip's span of a row: only the span is merged, and alpha
+    // is made there alone.
     const std::uint8_t* alpha = e.dabCoverage.get();
     if (e.mask || e.scattered) {
         std::uint8_t* a = e.alphaBlock.get();
-        const int n = part.right - part.left + 1;
         for (int r = part.top; merges && r <= part.bottom; ++r) {
-            std::uint8_t* row = a + static_cast<std::size_t>(r) * size + part.left;
-            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + part.left;
+            int first = part.left, last = part.right;
+            tipSpan(e, r, &first, &last);
+            if (last < first)
+                continue;
+            const int n = last - first + 1;
+            std::uint8_t* row = a + static_cast<std::size_t>(r) * size + first;
+            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + first;
             if (e.mask) {
-                readMaskValues(e, x0 + part.left, y0 + r, n, row, 0);
+                readMaskValues(e, x0 + first, y0 + r, n, row, 0);
                 maskCoverage(row, cov, n);
             } else {
                 std::memcpy(row, cov, static_cast<std::size_t>(n)); // the scatter works on a copy
@@ -220,15 +226,28 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
 
     const int bpp = e.bpp;
     const bool smear = e.function->function == SourceFunction::SmearImage;
+    // The smear carries only the spans to the next dab when the whole dab lies in the
+    // target: with the same spans it reads nothing else. A dab cut by the edge fills
+    // its buffer around the merged part from that part's edges, so it carries all.
+    const bool carryAll = part != whole;
     const int n = part.right - part.left + 1;
     for (int r = part.top; r <= part.bottom; ++r) {
+        int first = part.left, last = part.right;
+        tipSpan(e, r, &first, &last);
+        if (last < first && !(smear && carryAll))
+            continue;
         std::uint8_t* dest = targetRowForWriting(e, x0 + part.left, y0 + r, n);
         if (!dest)
             continue;
-        const std::size_t at = static_cast<std::size_t>(r) * size + part.left;
-        e.merge(dest, paint + at * bpp, alpha + at, n);
-        if (smear)
-            std::memcpy(e.smearBuffer.get() + at * bpp, dest, static_cast<std::size_t>(n) * bpp);
+        const std::size_t at = static_cast<std::size_t>(r) * size;
+        if (last >= first)
+            e.merge(dest + static_cast<std::size_t>(first - part.left) * bpp, paint + (at + first) * bpp,
+                    alpha + at + first, last - first + 1);
+        if (smear && carryAll)
+            std::memcpy(e.smearBuffer.get() + (at + part.left) * bpp, dest, static_cast<std::size_t>(n) * bpp);
+        else if (smear)
+            std::memcpy(e.smearBuffer.get() + (at + first) * bpp, dest + static_cast<std::size_t>(first - part.left) * bpp,
+                        static_cast<std::size_t>(last - first + 1) * bpp);
         finishRowWrite(e);
     }
     if (smear && part != whole)

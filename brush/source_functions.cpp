@@ -218,9 +218,14 @@ const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int 
         image::Rect pull = image::rectOfSize(0, 0, w, h);
         (void)image::intersect(pull, e.paintPart, &pull);
         const SmearPull pulling(wgt, e.paintColor, bpp);
-        const std::size_t bytes = static_cast<std::size_t>(pull.right - pull.left + 1) * bpp;
-        for (int r = pull.top; r <= pull.bottom; ++r)
-            pulling.row(buffer + (static_cast<std::ptrdiff_t>(r) * w + pull.left) * bpp, bytes);
+        // Only the tip's span of a row is merged, so only it is pulled.
+        for (int r = pull.top; r <= pull.bottom; ++r) {
+            int first = pull.left, last = pull.right;
+            tipSpan(e, r, &first, &last);
+            if (last >= first)
+                pulling.row(buffer + (static_cast<std::ptrdiff_t>(r) * w + first) * bpp,
+                            static_cast<std::size_t>(last - first + 1) * bpp);
+        }
     }
     return buffer;
 }

@@ -103,10 +103,34 @@ void clearCoverage(StrokeEngine& e)
     std::memset(rows + bytes - tail, 0, tail);
 }
 
-std::array<WorkBlock*, 10> workBlocks(StrokeEngine& e)
+std::array<WorkBlock*, 11> workBlocks(StrokeEngine& e)
 {
-    return {&e.coveragePlane, &e.dabCoverage, &e.paintBlock,  &e.alphaBlock,  &e.sourceBlock,
-            &e.maskRow,       &e.scatterError, &e.columnMap, &e.smearBuffer, &e.borderBlock};
+    return {&e.coveragePlane, &e.dabCoverage, &e.paintBlock,  &e.alphaBlock,  &e.sourceBlock, &e.maskRow,
+            &e.scatterError,  &e.columnMap,   &e.smearBuffer, &e.borderBlock, &e.tipSpans};
+}
+
+// The spans of the dab coverage's rows, for a stroke whose dab keeps its size.
+bool findTipSpans(StrokeEngine& e, int size)
+{
+    e.spans = false;
+    if (size <= 0 || e.fadeActive)
+        return true;
+    auto* span = reinterpret_cast<int*>(e.tipSpans.ensure(2LL * size * static_cast<long long>(sizeof(int))));
+    if (!span)
+        return false;
+    const std::uint8_t* coverage = e.dabCoverage.get();
+    for (int r = 0; r < size; ++r) {
+        const std::uint8_t* row = coverage + static_cast<std::size_t>(r) * size;
+        int first = 0, last = size - 1;
+        while (first < size && row[first] == 0)
+            ++first;
+        while (last >= first && row[last] == 0)
+            --last;
+        span[2 * r] = first;
+        span[2 * r + 1] = last;
+    }
+    e.spans = true;
+    return true;
 }
 
 // Ends the use of the work buffers; the private store's undo plane is kept as the
@@ -513,6 +537,8 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
         buildTip(*style);
     if (size > 0)
         buildDabCoverage(style->tipMask.get(), e.dabCoverage.get(), size * size, e.dabOpacity);
+    if (!findTipSpans(e, size))
+        return fail();
     e.spacing = spacingDistance(size, style->spacing);
 
     const auto mode = image::mergeModeFromByte(style->mergeMode).value_or(image::MergeMode::Normal);
