@@ -230,6 +230,7 @@ __attribute__((target("avx2"))) void transpose16(const std::uint8_t* from, std::
 // step reads and writes one row of them.
 constexpr int kLanes = 32;
 constexpr int kSlant = 2;
+constexpr int kKeptSpan = 1024;
 
 struct SlantWork {
     std::vector<std::uint8_t> rows;    // kLanes rows of `span` bytes: row j starts kSlant j bytes in
@@ -335,6 +336,9 @@ __attribute__((target("avx2"))) void scatterSlanted(std::uint8_t* alpha, int w, 
                 row[i] &= kept[i];
         }
     }
+    // The work rows of a huge dab are not kept for the next one.
+    if (work.span > kKeptSpan)
+        work = SlantWork{};
 }
 
 #endif
