@@ -24,6 +24,7 @@
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
 #include "image/undo.h"
+#include "simd/level.h"
 
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>)
 #include <dlfcn.h>
@@ -164,7 +165,7 @@ BENCHMARK(BM_CoverageStrokes)->Arg(5)->Arg(20)->Arg(50)->Arg(100);
 void BM_ScatterBlock(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
-    brush::allowScatterVectors(state.range(1) != 0);
+    simd::ScopedLevel at(state.range(1) != 0 ? simd::machineLevel() : simd::Level::Plain);
     std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size) * size);
     std::vector<std::int16_t> error(static_cast<std::size_t>(size) + 1);
     for (auto _ : state) {
@@ -172,7 +173,6 @@ void BM_ScatterBlock(benchmark::State& state)
         brush::scatterBlock(alpha.data(), size, size, size, 191, error.data());
         benchmark::DoNotOptimize(alpha.data());
     }
-    brush::allowScatterVectors(true);
     state.counters["pixels_per_second"] = benchmark::Counter(static_cast<double>(size) * size,
                                                              benchmark::Counter::kIsIterationInvariantRate);
 }

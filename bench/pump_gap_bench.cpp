@@ -1,17 +1,17 @@
 // The longest time the saver goes without looking at its input while it plays: every
 // shipped piece and every kept fixture macro, played through the real dispatcher on
-// the document and screen of a 1920 x 1080 saver (or the screen --screen WxH names)
-// with the host's message pump, as the runner plays them (a pump before and after
-// every command, and the engine's own pumps inside long commands). Prints, per macro,
-// the longest gap between two pumps, the command it fell in, and the whole playing
-// time. Not a timed benchmark: run it by hand,
-// `pump_gap_bench [--screen WxH] [macro.bcm ...]` (no macros: the built art and the
-// fixtures).
+// the document and screen of a 1920 x 1080 saver (or the screen given) with the host's message pump, as
+// the runner plays them (a pump before and after every command, and the engine's own
+// pumps inside long commands). Prints, per macro, the longest gap between two pumps,
+// the command it fell in, and the whole playing time. Not a timed benchmark: run it
+// by hand, `pump_gap_bench [macro.bcm ...]` (no arguments: the built art and the
+// fixtures); `pump_gap_bench [--screen WxH] [--depth 8|4] [macro.bcm ...]` for another
+// screen size or a lower depth.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,17 +69,20 @@ struct Played {
     long pumps = 0;
 };
 
-int gScreenWidth = 1920;
-int gScreenHeight = 1080;
+struct Screen {
+    int width = 1920;
+    int height = 1080;
+    int depth = 24;
+};
 
-bool play(const std::string& path, Played* out)
+bool play(const std::string& path, const Screen& screen, Played* out)
 {
-    host::PictureLayout layout = host::computePictureLayout(gScreenWidth, gScreenHeight, 100);
+    host::PictureLayout layout = host::computePictureLayout(screen.width, screen.height, 100);
     image::Document* document = host::newPictureDocument(layout);
     if (!document)
         return false;
     host::ScreenSession session;
-    if (!host::openScreenSession(session, document, gScreenWidth, gScreenHeight, 24, layout))
+    if (!host::openScreenSession(session, document, screen.width, screen.height, screen.depth, layout))
         return false;
     platform::invalidateRect(session.window, nullptr, true);
     host::updateScreen(session);
@@ -102,6 +105,7 @@ bool play(const std::string& path, Played* out)
             if (!read.node)
                 break;
             const macro::CommandDescriptor* row = macro::commandForId(read.node->commandId);
+            // Formatted rather than concatenated: GCC 12 warns falsely on the string sums.
             char label[128];
             std::snprintf(label, sizeof label, "#%ld %.80s", ++commands, row ? std::string(row->name).c_str() : "?");
             gWatch.current = label;
@@ -152,31 +156,32 @@ int main(int argc, char** argv)
         double limitMs;
         std::vector<std::string> macros;
     };
-    std::vector<std::string> given;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc &&
-            std::sscanf(argv[i + 1], "%dx%d", &gScreenWidth, &gScreenHeight) == 2 && gScreenWidth > 0 &&
-            gScreenHeight > 0)
-            ++i;
-        else
-            given.push_back(argv[i]);
+    // `--screen WxH` and `--depth 8|4` first, as the saver's screen and --depth.
+    Screen screen;
+    while (argc > 2 && (std::string(argv[1]) == "--depth" || std::string(argv[1]) == "--screen")) {
+        if (std::string(argv[1]) == "--depth")
+            screen.depth = std::atoi(argv[2]);
+        else if (std::sscanf(argv[2], "%dx%d", &screen.width, &screen.height) != 2)
+            return 2;
+        argv += 2;
+        argc -= 2;
     }
-    // Beyond 1080p the fixtures are held to the gallery's limit too.
-    const bool large = static_cast<long long>(gScreenWidth) * gScreenHeight > 1920LL * 1080;
     std::vector<Group> groups;
-    if (!given.empty()) {
-        groups.push_back({"given", 50, given});
+    if (argc > 1) {
+        groups.push_back({"given", 50, {argv + 1, argv + argc}});
     } else {
         groups.push_back({"gallery", 50, macrosIn(DAUBERY_BUILT_ART)});
+        // Beyond 1080p the fixtures are held to the gallery's limit too.
+        const bool large = static_cast<long long>(screen.width) * screen.height > 1920LL * 1080;
         groups.push_back({"fixtures", large ? 50.0 : 100.0, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
     }
     int over = 0;
     for (const Group& group : groups) {
-        std::printf("%s (longest gap allowed %.0f ms), %d x %d screen:\n", group.name, group.limitMs, gScreenWidth,
-                    gScreenHeight);
+        std::printf("%s (longest gap allowed %.0f ms), %d x %d screen at depth %d:\n", group.name, group.limitMs,
+                    screen.width, screen.height, screen.depth);
         for (const std::string& path : group.macros) {
             Played p;
-            if (!play(path, &p)) {
+            if (!play(path, screen, &p)) {
                 std::printf("  %-48s cannot be played\n", fs::path(path).filename().c_str());
                 continue;
             }

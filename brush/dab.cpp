@@ -13,6 +13,8 @@
 #include "brush/stroke_math.h"
 #include "image/host_hooks.h"
 #include "image/undo.h"
+#include "simd/level.h"
+#include "simd/loops.h"
 
 namespace brush {
 
@@ -41,13 +43,14 @@ void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* ou
 }
 
 // alpha = m x (coverage + 1) / 256 over a row of mask values m, in place; the
-// product stays below 2^16. The loop the compiler widens, for AVX2 where the
-// processor has it.
-__attribute__((target_clones("avx2", "default"))) void maskCoverage(std::uint8_t* row, const std::uint8_t* cov, int n)
+// product stays below 2^16. The loop the compiler widens (simd/loops.h).
+__attribute__((always_inline)) inline void maskCoverageLoop(std::uint8_t* row, const std::uint8_t* cov, int n)
 {
     for (int i = 0; i < n; ++i)
         row[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[i] * (cov[i] + 1)) >> 8);
 }
+
+void maskCoverage(std::uint8_t* row, const std::uint8_t* cov, int n) { simd::vectorLoop<maskCoverageLoop>(row, cov, n); }
 
 void addChanged(StrokeEngine& e, const image::Rect& r)
 {
@@ -138,8 +141,7 @@ void accumulateCoverageBlock(const CoverageAccumulator& accumulate, const std::u
                              std::uint8_t* plane, int planeStride, int rows, int n)
 {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && n >= 8) {
+    if (simd::atLeast(simd::Level::Avx2) && n >= 8) {
         accumulateBlockWide(accumulate, dab, dabStride, plane, planeStride, rows, n);
         return;
     }

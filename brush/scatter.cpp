@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "simd/level.h"
+
 namespace brush {
 
 ScatterState& scatterState()
@@ -343,15 +345,7 @@ __attribute__((target("avx2"))) void scatterSlanted(std::uint8_t* alpha, int w, 
 
 #endif
 
-bool& vectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
 } // namespace
-
-void allowScatterVectors(bool allowed) { vectorsAllowed() = allowed; }
 
 void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error)
 {
@@ -369,8 +363,7 @@ void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int dens
     DrawStream draws(scatterState().reg);
 #if defined(__x86_64__)
     // A slanted front pays for its ramp and its turned blocks from a few rows up.
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && vectorsAllowed() && usedHeight >= 8 && usedWidth >= 16)
+    if (simd::atLeast(simd::Level::Avx2) && usedHeight >= 8 && usedWidth >= 16)
         scatterSlanted(alpha, w, stride, density, error, usedWidth, usedHeight, draws);
     else
 #endif

@@ -39,8 +39,4 @@ void scatterBlock(std::uint8_t* alpha, int w, int h, int stride, int density, st
 void scatterBlockTopLeft(std::uint8_t* alpha, int w, int h, int stride, int density, std::int16_t* error,
                          int usedWidth, int usedHeight);
 
-// The scatter runs sixteen rows at once with AVX2 where the processor has it; false
-// keeps it to the plain loop (for tests that check both agree).
-void allowScatterVectors(bool allowed);
-
 } // namespace brush

@@ -8,6 +8,7 @@
 
 #include "brush/stroke_engine.h"
 #include "image/memory.h"
+#include "simd/loops.h"
 
 namespace brush {
 
@@ -175,12 +176,11 @@ struct SmearPull {
         for (int j = 0; j < kPattern; ++j)
             add[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(weight * color[j % bpp] + 128);
     }
-    void row(std::uint8_t* p, std::size_t bytes) const { pullRow(add.data(), keep, p, bytes); }
+    void row(std::uint8_t* p, std::size_t bytes) const { simd::vectorLoop<pullRow>(add.data(), keep, p, bytes); }
 
-    // The loop the compiler widens, for AVX2 where the processor has it.
-    __attribute__((target_clones("avx2", "default"))) static void pullRow(const std::uint16_t* add,
-                                                                          std::uint16_t keep, std::uint8_t* p,
-                                                                          std::size_t bytes)
+    // The loop the compiler widens (simd/loops.h).
+    __attribute__((always_inline)) static inline void pullRow(const std::uint16_t* add, std::uint16_t keep,
+                                                              std::uint8_t* p, std::size_t bytes)
     {
         std::size_t at = 0;
         for (; at + kPattern <= bytes; at += kPattern)

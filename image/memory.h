@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace image {
 
@@ -74,5 +75,12 @@ void freeBlock(void* block);
 // touched and take memory again only then. Gives the page size, 0 when nothing
 // could be given back (the bytes are then as they were).
 std::size_t discardBlockPages(void* at, std::uint64_t size);
+
+// Owns a block of allocateBlock (or of the C allocator) until it is freed or handed on.
+struct BlockDeleter {
+    void operator()(void* block) const { freeBlock(block); }
+};
+template <typename T>
+using BlockPtr = std::unique_ptr<T, BlockDeleter>;
 
 } // namespace image

@@ -11,6 +11,7 @@
 #endif
 
 #include "image/host_hooks.h"
+#include "simd/loops.h"
 
 namespace mask {
 
@@ -91,21 +92,21 @@ namespace {
 
 // acc[k] += (a[k] + b[k]) x w and acc[k] += a[k] x w: the taps of a symmetric kernel
 // laid over a whole row at once. Every sum stays below 2^25, so 32 bits hold it.
-__attribute__((target_clones("avx2", "default"))) void addPairTap(std::int32_t* acc, const std::uint8_t* a,
-                                                                   const std::uint8_t* b, std::int32_t w, int n)
+// Each is compiled for AVX2 as well (simd/loops.h).
+__attribute__((always_inline)) inline void addPairTapLoop(std::int32_t* acc, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::int32_t w, int n)
 {
     for (int k = 0; k < n; ++k)
         acc[k] += (a[k] + b[k]) * w;
 }
 
-__attribute__((target_clones("avx2", "default"))) void addTap(std::int32_t* acc, const std::uint8_t* a,
-                                                               std::int32_t w, int n)
+__attribute__((always_inline)) inline void addTapLoop(std::int32_t* acc, const std::uint8_t* a, std::int32_t w, int n)
 {
     for (int k = 0; k < n; ++k)
         acc[k] += a[k] * w;
 }
 
-__attribute__((target_clones("avx2", "default"))) void shiftOut(const std::int32_t* acc, std::uint8_t* out, int n)
+__attribute__((always_inline)) inline void shiftOutLoop(const std::int32_t* acc, std::uint8_t* out, int n)
 {
     for (int k = 0; k < n; ++k)
         out[k] = static_cast<std::uint8_t>(std::clamp(acc[k] >> 16, 0, 255));
@@ -332,21 +333,9 @@ __attribute__((target("avx2"))) int horizontalPairsWide(const std::uint16_t* v, 
 }
 #endif
 
-bool& vectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-bool wideKernels()
-{
-#if defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && vectorsAllowed();
-#else
-    return false;
-#endif
-}
+// The pair kernels have a 256-bit form only; below it the rows take the taps one by
+// one (addTap, addPairTap).
+bool wideKernels() { return simd::atLeast(simd::Level::Avx2); }
 
 void verticalPairsTwo(const std::uint16_t* const* rows, const std::int32_t* first, const std::int32_t* second,
                       int pairs, int divisor, std::uint8_t* out, std::uint8_t* next, int count)
@@ -401,6 +390,16 @@ void horizontalPairs(const std::uint16_t* v, const std::int32_t* weights, int ra
 #endif
     horizontalPairsPlain(v, weights, radius, out, done, to);
 }
+
+void addPairTap(std::int32_t* acc, const std::uint8_t* a, const std::uint8_t* b, std::int32_t w, int n)
+{
+    simd::vectorLoop<addPairTapLoop>(acc, a, b, w, n);
+}
+void addTap(std::int32_t* acc, const std::uint8_t* a, std::int32_t w, int n)
+{
+    simd::vectorLoop<addTapLoop>(acc, a, w, n);
+}
+void shiftOut(const std::int32_t* acc, std::uint8_t* out, int n) { simd::vectorLoop<shiftOutLoop>(acc, out, n); }
 
 } // namespace
 
@@ -603,7 +602,5 @@ Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rec
     }
     return Status::Ok;
 }
-
-void allowBlurVectors(bool allowed) { vectorsAllowed() = allowed; }
 
 } // namespace mask

@@ -33,9 +33,4 @@ struct BlurKernel {
 // not 1, 3 or 4 bytes wide or a kernel the tail rule empties.
 Status blurPlane(const PlaneRows& plane, int level, int radius, const image::Rect& area);
 
-// Rows whose kernel lies wholly inside the work area run with AVX2 where the
-// processor has it; false keeps every row to the plain loops (for tests that check
-// both give the same bytes).
-void allowBlurVectors(bool allowed);
-
 } // namespace mask

@@ -14,6 +14,7 @@
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
 #include "image/undo.h"
+#include "simd/level.h"
 
 namespace brush {
 namespace {
@@ -284,11 +285,11 @@ TEST_F(Stroke, ScatterMatchesThePlainRuleAndItsUsedPart)
                           {47, 50, 1, 47, 50},     {200, 20, 128, 16, 17},  {31, 18, 254, 30, 4},
                           {1100, 9, 150, 1100, 9}};
     std::uint32_t seed = 0x1234567u;
-    for (bool vectors : {true, false}) {
-        allowScatterVectors(vectors);
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " used " << c.usedWidth << "x" << c.usedHeight
-                                            << (vectors ? " vectors" : " plain"));
+                                            << " " << simd::levelName(level));
             for (std::uint32_t start : {kScatterSeed, 0x80000001u, seed}) {
                 seed = seed * 1103515245u + 12345u;
                 std::vector<std::uint8_t> want(static_cast<std::size_t>(c.w * c.h), 77);
@@ -307,7 +308,6 @@ TEST_F(Stroke, ScatterMatchesThePlainRuleAndItsUsedPart)
             }
         }
     }
-    allowScatterVectors(true);
     resetScatter();
 }
 
@@ -604,31 +604,34 @@ TEST(StrokeMath, CoverageWithoutDivisionMatchesTheFormulaEverywhere)
     EXPECT_EQ(accumulateCoverage(77, 5, 0), 5);
 }
 
-// The block accumulation (vectors where the processor has them, with the row tail
-// taken again from its first values) gives each pixel what the formula gives.
-TEST(StrokeMath, CoverageBlockMatchesThePixelFormulaForEveryRowLength)
+// The block accumulation (vectors at level avx2, with the row tail taken again from
+// its first values) gives each pixel what the formula gives, at every vector level.
+TEST(StrokeMath, CoverageBlockMatchesThePixelFormulaForEveryRowLengthAndLevel)
 {
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<std::uint8_t>(seed >> 16);
-    };
-    constexpr int kRows = 3;
-    constexpr int kStride = 48;
-    for (int a : {1, 2, 3, 77, 128, 200, 255}) {
-        const CoverageAccumulator accumulate(a);
-        for (int n = 1; n <= 40; ++n) {
-            std::vector<std::uint8_t> dab(kRows * kStride), plane(kRows * kStride + 8);
-            for (auto& v : dab)
-                v = next();
-            for (auto& v : plane)
-                v = next();
-            std::vector<std::uint8_t> expected = plane;
-            for (int r = 0; r < kRows; ++r)
-                for (int i = 0; i < n; ++i)
-                    expected[r * kStride + i] = accumulateCoverage(dab[r * kStride + i], plane[r * kStride + i], a);
-            accumulateCoverageBlock(accumulate, dab.data(), kStride, plane.data(), kStride, kRows, n);
-            ASSERT_EQ(plane, expected) << "limit " << a << " width " << n;
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        std::uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<std::uint8_t>(seed >> 16);
+        };
+        constexpr int kRows = 3;
+        constexpr int kStride = 48;
+        for (int a : {1, 2, 3, 77, 128, 200, 255}) {
+            const CoverageAccumulator accumulate(a);
+            for (int n = 1; n <= 40; ++n) {
+                std::vector<std::uint8_t> dab(kRows * kStride), plane(kRows * kStride + 8);
+                for (auto& v : dab)
+                    v = next();
+                for (auto& v : plane)
+                    v = next();
+                std::vector<std::uint8_t> expected = plane;
+                for (int r = 0; r < kRows; ++r)
+                    for (int i = 0; i < n; ++i)
+                        expected[r * kStride + i] = accumulateCoverage(dab[r * kStride + i], plane[r * kStride + i], a);
+                accumulateCoverageBlock(accumulate, dab.data(), kStride, plane.data(), kStride, kRows, n);
+                ASSERT_EQ(plane, expected) << simd::levelName(level) << " limit " << a << " width " << n;
+            }
         }
     }
 }
