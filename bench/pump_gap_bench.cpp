@@ -172,7 +172,9 @@ int main(int argc, char** argv)
         groups.push_back({"given", 50, {argv + 1, argv + argc}});
     } else {
         groups.push_back({"gallery", 50, macrosIn(DAUBERY_BUILT_ART)});
-        groups.push_back({"fixtures", 100, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
+        // Beyond 1080p the fixtures are held to the gallery's limit too.
+        const bool large = static_cast<long long>(screen.width) * screen.height > 1920LL * 1080;
+        groups.push_back({"fixtures", large ? 50.0 : 100.0, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
     }
     int over = 0;
     for (const Group& group : groups) {

@@ -415,14 +415,25 @@ RenderReport renderMacro(const RenderOptions& options)
 
     hooks.reset();
 
-    RgbImage screen{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
+    // Only a time-lapse or a picture of the screen needs the screen's colours.
+    RgbImage screen;
+    if (options.timeLapse || options.view == RenderView::Screen)
+        screen = RgbImage{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
     if (options.timeLapse && sampler.error.empty())
         sampler.finish(screen);
 
+    // The screen goes before the document's picture is made, so the two never add up.
+    sessionCloser.close();
     RgbImage picture;
     bool pictureRead = options.view == RenderView::Screen ? (picture = std::move(screen), true)
                                                            : documentToRgb(document, &picture);
-    sessionCloser.close();
+    // The encoders below need the document's pixels only for the saver's own
+    // bitmap export of the document; without it the document (and its undo
+    // planes) goes before the picture is encoded, so the two never add up.
+    if (!(options.format == ImageFileKind::Bmp && options.view == RenderView::Document)) {
+        owned.reset();
+        document = nullptr;
+    }
 
     if (end.end != macro::StreamEnd::EndOfFile &&
         !(end.end == macro::StreamEnd::ZeroByte && endOffset + 1 >= options.macro.size())) {
