@@ -4,7 +4,7 @@
 #include "app/saver_command.h"
 
 #include "host/saver.h"
-#include "platform/x11_backend.h"
+#include "platform/x11/backend.h"
 
 #include <cstdio>
 #include <cstdlib>

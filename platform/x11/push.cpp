@@ -1,6 +1,6 @@
 // Putting the surface's pixels on an X drawable in the drawable's visual.
 
-#include "platform/x11_internal.h"
+#include "platform/x11/internal.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

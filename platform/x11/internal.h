@@ -1,6 +1,6 @@
 #pragma once
 // What the X11 backend's files share: the session record and the image push. Only
-// platform/x11_*.cpp include this (it brings in Xlib and its macros).
+// platform/x11/*.cpp include this (it brings in Xlib and its macros).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,7 +13,7 @@
 
 #include "platform/surface.h"
 #include "platform/window.h"
-#include "platform/x11_backend.h"
+#include "platform/x11/backend.h"
 
 namespace platform::x11 {
 

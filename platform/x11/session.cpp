@@ -1,7 +1,7 @@
 // The saver's X window: opening it in each mode, its events, and the push of what
 // was painted.
 
-#include "platform/x11_internal.h"
+#include "platform/x11/internal.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
