@@ -12,7 +12,7 @@ namespace {
 // millisecond end time must fit the 32-bit tick counter.
 constexpr int kMaxSeconds = 86400;
 
-enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth };
+enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Wayland, X11 };
 
 struct OptionName {
     std::string_view name;
@@ -25,6 +25,7 @@ constexpr OptionName kOptions[] = {
     {"window-id", Option::WindowId, true},  {"percent", Option::Percent, true},
     {"delay", Option::Delay, true},         {"paint-seconds", Option::PaintSeconds, true},
     {"art", Option::Art, true},             {"depth", Option::Depth, true},
+    {"wayland", Option::Wayland, false},    {"x11", Option::X11, false},
 };
 
 // "--name", "-name" or "--name=value" (value then set).
@@ -196,6 +197,14 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
                     (request.depth != 24 && request.depth != 8 && request.depth != 4))
                     return fail(name + " takes 24, 8 or 4, not '" + std::string(value) + "'");
                 break;
+            case Option::Wayland:
+            case Option::X11: {
+                DisplayServer server = option == Option::Wayland ? DisplayServer::Wayland : DisplayServer::X11;
+                if (request.server != DisplayServer::Chosen && request.server != server)
+                    return fail("--wayland and --x11 cannot both be given");
+                request.server = server;
+                break;
+            }
             case Option::None:
                 break;
             }
@@ -254,7 +263,24 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
     } else {
         return fail("no saver mode given; choose one of /s, --root, --window-id ID, --window");
     }
+    if (request.server == DisplayServer::Wayland && (request.mode == SaverMode::Preview || request.mode == SaverMode::Root))
+        return fail("--wayland cannot show a preview or --root: those draw into X windows");
     return request;
+}
+
+bool runsOnWayland(const SaverRequest& request, const char* waylandDisplay, const char* display)
+{
+    if (request.mode == SaverMode::Preview || request.mode == SaverMode::Root)
+        return false;
+    switch (request.server) {
+    case DisplayServer::Wayland:
+        return true;
+    case DisplayServer::X11:
+        return false;
+    case DisplayServer::Chosen:
+        break;
+    }
+    return waylandDisplay && *waylandDisplay && !(display && *display);
 }
 
 } // namespace app

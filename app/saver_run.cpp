@@ -2,6 +2,7 @@
 // the host's saver on it, and the X11 backend pushing what it paints.
 
 #include "app/saver_command.h"
+#include "app/saver_wayland.h"
 
 #include "host/saver.h"
 #include "platform/x11/backend.h"
@@ -49,6 +50,13 @@ int saverCommand(const std::vector<std::string_view>& args)
         std::fputs("daubery: passwords belong to the desktop's screen locker here; nothing to do\n", stderr);
         return 0;
     }
+    host::SaverOverrides overrides;
+    overrides.percent = request->percent;
+    overrides.delaySeconds = request->delaySeconds;
+    overrides.paintSeconds = request->paintSeconds;
+    overrides.artFolders = request->artFolders;
+    if (runsOnWayland(*request, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
+        return runSaverOnWayland(*request, overrides);
     auto session = platform::x11::openSession(targetFor(*request), &error);
     if (!session) {
         std::fprintf(stderr, "daubery: %s\n", error.c_str());
@@ -63,11 +71,6 @@ int saverCommand(const std::vector<std::string_view>& args)
     shell.attach = [x](platform::Window* window, platform::Surface* surface) {
         platform::x11::attachWindow(*x, window, surface);
     };
-    host::SaverOverrides overrides;
-    overrides.percent = request->percent;
-    overrides.delaySeconds = request->delaySeconds;
-    overrides.paintSeconds = request->paintSeconds;
-    overrides.artFolders = request->artFolders;
     platform::x11::installBackend(*x);
     int code = host::runSaver(shell, overrides);
     session.reset();

@@ -14,9 +14,12 @@ packages=(
     # Time-lapse videos of the tools.
     ffmpeg
 )
+packages+=(sway grim wtype)                 # the Wayland tests: a headless compositor, screenshots, typed keys
 [ "${1:-}" = "--runtime-only" ] && packages=(build-essential cmake ninja-build pkg-config libpng-dev libx11-dev libxext-dev)
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
+packages+=(libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libxkbcommon-dev) # the Wayland backend
+packages+=(qt6-wayland)                     # the configuration dialog in a Wayland session
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests
 
 missing=()
