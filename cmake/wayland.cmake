@@ -60,3 +60,7 @@ target_link_libraries(daubery_platform_wayland PUBLIC daubery_platform PkgConfig
                       PkgConfig::XKBCOMMON)
 target_compile_definitions(daubery_platform_wayland INTERFACE DAUBERY_HAVE_WAYLAND=1)
 set(DAUBERY_HAVE_WAYLAND ON)
+
+# The idle daemon's autostart entry, for a user to copy into ~/.config/autostart/.
+include(GNUInstallDirs)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery-idle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/daubery)

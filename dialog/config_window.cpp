@@ -92,6 +92,7 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     percent_->showPercent(model_.percent);
     showSeconds(delay_, model_.delaySeconds);
     showSeconds(paintSeconds_, model_.paintSeconds);
+    idleMinutes_->setValue(model_.idleMinutes);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, &ConfigWindow::listSelectionChanged);
     connect(list_, &QListWidget::currentRowChanged, this, &ConfigWindow::previewCurrentLine);
@@ -113,6 +114,7 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
         model_.paintSeconds = value;
         previewCurrentLine();
     });
+    connect(idleMinutes_, &QSpinBox::valueChanged, this, [this](int value) { model_.idleMinutes = value; });
     connect(ok_, &QPushButton::clicked, this, &ConfigWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &ConfigWindow::reject);
     connect(help_, &QPushButton::clicked, this, &ConfigWindow::showHelp);
@@ -124,7 +126,8 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     setTabOrder(deselectAll_, percent_);
     setTabOrder(percent_, paintSeconds_);
     setTabOrder(paintSeconds_, delay_);
-    setTabOrder(delay_, ok_);
+    setTabOrder(delay_, idleMinutes_);
+    setTabOrder(idleMinutes_, ok_);
     setTabOrder(ok_, cancel_);
     setTabOrder(cancel_, help_);
     list_->setFocus();
@@ -185,6 +188,13 @@ void ConfigWindow::buildLayout()
     auto* timingLayout = new QFormLayout(timingBox);
     timingLayout->addRow(QStringLiteral("&Paint for:"), paintSeconds_);
     timingLayout->addRow(QStringLiteral("&Then show for:"), delay_);
+    idleMinutes_ = new QSpinBox(timingBox);
+    idleMinutes_->setObjectName(QStringLiteral("idleMinutes"));
+    idleMinutes_->setRange(host::kMinIdleMinutes, host::kMaxIdleMinutes);
+    idleMinutes_->setSuffix(QStringLiteral(" min"));
+    idleMinutes_->setToolTip(QStringLiteral("On Wayland, how long the computer is left alone before "
+                                            "'daubery idle' starts the saver"));
+    timingLayout->addRow(QStringLiteral("Start after &idle:"), idleMinutes_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));

@@ -75,6 +75,7 @@ private:
     QPushButton* deselectAll_ = nullptr;
     PercentSpinBox* percent_ = nullptr;
     QSpinBox* delay_ = nullptr;
+    QSpinBox* idleMinutes_ = nullptr;
     QSpinBox* paintSeconds_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -25,6 +25,13 @@ struct PlayerSettings {
     int paintSeconds = 60; // "PaintSeconds": a macro's work is spread over about this many seconds; 0: at once
 };
 
+// "IdleMinutes": minutes without input before `daubery idle` starts the saver.
+constexpr int kDefaultIdleMinutes = 10;
+constexpr int kMinIdleMinutes = 1;
+constexpr int kMaxIdleMinutes = 1440;
+// IdleMinutes as stored, held to 1..1440.
+int loadIdleMinutes();
+
 // Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps and PaintSeconds. Negative
 // DelayTime and PaintSeconds count as 0.
 PlayerSettings loadSettings();
