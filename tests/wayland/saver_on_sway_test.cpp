@@ -366,4 +366,48 @@ TEST_F(SaverOnSway, HiddenWindowCostsNoCpu)
     ASSERT_TRUE(saver.running()) << saverOutput();
 }
 
+// The children of a process, from /proc.
+std::string childrenOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// Polls until the process has children (or none), at most timeoutMs; whether it came to that.
+bool waitForChildren(pid_t pid, bool wanted, int timeoutMs)
+{
+    auto start = Clock::now();
+    while (msSince(start) < timeoutMs) {
+        if (childrenOf(pid).empty() != wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// sway offers KDE's idle protocol: the daemon starts the saver after the idle time,
+// typing ends it, and the next idle time starts it again.
+TEST_F(SaverOnSway, IdleDaemonStartsTheSaverAndTypingEndsIt)
+{
+    startSway({"640x480"});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    SaverProcess idle;
+    ASSERT_TRUE(startSaver(idle, {"idle", "--seconds", "2"}));
+    ASSERT_TRUE(waitForChildren(idle.pid(), true, kPictureTimeoutMs)) << "no saver started: " << saverOutput();
+    ASSERT_TRUE(waitForPainting("HEADLESS-1", idle)) << saverOutput();
+
+    auto typed = Clock::now();
+    ASSERT_EQ(sway.run("wtype -s 300 x").exitCode, 0);
+    ASSERT_TRUE(waitForChildren(idle.pid(), false, kExitTimeoutMs)) << "the saver stayed";
+    EXPECT_LT(msSince(typed), 1000 + 300) << "ms from wtype's start to the saver's end";
+    EXPECT_TRUE(waitForChildren(idle.pid(), true, kPictureTimeoutMs)) << "no saver after the next idle time";
+
+    idle.signal(SIGTERM);
+    ASSERT_TRUE(idle.waitFor(kExitTimeoutMs)) << "SIGTERM did not end the daemon";
+    EXPECT_EQ(saverOutput(), "");
+}
+
 } // namespace
