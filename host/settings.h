@@ -23,9 +23,10 @@ struct PlayerSettings {
     int delayTime = 15;   // "DelayTime": seconds a finished picture is shown (full screen)
     int saveBitmaps = 0;  // "bSaveBitmaps": non-zero exports every finished picture
     int paintSeconds = 60; // "PaintSeconds": a macro's work is spread over about this many seconds; 0: at once
+    bool samePicture = false; // "SamePicture": every monitor plays the same piece (else monitor k is k pieces on)
 };
 
-// Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps and PaintSeconds. Negative
+// Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps, PaintSeconds and SamePicture. Negative
 // DelayTime and PaintSeconds count as 0.
 PlayerSettings loadSettings();
 

@@ -18,6 +18,10 @@ packages=(
 packages+=(qt6-base-dev xdg-utils)          # the configuration dialog and its help page
 packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests
+packages+=(libxrandr-dev libxinerama-dev)   # the saver asks the X server for its monitors
+# A real X server with several monitors for the multi-monitor tests (the Xorg dummy driver).
+packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+packages+=(desktop-file-utils)              # checks the MATE screensaver entry
 
 missing=()
 for p in "${packages[@]}"; do
