@@ -68,7 +68,7 @@ int saverCommand(const std::vector<std::string_view>& args)
     shell.height = platform::x11::sessionHeight(*x);
     shell.depth = platform::x11::sessionDepth(*x);
     shell.preview = request->mode == SaverMode::Preview;
-    shell.attach = [x](platform::Window* window, platform::Surface* surface) {
+    shell.attach = [x](int, platform::Window* window, platform::Surface* surface) {
         platform::x11::attachWindow(*x, window, surface);
     };
     platform::x11::installBackend(*x);

@@ -8,7 +8,8 @@ namespace brush {
 
 ScatterState& scatterState()
 {
-    static ScatterState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local ScatterState state;
     return state;
 }
 

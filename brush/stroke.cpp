@@ -341,7 +341,8 @@ int tileSide(int size, bool coverageMode)
 
 StrokeEngine& strokeEngine()
 {
-    static StrokeEngine engine;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local StrokeEngine engine;
     return engine;
 }
 
@@ -574,7 +575,8 @@ image::Rect strokeRectangle()
 
 StrokeProgress& strokeProgress()
 {
-    static StrokeProgress progress;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local StrokeProgress progress;
     return progress;
 }
 

@@ -5,10 +5,12 @@
 #include "host/art_list.h"
 #include "host/bitmap_export.h"
 #include "host/bitmap_resources.h"
+#include "host/cycle_turns.h"
 #include "host/engine_setup.h"
 #include "host/paths.h"
 #include "host/screen_session.h"
 #include "image/command_args.h"
+#include "image/compose.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
 #include "macro/player.h"
@@ -29,6 +31,88 @@ constexpr int kRemoveMaskId = 30408;
 constexpr platform::Rgb kLogoKey{0, 255, 0};
 // The longest the outer loop sleeps at once; it wakes earlier on every event.
 constexpr std::uint32_t kIdleWaitMs = 60'000;
+// How often a cycle whose screen cannot be seen asks again (a powered-down display
+// sends no event when it wakes).
+constexpr std::uint32_t kHiddenPollMs = 1000;
+
+// One screen's cycle: its thread and its state (the first screen's lives on after
+// the run; the others' go with their monitor).
+struct ScreenCycle {
+    CycleThread thread;
+    HostState* state = nullptr;
+    std::unique_ptr<HostState> owned;
+    bool started = false; // its window was made
+};
+
+struct SaverRun {
+    bool ended = false; // input, a close: every cycle stops at its next pump
+    bool failed = false; // a screen's window could not be made
+    std::vector<std::unique_ptr<ScreenCycle>> cycles;
+    std::size_t nextTurn = 0;
+};
+
+SaverRun& saverRun()
+{
+    static SaverRun run;
+    return run;
+}
+
+HostState& firstScreenState()
+{
+    static HostState state;
+    return state;
+}
+
+thread_local HostState* tState = nullptr;
+
+bool mustStop(const HostState& s)
+{
+    const CycleThread* t = currentCycleThread();
+    return s.terminating || s.quit || saverRun().ended || (t && t->stop);
+}
+
+// Blocks until a message may be there: on a cycle's thread by handing the turn on.
+void waitForMessage(std::uint32_t timeoutMs)
+{
+    if (CycleThread* t = currentCycleThread())
+        waitForTurn(*t, timeoutMs);
+    else
+        (void)platform::waitMessage(timeoutMs);
+}
+
+// Dispatches the messages the scheduler handed to this cycle.
+void takeCycleMessages(CycleThread& t, HostState& s)
+{
+    while (!t.inbox.empty()) {
+        platform::Message message = t.inbox.front();
+        t.inbox.pop_front();
+        platform::dispatchMessage(message);
+    }
+    if (t.paintDue) {
+        t.paintDue = false;
+        platform::updateWindow(s.window);
+    }
+}
+
+bool screenVisible(const HostState& s) { return !s.shell.screenVisible || s.shell.screenVisible(s.screen.id); }
+
+// While the screen cannot be seen nothing is painted and the cycle sleeps; the
+// pacing clock stands still meanwhile. True when playback must stop.
+bool waitWhileHidden(HostState& s)
+{
+    CycleThread* t = currentCycleThread();
+    if (!t || screenVisible(s))
+        return mustStop(s);
+    const std::uint32_t hiddenAt = platform::tickCount();
+    t->waitsForVisible = true;
+    while (!mustStop(s) && !screenVisible(s)) {
+        waitForTurn(*t, kHiddenPollMs);
+        takeCycleMessages(*t, s);
+    }
+    t->waitsForVisible = false;
+    s.pacingStartTick += platform::tickCount() - hiddenAt;
+    return mustStop(s);
+}
 
 image::Rect inclusive(const platform::WindowRect& r) { return {r.left, r.top, r.right - 1, r.bottom - 1}; }
 
@@ -52,7 +136,7 @@ bool keepPace(HostState& s)
         double elapsed = static_cast<std::uint32_t>(platform::tickCount() - s.pacingStartTick);
         if (elapsed >= due)
             return false;
-        (void)platform::waitMessage(static_cast<std::uint32_t>(std::ceil(due - elapsed)));
+        waitForMessage(static_cast<std::uint32_t>(std::ceil(due - elapsed)));
         if (pumpMessages())
             return true;
     }
@@ -69,7 +153,7 @@ bool enginePump()
         platform::updateWindow(s.window);
     }
     followDocument(s);
-    if (pumpMessages())
+    if (pumpMessages() || waitWhileHidden(s))
         return true;
     return keepPace(s);
 }
@@ -185,26 +269,17 @@ void releaseDocument(HostState& s)
 
 int effectivePercent(const HostState& s) { return s.overrides.percent.value_or(s.settings.percent); }
 
-// Start-up, on Create.
+// A cycle's start-up, on Create; the run's settings, art list and log are there.
 long startUp(HostState& s, platform::Window* window)
 {
     s.terminating = false;
-    s.settings = loadSettings();
-    if (s.overrides.delaySeconds)
-        s.settings.delayTime = std::max(0, *s.overrides.delaySeconds);
-    if (s.overrides.paintSeconds)
-        s.settings.paintSeconds = std::max(0, *s.overrides.paintSeconds);
     (void)startEngine(); // without the stroke engine the brushes fail, and so their macros
-    // Art given for one run leaves the stored list and its place in it alone.
-    buildArtList({s.overrides.artFolders, s.overrides.artFolders.empty()});
     s.layout = computePictureLayout(window->width, window->height, effectivePercent(s));
     s.window = window;
-    if (!s.preview && readSetting("bLog", 0) != 0)
-        openLog(s);
     if (!platform::createSurface(s.surface, window->width, window->height, s.shell.depth))
         return -1;
     if (s.shell.attach)
-        s.shell.attach(window, &s.surface);
+        s.shell.attach(s.screen.id, window, &s.surface);
     makeDocument(s);
     installHooks();
     platform::postMessage(window, platform::MessageType::Command, kStartCommand);
@@ -230,7 +305,7 @@ void applyPendingResize(HostState& s)
     s.window->height = height;
     s.layout = computePictureLayout(width, height, effectivePercent(s));
     if (s.shell.attach)
-        s.shell.attach(s.window, &s.surface);
+        s.shell.attach(s.screen.id, s.window, &s.surface);
     makeDocument(s);
     platform::invalidateRect(s.window, nullptr, true);
     platform::updateWindow(s.window);
@@ -280,12 +355,13 @@ void playbackCycle(HostState& s)
     }
     int failedInARow = 0;
     bool storedOnce = false;
-    while (!s.terminating && !s.quit) {
+    while (!mustStop(s)) {
         applyPendingResize(s);
         std::string path;
         int previous = s.settings.macroNum;
         s.settings.macroNum = pickNextMacro(s.settings.macroNum, &path);
-        if (s.overrides.artFolders.empty() && (s.settings.macroNum != previous || !storedOnce)) {
+        // The stored place follows the first screen's cycle.
+        if (s.screenIndex == 0 && s.overrides.artFolders.empty() && (s.settings.macroNum != previous || !storedOnce)) {
             writeSetting("iMacroNum", s.settings.macroNum);
             storedOnce = true;
         }
@@ -296,7 +372,7 @@ void playbackCycle(HostState& s)
         startPacing(s.pacing, estimateMacroFileWork(path.c_str(), w, h), s.settings.paintSeconds);
         s.pacingStartTick = t0;
         bool played = s.document ? macro::runMacro(path.c_str()) : path.empty();
-        if (s.terminating || s.quit)
+        if (mustStop(s))
             return;
         if (!played) {
             // A macro that cannot be played is skipped; when every selected one fails,
@@ -326,12 +402,8 @@ void playbackCycle(HostState& s)
 
 void shutDown(HostState& s)
 {
-    if (s.log) {
-        std::fclose(s.log);
-        s.log = nullptr;
-    }
+    s.log = nullptr; // the run's, closed when the run ends
     s.terminating = true;
-    clearArtList();
     s.window = nullptr;
     s.view.window = nullptr;
 }
@@ -348,11 +420,7 @@ void logoSurface(platform::Surface& scratch, const RgbImage& logo)
 
 } // namespace
 
-HostState& hostState()
-{
-    static HostState state;
-    return state;
-}
+HostState& hostState() { return tState ? *tState : firstScreenState(); }
 
 long saverWindowProc(platform::Window* window, const platform::Message& message)
 {
@@ -373,6 +441,11 @@ long saverWindowProc(platform::Window* window, const platform::Message& message)
     case platform::MessageType::Destroy:
         shutDown(s);
         return platform::defaultWindowProc(window, message);
+    case platform::MessageType::Input:
+    case platform::MessageType::Close:
+        // Input on any screen, or a close, ends the whole saver.
+        saverRun().ended = true;
+        return platform::defaultWindowProc(window, message);
     default:
         return platform::defaultWindowProc(window, message);
     }
@@ -381,6 +454,11 @@ long saverWindowProc(platform::Window* window, const platform::Message& message)
 bool pumpMessages()
 {
     HostState& s = hostState();
+    if (CycleThread* t = currentCycleThread()) {
+        yieldIfSliceUsed(*t);
+        takeCycleMessages(*t, s);
+        return mustStop(s);
+    }
     platform::Message message;
     while (platform::peekMessage(&message)) {
         if (message.type == platform::MessageType::Quit) {
@@ -409,7 +487,7 @@ bool waitSeconds(int seconds, bool (*callback)())
         std::uint32_t elapsed = platform::tickCount() - start;
         if (elapsed >= total)
             return true;
-        (void)platform::waitMessage(total - elapsed);
+        waitForMessage(total - elapsed);
     }
 }
 
@@ -546,42 +624,252 @@ void exportBitmap(const std::string& macroPath)
     }
 }
 
-int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
+namespace {
+
+// A screen's cycle on its thread: its window (start-up and the playback cycle run
+// from its messages), until its monitor goes or the run ends; then whatever the
+// engine kept for it on this thread is let go.
+void playScreen(ScreenCycle& c)
 {
-    HostState& s = hostState();
+    HostState& s = *c.state;
+    tState = &s;
+    platform::Window* window = platform::createWindow(s.screen.width, s.screen.height, saverWindowProc, &s);
+    if (!window) {
+        s.window = nullptr;
+        saverRun().failed = true;
+        std::fprintf(stderr, "daubery: cannot make a screen of %d x %d at depth %d\n", s.screen.width,
+                     s.screen.height, s.shell.depth);
+    } else {
+        c.started = true;
+        while (!pumpMessages())
+            waitForTurn(c.thread, kIdleWaitMs);
+        if (window->exists)
+            platform::destroyWindow(window);
+    }
+    releaseDocument(s);
+    s.displayInfo.reset();
+    brush::releaseStrokeEngine();
+    image::releaseComposeRows();
+    tState = nullptr;
+}
+
+// The run's settings with the one-run overrides.
+PlayerSettings runSettings(const SaverOverrides& overrides)
+{
+    PlayerSettings settings = loadSettings();
+    if (overrides.delaySeconds)
+        settings.delayTime = std::max(0, *overrides.delaySeconds);
+    if (overrides.paintSeconds)
+        settings.paintSeconds = std::max(0, *overrides.paintSeconds);
+    if (overrides.samePicture)
+        settings.samePicture = *overrides.samePicture;
+    return settings;
+}
+
+bool usesFirstState(const SaverRun& run)
+{
+    return std::any_of(run.cycles.begin(), run.cycles.end(),
+                       [](const std::unique_ptr<ScreenCycle>& c) { return c->state == &firstScreenState(); });
+}
+
+// Starts the cycle of the index-th screen. Screen k begins k pieces after the first
+// screen's place, so that neighbours show different pieces, unless every screen
+// is to show the same one.
+void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides, const HostState& model,
+              const SaverScreen& screen, int index)
+{
+    auto cycle = std::make_unique<ScreenCycle>();
+    if (!usesFirstState(run)) {
+        cycle->state = &firstScreenState();
+    } else {
+        cycle->owned = std::make_unique<HostState>();
+        cycle->state = cycle->owned.get();
+    }
+    HostState& s = *cycle->state;
+    const int macrosPlayed = s.macrosPlayed, picturesCleared = s.picturesCleared;
     s = HostState{};
+    s.macrosPlayed = macrosPlayed;
+    s.picturesCleared = picturesCleared;
     s.shell = shell;
     s.overrides = overrides;
     s.preview = shell.preview;
-    platform::Window* window = platform::createWindow(shell.width, shell.height, saverWindowProc, &s);
-    int exitCode = 0;
-    if (!window) {
-        s.window = nullptr;
-        std::fprintf(stderr, "daubery: cannot make a screen of %d x %d at depth %d\n", shell.width, shell.height,
-                     shell.depth);
-        exitCode = 1;
-    } else {
-        platform::Message message;
-        for (;;) {
-            if (!platform::peekMessage(&message)) {
-                (void)platform::waitMessage(kIdleWaitMs);
-                continue;
-            }
-            if (message.type == platform::MessageType::Quit)
-                break;
+    s.settings = model.settings;
+    s.log = model.log;
+    s.logPath = model.logPath;
+    s.logWarned = model.logWarned;
+    s.screen = screen;
+    s.screenIndex = index;
+    if (!s.settings.samePicture)
+        s.settings.macroNum += index;
+    ScreenCycle* raw = cycle.get();
+    run.cycles.push_back(std::move(cycle));
+    startCycleThread(raw->thread, [raw] { playScreen(*raw); });
+}
+
+void endCycle(const SaverShell& shell, ScreenCycle& c)
+{
+    finishCycleThread(c.thread);
+    if (shell.detach)
+        shell.detach(c.state->screen.id);
+}
+
+ScreenCycle* ownerOf(SaverRun& run, const platform::Window* window)
+{
+    for (auto& c : run.cycles)
+        if (window && c->state->window == window)
+            return c.get();
+    return nullptr;
+}
+
+// Takes the pending messages and hands each to the cycle of its window. A Paint
+// comes for as long as its window is invalid, so the first one ends the round; so
+// does a round's worth of messages, as events may come faster than they are taken.
+void routeMessages(SaverRun& run)
+{
+    constexpr int kMessagesPerRound = 64;
+    platform::Message message;
+    for (int n = 0; n < kMessagesPerRound && platform::peekMessage(&message); ++n) {
+        if (message.type == platform::MessageType::Quit)
+            continue; // the run ends on `ended` or when no cycle is left
+        ScreenCycle* owner = ownerOf(run, message.window);
+        if (!owner) {
             platform::dispatchMessage(message);
+        } else if (message.type == platform::MessageType::Paint) {
+            owner->thread.paintDue = true;
+            return;
+        } else {
+            owner->thread.inbox.push_back(message);
         }
     }
-    if (s.log) {
-        std::fclose(s.log);
-        s.log = nullptr;
+}
+
+// The monitors changed: cycles of screens no longer listed end, new screens get
+// cycles at their place in the list. A layout without any monitor keeps the old
+// one (there is nothing to show it on anyway).
+void relayout(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides,
+              const std::vector<SaverScreen>& screens)
+{
+    if (screens.empty())
+        return;
+    auto listed = [&](int id) {
+        return std::any_of(screens.begin(), screens.end(), [id](const SaverScreen& screen) { return screen.id == id; });
+    };
+    for (auto it = run.cycles.begin(); it != run.cycles.end();) {
+        if (listed((*it)->state->screen.id)) {
+            ++it;
+            continue;
+        }
+        endCycle(shell, **it);
+        it = run.cycles.erase(it);
     }
+    // New screens go on from where the first screen's cycle is now.
+    HostState model;
+    if (!run.cycles.empty()) {
+        const HostState& first = *run.cycles.front()->state;
+        model.settings = first.settings;
+        model.settings.macroNum -= first.settings.samePicture ? 0 : first.screenIndex;
+        model.log = first.log;
+        model.logPath = first.logPath;
+    } else {
+        model.settings = runSettings(overrides);
+        model.log = firstScreenState().log;
+        model.logPath = firstScreenState().logPath;
+    }
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const int id = screens[i].id;
+        auto found = std::find_if(run.cycles.begin(), run.cycles.end(),
+                                  [id](const std::unique_ptr<ScreenCycle>& c) { return c->state->screen.id == id; });
+        if (found == run.cycles.end())
+            addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
+        else
+            (*found)->state->screenIndex = static_cast<int>(i);
+    }
+    std::stable_sort(run.cycles.begin(), run.cycles.end(),
+                     [](const std::unique_ptr<ScreenCycle>& a, const std::unique_ptr<ScreenCycle>& b) {
+                         return a->state->screenIndex < b->state->screenIndex;
+                     });
+}
+
+// Gives one cycle that wants it the turn, in rotation; false when none does.
+bool runOneTurn(SaverRun& run)
+{
+    const std::uint32_t now = platform::tickCount();
+    const std::size_t n = run.cycles.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (run.nextTurn + k) % n;
+        ScreenCycle& c = *run.cycles[i];
+        if (cycleRunnable(c.thread, now, screenVisible(*c.state))) {
+            run.nextTurn = i + 1;
+            giveTurn(c.thread);
+            return true;
+        }
+    }
+    return false;
+}
+
+// How long the scheduler may sleep: until the first timeout of a waiting cycle.
+std::uint32_t sleepTime(const SaverRun& run)
+{
+    const std::uint32_t now = platform::tickCount();
+    std::uint32_t ms = kIdleWaitMs;
+    for (const auto& c : run.cycles)
+        if (!c->thread.finished)
+            ms = std::min(ms, c->thread.waitsForVisible ? kHiddenPollMs : cycleWaitLeft(c->thread, now));
+    return ms;
+}
+
+void schedule(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides)
+{
+    while (!run.ended && !run.cycles.empty()) {
+        routeMessages(run);
+        std::vector<SaverScreen> screens;
+        if (shell.screensChanged && shell.screensChanged(&screens))
+            relayout(run, shell, overrides, screens);
+        std::erase_if(run.cycles, [&](const std::unique_ptr<ScreenCycle>& c) {
+            if (!c->thread.finished)
+                return false;
+            endCycle(shell, *c);
+            return true;
+        });
+        if (run.ended || run.cycles.empty() || runOneTurn(run))
+            continue;
+        (void)platform::waitMessage(sleepTime(run));
+    }
+}
+
+} // namespace
+
+int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
+{
+    SaverRun& run = saverRun();
+    run.ended = false;
+    run.failed = false;
+    run.nextTurn = 0;
+    HostState& first = firstScreenState();
+    first = HostState{};
+    HostState model;
+    model.settings = runSettings(overrides);
+    // Art given for one run leaves the stored list and its place in it alone.
+    buildArtList({overrides.artFolders, overrides.artFolders.empty()});
+    if (!shell.preview && readSetting("bLog", 0) != 0)
+        openLog(model);
+    std::vector<SaverScreen> screens = shell.screens;
+    if (screens.empty())
+        screens.push_back({0, shell.width, shell.height});
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
+    schedule(run, shell, overrides);
+    run.ended = true;
+    for (auto& c : run.cycles)
+        endCycle(shell, *c);
+    run.cycles.clear();
+    if (model.log)
+        std::fclose(model.log);
+    first.log = nullptr;
     image::hostHooks() = {};
     brush::strokeProgress().callback = image::pumpMessages;
-    releaseDocument(s);
-    s.displayInfo.reset();
     clearArtList();
-    return exitCode;
+    return run.failed ? 1 : 0;
 }
 
 } // namespace host

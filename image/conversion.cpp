@@ -12,7 +12,8 @@ namespace image {
 
 namespace {
 
-ConversionState gConversion;
+// One per thread: each monitor's saver cycle plays on a thread of its own.
+thread_local ConversionState gConversion;
 
 
 bool bitAt(const std::uint8_t* row, int i) { return (row[i >> 3] & (0x80 >> (i & 7))) != 0; }

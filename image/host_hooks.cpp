@@ -15,7 +15,8 @@ struct PumpState {
 
 PumpState& pumpState()
 {
-    static PumpState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local PumpState state;
     return state;
 }
 

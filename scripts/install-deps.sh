@@ -21,6 +21,10 @@ packages+=(libjpeg62-turbo-dev)             # daubery paint reads JPEG pictures
 packages+=(libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libxkbcommon-dev) # the Wayland backend
 packages+=(qt6-wayland)                     # the configuration dialog in a Wayland session
 packages+=(python3-pil)                     # an independent reader of the exported bitmaps in the tests
+packages+=(libxrandr-dev libxinerama-dev)   # the saver asks the X server for its monitors
+# A real X server with several monitors for the multi-monitor tests (the Xorg dummy driver).
+packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+packages+=(desktop-file-utils)              # checks the MATE screensaver entry
 
 missing=()
 for p in "${packages[@]}"; do
