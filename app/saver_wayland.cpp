@@ -1,6 +1,6 @@
-// Running a saver mode on a Wayland compositor: the host's saver on the first
-// screen the backend offers (an overlay on each output, or the trial window), the
-// other outputs covered in black.
+// Running a saver mode on a Wayland compositor: the host's saver with a cycle on
+// each screen the backend offers (an overlay on every output, or the trial
+// window), following the outputs as they come and go.
 
 #include "app/saver_wayland.h"
 
@@ -15,6 +15,18 @@
 namespace app {
 
 #if DAUBERY_HAVE_WAYLAND
+
+namespace {
+
+std::vector<host::SaverScreen> saverScreens(const platform::wayland::Session& session)
+{
+    std::vector<host::SaverScreen> screens;
+    for (const auto& screen : platform::wayland::sessionScreens(session))
+        screens.push_back({screen.id, screen.width, screen.height});
+    return screens;
+}
+
+} // namespace
 
 int runSaverOnWayland(const SaverRequest& request, const host::SaverOverrides& overrides)
 {
@@ -31,14 +43,21 @@ int runSaverOnWayland(const SaverRequest& request, const host::SaverOverrides& o
     if (!notice.empty())
         std::fprintf(stderr, "daubery: %s\n", notice.c_str());
     wl::Session* s = session.get();
-    const wl::Screen screen = wl::sessionScreens(*s).front();
     host::SaverShell shell;
-    shell.width = screen.width;
-    shell.height = screen.height;
+    shell.screens = saverScreens(*s);
     shell.depth = wl::sessionDepth(*s);
-    shell.attach = [s, id = screen.id](platform::Window* window, platform::Surface* surface) {
-        wl::attachWindow(*s, id, window, surface);
+    shell.attach = [s](int screen, platform::Window* window, platform::Surface* surface) {
+        wl::attachWindow(*s, screen, window, surface);
     };
+    shell.detach = [s](int screen) { wl::detachScreen(*s, screen); };
+    shell.screensChanged = [s](std::vector<host::SaverScreen>* screens) {
+        wl::ScreenChanges changes = wl::takeScreenChanges(*s);
+        if (changes.added.empty() && changes.removed.empty())
+            return false;
+        *screens = saverScreens(*s);
+        return true;
+    };
+    shell.screenVisible = [s](int screen) { return wl::screenVisible(*s, screen); };
     wl::installBackend(*s);
     int code = host::runSaver(shell, overrides);
     // The backend said in one line that the compositor went away.

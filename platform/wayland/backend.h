@@ -60,8 +60,12 @@ int sessionDepth(const Session& session);
 // Called again with a surface re-made at a new size. A screen with no window shows
 // black.
 void attachWindow(Session& session, int screenId, Window* window, Surface* surface);
-// The screen a window is attached to; -1 when none.
-int screenOfWindow(const Session& session, const Window* window);
+// Lets go of the window and surface of a screen (it shows black again, if it is
+// still there).
+void detachScreen(Session& session, int screenId);
+// Whether the compositor shows the screen: false while its output is powered off
+// or its frame callbacks stay away (a hidden window, an output that is off).
+bool screenVisible(const Session& session, int screenId);
 
 // Installs the session as the platform's backend (events, Escape polling, showing
 // painted areas) and the SIGTERM, SIGINT and SIGHUP handlers that end the run

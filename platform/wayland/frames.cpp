@@ -87,30 +87,6 @@ void copyPicture(const View& view, ShmBuffer& buffer, const Rect& rect)
     }
 }
 
-bool hidden(const View& view, std::uint32_t now)
-{
-    if (view.output && !view.output->poweredOn)
-        return true;
-    return view.frame && now - view.frameAskedAt > kHiddenAfterMs;
-}
-
-// Painting waits while every view that shows a window is hidden.
-bool paintingPaused(const Session& s)
-{
-    if (s.lost || s.inputPosted || closeRequested())
-        return false;
-    const std::uint32_t now = tickCount();
-    bool anyWindow = false;
-    for (const auto& view : s.views) {
-        if (!view->window || !view->window->exists)
-            continue;
-        anyWindow = true;
-        if (!hidden(*view, now))
-            return false;
-    }
-    return anyWindow;
-}
-
 } // namespace
 
 bool sizeBuffers(View& view, int width, int height)
@@ -263,12 +239,11 @@ void service(Session& s, int timeoutMs)
         lose(s);
 }
 
-void waitWhileHidden(Session& s)
+bool viewHidden(const View& view)
 {
-    s.inputPosted = false;
-    service(s, 0);
-    while (paintingPaused(s))
-        service(s, -1);
+    if (view.output && !view.output->poweredOn)
+        return true;
+    return view.frame && tickCount() - view.frameAskedAt > kHiddenAfterMs;
 }
 
 } // namespace platform::wayland

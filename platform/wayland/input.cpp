@@ -213,13 +213,11 @@ void releaseSeat(Seat& seat)
 
 void postInput(Session& s)
 {
-    s.inputPosted = true;
     postToWindows(s, MessageType::Input);
 }
 
 void postClose(Session& s)
 {
-    s.inputPosted = true;
     if (s.closePosted)
         return;
     s.closePosted = true;

@@ -103,7 +103,6 @@ struct Session {
     int depth = 24;
     bool lost = false;
     bool closePosted = false;
-    bool inputPosted = false; // since the last pause check
     ScreenChanges changes;
     FrameCounts frames;
     std::uint32_t lastService = 0;
@@ -129,9 +128,8 @@ void damageView(View& view, const Rect& rect);
 // until something arrives), then pushes what is ready. Marks the session lost, with
 // one line on stderr, when the connection breaks.
 void service(Session& s, int timeoutMs);
-// service(0), then blocks while every view that shows a window is hidden (no frame
-// callback for a while, or its output powered off), until one is shown again, input
-// arrives or a close is requested.
-void waitWhileHidden(Session& s);
+// Whether the compositor has stopped showing the view: its output powered off, or
+// the last frame's callback long overdue.
+bool viewHidden(const View& view);
 
 } // namespace platform::wayland

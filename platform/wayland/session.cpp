@@ -297,6 +297,9 @@ void outputGone(Session& s, Output& output)
         releaseOutput(**it);
         s.outputs.erase(it);
     }
+    // Without a layer shell the one full-screen window moves to an output still there.
+    if (s.target.mode == WindowMode::FullScreen && !s.layerShell && s.views.empty() && !s.outputs.empty())
+        makeToplevelView(s, s.outputs.front().get());
 }
 
 View* findView(Session& s, wl_surface* surface)
@@ -430,12 +433,24 @@ void attachWindow(Session& session, int screenId, Window* window, Surface* surfa
     }
 }
 
-int screenOfWindow(const Session& session, const Window* window)
+void detachScreen(Session& session, int screenId)
+{
+    for (auto& view : session.views)
+        if (view->id == screenId) {
+            if (view->picture)
+                view->picture->onDamage = nullptr;
+            view->window = nullptr;
+            view->picture = nullptr;
+            damageView(*view, {0, 0, view->width, view->height});
+        }
+}
+
+bool screenVisible(const Session& session, int screenId)
 {
     for (const auto& view : session.views)
-        if (window && view->window == window)
-            return view->id;
-    return -1;
+        if (view->id == screenId)
+            return !viewHidden(*view);
+    return false;
 }
 
 ScreenChanges takeScreenChanges(Session& session)
@@ -459,7 +474,7 @@ namespace {
 void collectEventsHook()
 {
     if (gActive)
-        waitWhileHidden(*gActive);
+        service(*gActive, 0);
 }
 
 bool escapeKeyDownHook()
