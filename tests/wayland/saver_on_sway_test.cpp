@@ -208,6 +208,68 @@ INSTANTIATE_TEST_SUITE_P(Depths, FullScreenOnSway,
                                            DepthCase{"Colours16", "4"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Each output shows its own piece at its own size: the first output the first
+// piece, the second the next one.
+TEST_F(SaverOnSway, EveryOutputShowsItsOwnPiece)
+{
+    startSway({"1024x768", "800x600"});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addArt(builtArt("primaries"), "a.bcm");
+    addArt(builtArt("blue-rhythm"), "b.bcm");
+    Picture first = rendered(art + "/a.bcm", 1024, 768);
+    Picture second = rendered(art + "/b.bcm", 800, 600);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
+    EXPECT_EQ(waitForPicture("HEADLESS-1", first, saver), 0) << saverOutput();
+    EXPECT_EQ(waitForPicture("HEADLESS-2", second, saver), 0) << saverOutput();
+    saver.signal(SIGTERM);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "SIGTERM did not end it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+}
+
+// An output plugged in while the saver runs gains a cycle and a picture; one
+// switched off loses its cycle, and the others play on.
+TEST_F(SaverOnSway, OutputsComeAndGoWhileItRuns)
+{
+    startSway({"1024x768"}, {"800x600"});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addArt(builtArt("primaries"), "a.bcm");
+    addArt(builtArt("blue-rhythm"), "b.bcm");
+    Picture first = rendered(art + "/a.bcm", 1024, 768);
+    Picture smallA = rendered(art + "/a.bcm", 800, 600);
+    Picture smallB = rendered(art + "/b.bcm", 800, 600);
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
+    ASSERT_EQ(waitForPicture("HEADLESS-1", first, saver), 0) << saverOutput();
+
+    auto plugged = Clock::now();
+    ASSERT_EQ(sway.run("swaymsg create_output").exitCode, 0);
+    ASSERT_TRUE(waitForPainting("HEADLESS-2", saver)) << saverOutput();
+    std::printf("the new output showed paint %ld ms after it was made\n", msSince(plugged));
+    bool shown = false;
+    for (int i = 0; i < 600 && !shown && saver.running(); ++i) {
+        Picture now = grab("HEADLESS-2");
+        shown = differingPixels(now, smallA) == 0 || differingPixels(now, smallB) == 0;
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << "the new output does not show a whole piece at its size";
+
+    ASSERT_EQ(sway.run("swaymsg output HEADLESS-2 disable").exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(saver.running()) << saverOutput();
+    EXPECT_EQ(differingPixels(grab("HEADLESS-1"), first), 0) << "the first output was disturbed";
+    ASSERT_EQ(sway.run("swaymsg output HEADLESS-2 enable").exitCode, 0);
+    EXPECT_TRUE(waitForPainting("HEADLESS-2", saver)) << "no picture after it came back: " << saverOutput();
+    saver.signal(SIGTERM);
+    auto status = saver.waitFor(kExitTimeoutMs);
+    ASSERT_TRUE(status) << "SIGTERM did not end it";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+}
+
 // The window's place on the output, from sway's tree: "x,y wxh" for grim.
 std::string windowGeometry(const Sway& sway)
 {

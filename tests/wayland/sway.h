@@ -55,8 +55,9 @@ inline std::string quoted(const std::string& text)
 
 class Sway {
 public:
-    // Starts sway with one output per size ("1024x768"); HEADLESS-1 is the first.
-    // More outputs can be declared for `swaymsg create_output` to add later. False,
+    // Starts sway with one output per size ("1024x768"), HEADLESS-1 first, side by
+    // side. The sizes of outputs that `swaymsg create_output` adds later can be
+    // given too. False,
     // with the reason, when it cannot run.
     bool start(const std::vector<std::string>& outputs, std::string* why,
                const std::vector<std::string>& laterOutputs = {})
@@ -68,9 +69,15 @@ public:
         uid_t uid = getuid();
         gid_t gid = getgid();
         if (uid == 0) {
-            if (!getpwnam(kUser))
-                (void)testing_program::runCommand(std::string("useradd --system --no-create-home --home-dir /nonexistent "
-                                                              "--shell /usr/sbin/nologin ") + kUser + " 2>&1");
+            // Tests running side by side may race to make it: the passwd file's lock
+            // lets one win, and the others find the user on a later try.
+            for (int i = 0; i < 50 && !getpwnam(kUser); ++i) {
+                (void)testing_program::runCommand(std::string("useradd --system --no-create-home --home-dir "
+                                                              "/nonexistent --shell /usr/sbin/nologin ") +
+                                                  kUser + " 2>&1");
+                if (!getpwnam(kUser))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             const passwd* user = getpwnam(kUser);
             if (!user) {
                 *why = std::string("cannot make the user ") + kUser + " that sway runs as";
@@ -143,8 +150,12 @@ public:
             *why = "sway made no socket within 10 s: " + log();
             return false;
         }
-        // The outputs are there once swaymsg answers.
-        (void)run("swaymsg -t get_outputs");
+        // The headless backend starts with one output; the others are made here.
+        for (std::size_t i = 1; i < outputs.size(); ++i)
+            if (run("swaymsg create_output").exitCode != 0) {
+                *why = "swaymsg create_output failed: " + log();
+                return false;
+            }
         return true;
     }
 
