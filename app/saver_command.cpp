@@ -12,7 +12,9 @@ namespace {
 // millisecond end time must fit the 32-bit tick counter.
 constexpr int kMaxSeconds = 86400;
 
-enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Wayland, X11 };
+enum class Option {
+    None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Wayland, X11, FramesFd, FramesSize
+};
 
 struct OptionName {
     std::string_view name;
@@ -26,6 +28,7 @@ constexpr OptionName kOptions[] = {
     {"delay", Option::Delay, true},         {"paint-seconds", Option::PaintSeconds, true},
     {"art", Option::Art, true},             {"depth", Option::Depth, true},
     {"wayland", Option::Wayland, false},    {"x11", Option::X11, false},
+    {"frames-fd", Option::FramesFd, true},  {"frames-size", Option::FramesSize, true},
 };
 
 // "--name", "-name" or "--name=value" (value then set).
@@ -205,6 +208,18 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
                 request.server = server;
                 break;
             }
+            case Option::FramesFd:
+                if (!parseInt(value, &request.framesFd) || request.framesFd < 0)
+                    return fail(name + " takes an open file descriptor, not '" + std::string(value) + "'");
+                break;
+            case Option::FramesSize: {
+                std::size_t x = value.find('x');
+                if (x == std::string_view::npos || !parseInt(value.substr(0, x), &request.framesWidth) ||
+                    !parseInt(value.substr(x + 1), &request.framesHeight) || request.framesWidth < 1 ||
+                    request.framesHeight < 1 || request.framesWidth > 16384 || request.framesHeight > 16384)
+                    return fail(name + " takes WxH, 1 to 16384 each way, not '" + std::string(value) + "'");
+                break;
+            }
             case Option::None:
                 break;
             }
@@ -238,12 +253,18 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
         }
     }
 
+    const bool frames = request.framesFd >= 0 || request.framesWidth > 0;
+    if (frames && (request.framesFd < 0 || request.framesWidth <= 0))
+        return fail("--frames-fd and --frames-size go together");
     // The settings program's preview passes --root with --window-id for one window.
-    int modes = (root || windowId ? 1 : 0) + (window ? 1 : 0) + (fullScreen ? 1 : 0) + (password ? 1 : 0);
+    int modes = (root || windowId ? 1 : 0) + (window ? 1 : 0) + (fullScreen ? 1 : 0) + (password ? 1 : 0) +
+                (frames ? 1 : 0);
     if (modes > 1)
         return fail("more than one saver mode given; choose one of /s, --root, --window-id ID, --window, /a");
     if (password) {
         request.mode = SaverMode::Password;
+    } else if (frames) {
+        request.mode = SaverMode::Frames;
     } else if (windowId) {
         request.mode = SaverMode::Preview;
         request.windowId = *windowId;
@@ -270,7 +291,7 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
 
 bool runsOnWayland(const SaverRequest& request, const char* waylandDisplay, const char* display)
 {
-    if (request.mode == SaverMode::Preview || request.mode == SaverMode::Root)
+    if (request.mode == SaverMode::Preview || request.mode == SaverMode::Root || request.mode == SaverMode::Frames)
         return false;
     switch (request.server) {
     case DisplayServer::Wayland:

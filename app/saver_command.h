@@ -19,6 +19,7 @@ enum class SaverMode {
     Root,       // --root: XSCREENSAVER_WINDOW's window, else the root window
     Trial,      // --window: a normal window
     Password,   // /a ID: nothing to do on this platform
+    Frames,     // --frames-fd FD --frames-size WxH: a preview in shared memory
 };
 
 // The display server a saver mode runs on.
@@ -33,6 +34,9 @@ struct SaverRequest {
     DisplayServer server = DisplayServer::Chosen;
     unsigned long windowId = 0; // Preview: the window; Root: 0 for the root window
     int depth = 0;              // --depth 24, 8 or 4; 0: what the visual calls for
+    int framesFd = -1;          // Frames: the shared memory, and its size
+    int framesWidth = 0;
+    int framesHeight = 0;
     std::optional<int> percent;
     std::optional<int> delaySeconds;
     std::optional<int> paintSeconds;

@@ -3,6 +3,7 @@
 
 #include "app/saver_command.h"
 #include "app/saver_wayland.h"
+#include "platform/shared_frames/backend.h"
 
 #include "host/saver.h"
 #include "platform/x11/backend.h"
@@ -30,10 +31,35 @@ platform::x11::Target targetFor(const SaverRequest& request)
         break;
     case SaverMode::Trial:
     case SaverMode::Password:
+    case SaverMode::Frames:
         target.mode = platform::x11::WindowMode::Trial;
         break;
     }
     return target;
+}
+
+// The preview in shared memory, reported on standard output.
+int runSaverOnFrames(const SaverRequest& request, const host::SaverOverrides& overrides)
+{
+    std::string error;
+    auto session = platform::shared_frames::openSession(request.framesFd, request.framesWidth, request.framesHeight,
+                                                        1, &error);
+    if (!session) {
+        std::fprintf(stderr, "daubery: %s\n", error.c_str());
+        return 1;
+    }
+    platform::shared_frames::Session* f = session.get();
+    host::SaverShell shell;
+    shell.width = request.framesWidth;
+    shell.height = request.framesHeight;
+    shell.preview = true;
+    shell.attach = [f](int, platform::Window* window, platform::Surface* surface) {
+        platform::shared_frames::attachWindow(*f, window, surface);
+    };
+    platform::shared_frames::installBackend(*f);
+    int code = host::runSaver(shell, overrides);
+    session.reset();
+    return code;
 }
 
 } // namespace
@@ -55,6 +81,8 @@ int saverCommand(const std::vector<std::string_view>& args)
     overrides.delaySeconds = request->delaySeconds;
     overrides.paintSeconds = request->paintSeconds;
     overrides.artFolders = request->artFolders;
+    if (request->mode == SaverMode::Frames)
+        return runSaverOnFrames(*request, overrides);
     if (runsOnWayland(*request, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
         return runSaverOnWayland(*request, overrides);
     auto session = platform::x11::openSession(targetFor(*request), &error);
