@@ -51,12 +51,14 @@ TEST_F(ArtCommands, ConfigWritesWhatTheDialogsOkWrites)
 {
     writeText(settings, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                         "\"iMacroNum\"=dword:00000002\n\"Custom\"=hex:01,02,03,04,05,06,07,08\n");
-    auto run = runDaubery("config --deselect harbour 'evening lake' --percent 70 --delay 5 --paint-seconds 0");
+    auto run = runDaubery("config --deselect harbour 'evening lake' --percent 70 --delay 5 --paint-seconds 0 "
+                          "--idle-minutes 30");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::string text = settingsText();
     for (const char* expected :
          {"\"iMacroNum\"=dword:00000000", "\"iPercent\"=dword:00000046", "\"DelayTime\"=dword:00000005",
-          "\"PaintSeconds\"=dword:00000000", "\"Custom\"=hex:01,02,03,04,05,06,07,08"})
+          "\"PaintSeconds\"=dword:00000000", "\"IdleMinutes\"=dword:0000001e",
+          "\"Custom\"=hex:01,02,03,04,05,06,07,08"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     auto list = runDaubery("list");
     EXPECT_NE(list.output.find("Harbour\t0\t"), std::string::npos) << list.output;
@@ -82,6 +84,8 @@ TEST_F(ArtCommands, ConfigRefusesWhatTheDialogRefuses)
         {"--percent many", 2, "--percent takes a whole number"},
         {"--select nothing-like-it", 1, "no art named 'nothing-like-it'"},
         {"--delay -1", 2, "--delay takes 0 or more seconds"},
+        {"--idle-minutes 0", 2, "--idle-minutes takes 1 to 1440 minutes"},
+        {"--idle-minutes 1441", 2, "--idle-minutes takes 1 to 1440 minutes"},
         {"stray", 2, "unexpected 'stray'"},
     };
     for (const auto& c : cases) {
