@@ -10,8 +10,10 @@
 #include "tests/wayland/sway.h"
 #include "tests/x11/saver_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -470,6 +472,37 @@ TEST_F(SaverOnSway, IdleDaemonStartsTheSaverAndTypingEndsIt)
     idle.signal(SIGTERM);
     ASSERT_TRUE(idle.waitFor(kExitTimeoutMs)) << "SIGTERM did not end the daemon";
     EXPECT_EQ(saverOutput(), "");
+}
+
+// The configuration dialog in a Wayland session: Qt's Wayland platform, and its
+// preview through shared memory (no X window to hand the saver there).
+TEST_F(SaverOnSway, DialogPreviewsThroughSharedMemory)
+{
+    const std::string config = std::filesystem::path(DAUBERY_BINARY).parent_path() / "daubery-config";
+    if (access(config.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "daubery-config is not built (it needs Qt 6)";
+    startSway({"1280x800"});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    env["QT_QPA_PLATFORM"] = "wayland";
+    SaverProcess dialog;
+    ASSERT_TRUE(dialog.start(config, {}, env, scratch.file("saver.out")));
+    std::string cmdline;
+    auto start = Clock::now();
+    while (cmdline.find("--frames-fd") == std::string::npos && msSince(start) < kPictureTimeoutMs &&
+           dialog.running()) {
+        std::istringstream children(childrenOf(dialog.pid()));
+        for (std::string child; children >> child;) {
+            std::ifstream in("/proc/" + child + "/cmdline");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::replace(text.begin(), text.end(), '\0', ' ');
+            cmdline += text;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(cmdline.find("--frames-fd"), std::string::npos) << "no preview saver: " << saverOutput();
+    dialog.signal(SIGTERM);
+    ASSERT_TRUE(dialog.waitFor(kExitTimeoutMs)) << "SIGTERM did not close the dialog";
 }
 
 } // namespace
