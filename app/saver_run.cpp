@@ -1,18 +1,23 @@
-// Running a saver mode on the X display: the window the command line asks for,
-// the host's saver on it, and the X11 backend pushing what it paints.
+// Running a saver mode: on the X display (the window the command line asks for,
+// the host's saver on it, the X11 backend pushing what it paints), on Wayland, or
+// into the shared memory of a preview.
 
 #include "app/saver_command.h"
 #include "app/saver_wayland.h"
+#include "host/saver.h"
 #include "platform/shared_frames/backend.h"
 
-#include "host/saver.h"
+#if DAUBERY_HAVE_X11
 #include "platform/x11/backend.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace app {
 namespace {
+
+#if DAUBERY_HAVE_X11
 
 platform::x11::Target targetFor(const SaverRequest& request)
 {
@@ -37,6 +42,39 @@ platform::x11::Target targetFor(const SaverRequest& request)
     }
     return target;
 }
+
+int runSaverOnX11(const SaverRequest& request, const host::SaverOverrides& overrides)
+{
+    std::string error;
+    auto session = platform::x11::openSession(targetFor(request), &error);
+    if (!session) {
+        std::fprintf(stderr, "daubery: %s\n", error.c_str());
+        return 1;
+    }
+    platform::x11::Session* x = session.get();
+    host::SaverShell shell;
+    shell.width = platform::x11::sessionWidth(*x);
+    shell.height = platform::x11::sessionHeight(*x);
+    shell.depth = platform::x11::sessionDepth(*x);
+    shell.preview = request.mode == SaverMode::Preview;
+    shell.attach = [x](int, platform::Window* window, platform::Surface* surface) {
+        platform::x11::attachWindow(*x, window, surface);
+    };
+    platform::x11::installBackend(*x);
+    int code = host::runSaver(shell, overrides);
+    session.reset();
+    return code;
+}
+
+#else
+
+int runSaverOnX11(const SaverRequest&, const host::SaverOverrides&)
+{
+    std::fputs("daubery: this daubery was built without its X11 backend\n", stderr);
+    return 1;
+}
+
+#endif
 
 // The preview in shared memory, reported on standard output.
 int runSaverOnFrames(const SaverRequest& request, const host::SaverOverrides& overrides)
@@ -85,24 +123,7 @@ int saverCommand(const std::vector<std::string_view>& args)
         return runSaverOnFrames(*request, overrides);
     if (runsOnWayland(*request, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))
         return runSaverOnWayland(*request, overrides);
-    auto session = platform::x11::openSession(targetFor(*request), &error);
-    if (!session) {
-        std::fprintf(stderr, "daubery: %s\n", error.c_str());
-        return 1;
-    }
-    platform::x11::Session* x = session.get();
-    host::SaverShell shell;
-    shell.width = platform::x11::sessionWidth(*x);
-    shell.height = platform::x11::sessionHeight(*x);
-    shell.depth = platform::x11::sessionDepth(*x);
-    shell.preview = request->mode == SaverMode::Preview;
-    shell.attach = [x](int, platform::Window* window, platform::Surface* surface) {
-        platform::x11::attachWindow(*x, window, surface);
-    };
-    platform::x11::installBackend(*x);
-    int code = host::runSaver(shell, overrides);
-    session.reset();
-    return code;
+    return runSaverOnX11(*request, overrides);
 }
 
 } // namespace app
