@@ -52,7 +52,8 @@ public:
             wl_global_create(display_, &org_kde_kwin_idle_interface, 1, this, bindNothing);
         socket_ = wl_display_add_socket_auto(display_);
         if (pipe(steer_) == 0)
-            wl_event_loop_add_fd(wl_display_get_event_loop(display_), steer_[0], WL_EVENT_READABLE, steered, this);
+            source_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), steer_[0], WL_EVENT_READABLE,
+                                           steered, this);
         thread_ = std::thread([this] {
             wl_event_loop* loop = wl_display_get_event_loop(display_);
             while (!stop_) {
@@ -65,6 +66,8 @@ public:
     {
         stop_ = true;
         thread_.join();
+        if (source_)
+            wl_event_source_remove(source_);
         wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
         close(steer_[0]);
@@ -129,6 +132,7 @@ private:
     wl_display* display_ = nullptr;
     const char* socket_ = nullptr;
     int steer_[2] = {-1, -1};
+    wl_event_source* source_ = nullptr;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint32_t> timeout_{0};

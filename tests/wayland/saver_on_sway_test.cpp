@@ -87,6 +87,9 @@ struct SaverOnSway : ::testing::Test {
             FAIL() << why;
         }
         std::filesystem::create_directories(art);
+        Picture bare = grab("HEADLESS-1");
+        if (bare.width > 0)
+            background = bare.at(0, 0);
         std::string home = scratch.file("home");
         env = sway.clientEnv();
         env.insert({{"HOME", home},
@@ -164,19 +167,22 @@ struct SaverOnSway : ::testing::Test {
         return {bytes.begin(), bytes.end()};
     }
 
-    // Waits until the output shows something other than black.
+    // Waits until the output shows paint: a pixel neither black (the saver's screen
+    // before it paints) nor sway's own background.
     bool waitForPainting(const std::string& output, SaverProcess& saver)
     {
         auto start = Clock::now();
         while (msSince(start) < kPictureTimeoutMs && saver.running()) {
             Picture shown = grab(output);
-            for (std::size_t i = 0; i < shown.rgb.size(); ++i)
-                if (shown.rgb[i] != 0)
-                    return true;
+            for (int y = 0; y < shown.height; y += 4)
+                for (int x = 0; x < shown.width; x += 4)
+                    if (shown.at(x, y) != 0 && shown.at(x, y) != background)
+                        return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
+    std::uint32_t background = 0; // what sway shows where no client draws
 };
 
 struct DepthCase {
@@ -222,7 +228,8 @@ TEST_F(SaverOnSway, EveryOutputShowsItsOwnPiece)
     Picture first = rendered(art + "/a.bcm", 1024, 768);
     Picture second = rendered(art + "/b.bcm", 800, 600);
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
+    // Painted at a pace, as the saver plays by default.
+    ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "3", "--delay", "600"}));
     EXPECT_EQ(waitForPicture("HEADLESS-1", first, saver), 0) << saverOutput();
     EXPECT_EQ(waitForPicture("HEADLESS-2", second, saver), 0) << saverOutput();
     saver.signal(SIGTERM);
