@@ -12,7 +12,7 @@ namespace {
 // millisecond end time must fit the 32-bit tick counter.
 constexpr int kMaxSeconds = 86400;
 
-enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth };
+enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Same };
 
 struct OptionName {
     std::string_view name;
@@ -25,6 +25,7 @@ constexpr OptionName kOptions[] = {
     {"window-id", Option::WindowId, true},  {"percent", Option::Percent, true},
     {"delay", Option::Delay, true},         {"paint-seconds", Option::PaintSeconds, true},
     {"art", Option::Art, true},             {"depth", Option::Depth, true},
+    {"same", Option::Same, false},
 };
 
 // "--name", "-name" or "--name=value" (value then set).
@@ -195,6 +196,9 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
                 if (!parseInt(value, &request.depth) ||
                     (request.depth != 24 && request.depth != 8 && request.depth != 4))
                     return fail(name + " takes 24, 8 or 4, not '" + std::string(value) + "'");
+                break;
+            case Option::Same:
+                request.samePicture = true;
                 break;
             case Option::None:
                 break;
