@@ -78,6 +78,7 @@ public:
     }
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int signo) const
     {
         if (pid_ > 0)
