@@ -123,6 +123,7 @@ Exit status:
 constexpr std::string_view kConfigPage =
     R"(usage: daubery config [--select NAME...] [--deselect NAME...] [--select-all]
                       [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]
+                      [--same-picture on|off]
 
 Changes the settings as the configuration dialog's OK does. NAME is a piece's
 display name or file name (letter case ignored; see daubery list).
@@ -136,6 +137,9 @@ Options:
   --delay S           seconds a finished picture stays, 0 or more (default 15)
   --paint-seconds S   seconds a piece is painted over, 0 or more; 0 paints as
                       fast as it can (default 60)
+  --same-picture on|off
+                      on: every monitor plays the same piece, each at its own
+                      size; off: each monitor its own piece (default off)
 
 Exit status:
   0  saved
@@ -175,6 +179,7 @@ void printProgramHelp(std::FILE* out)
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
                "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
                "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
+               "               [--same]   (the same piece on every monitor)\n"
                "       daubery --help | --version\n"
                "\n"
                "Commands:\n",

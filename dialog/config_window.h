@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -76,6 +77,7 @@ private:
     PercentSpinBox* percent_ = nullptr;
     QSpinBox* delay_ = nullptr;
     QSpinBox* paintSeconds_ = nullptr;
+    QCheckBox* samePicture_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* help_ = nullptr;

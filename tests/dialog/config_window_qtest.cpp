@@ -6,6 +6,7 @@
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -206,6 +207,7 @@ private slots:
         auto* paint = d.find<QSpinBox>("paintSeconds");
         delay->setValue(30);
         paint->setValue(0);
+        d.find<QCheckBox>("samePicture")->setChecked(true);
         // Enter in the list is the default button: OK.
         QTest::keyClick(d.list, Qt::Key_Return);
 
@@ -216,6 +218,7 @@ private slots:
         QCOMPARE(saved.percent, 90);
         QCOMPARE(saved.delaySeconds, 30);
         QCOMPARE(saved.paintSeconds, 0);
+        QVERIFY(saved.samePicture);
         QVERIFY(scratch.settingsBytes().contains("\"iMacroNum\"=dword:00000000"));
     }
 
@@ -411,7 +414,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d.window.get()));
         QCOMPARE(QApplication::focusWidget(), d.list);
         const char* order[] = {"selectAll", "deselectAll", "percent", "paintSeconds", "delay",
-                               "ok", "cancel", "help", "artList"};
+                               "samePicture", "ok", "cancel", "help", "artList"};
         for (const char* name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
