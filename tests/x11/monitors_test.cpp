@@ -271,7 +271,11 @@ TEST_F(Monitors, MonitorsSwitchedOffAndOnAreLaidOutAgain)
     saver.signal(SIGTERM);
     auto status = saver.waitFor(5000);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) || WTERMSIG(*status) == SIGTERM) << "signal " << WTERMSIG(*status);
+    // Through the destroy path (where the checked build also finds any leak), or by
+    // the watchdog on a slow machine; never by a crash.
+    ASSERT_TRUE(WIFEXITED(*status)) << "signal " << WTERMSIG(*status) << "\n" << saverOutput();
+    EXPECT_TRUE(WEXITSTATUS(*status) == 0 || WEXITSTATUS(*status) == 128 + SIGTERM)
+        << WEXITSTATUS(*status) << "\n" << saverOutput();
 }
 
 // A window mapped over the saver's stops its painting: no CPU while covered; taken
