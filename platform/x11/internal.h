@@ -144,6 +144,7 @@ struct Session {
     int anchorX = 0; // pointer position the full-screen window measures motion from
     int anchorY = 0;
     bool anchored = false;
+    std::uint32_t relaidOutAt = 0; // when the screen was last laid out again
     KeyCode escapeCode = 0;
     std::uint32_t escapeCheckedAt = 0;
     bool escapeWasDown = false;

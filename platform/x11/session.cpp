@@ -24,6 +24,9 @@ constexpr std::uint32_t kFlushIntervalMs = 16;
 constexpr std::uint32_t kEscapePollMs = 20;
 // Whether the display is powered down is asked at most this often (it sends no event).
 constexpr std::uint32_t kDpmsPollMs = 500;
+// The server moves the pointer off a monitor that goes away: for this long after a
+// new layout, pointer motion only sets where motion is measured from.
+constexpr std::uint32_t kRelayoutGraceMs = 500;
 
 Session* gActive = nullptr;
 
@@ -209,6 +212,8 @@ void followScreenChange(Session& s)
 {
     if (!s.perMonitor)
         return;
+    s.anchored = false;
+    s.relaidOutAt = tickCount();
     Display* d = s.display;
     if (s.ownWindow) {
         const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
@@ -292,7 +297,7 @@ void handleEvent(Session& s, XEvent& event)
     case MotionNotify:
         if (fullScreen) {
             const XMotionEvent& e = event.xmotion;
-            if (!s.anchored) {
+            if (!s.anchored || tickCount() - s.relaidOutAt < kRelayoutGraceMs) {
                 s.anchorX = e.x_root;
                 s.anchorY = e.y_root;
                 s.anchored = true;
@@ -344,14 +349,22 @@ void collectEventsHook()
     if (!s)
         return;
     pushAllPending(*s);
+    // A new layout is taken before the other events that came with it, so that the
+    // pointer the server moved with it does not count as the user's.
+    std::vector<XEvent> events;
+    bool relaidOut = false;
     while (XPending(s->display)) {
         XEvent event;
         XNextEvent(s->display, &event);
         if (isMonitorEvent(event, s->randrEventBase))
-            followScreenChange(*s);
+            relaidOut = true;
         else
-            handleEvent(*s, event);
+            events.push_back(event);
     }
+    if (relaidOut)
+        followScreenChange(*s);
+    for (XEvent& event : events)
+        handleEvent(*s, event);
 }
 
 bool escapeKeyDownHook()

@@ -98,6 +98,8 @@ struct Monitors : ::testing::Test {
         ASSERT_TRUE(server->layout({"800x600", "640x480"}));
         test = std::make_unique<TestDisplay>(server->display());
         ASSERT_TRUE(test->get());
+        // The saver's window goes with the saver: asking about it then is no error.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
 
     Picture rendered(int piece, int w, int h)
@@ -246,6 +248,10 @@ TEST_F(Monitors, RootWindowIsPaintedPerMonitorOnly)
 // piece at its new size, and nothing crashes.
 TEST_F(Monitors, MonitorsSwitchedOffAndOnAreLaidOutAgain)
 {
+    // The pointer rests on the second monitor: the server moves it when that goes,
+    // which is no reason to end the saver.
+    XWarpPointer(test->get(), 0, root(), 0, 0, 0, 0, 1200, 300);
+    XSync(test->get(), False);
     SaverProcess saver;
     // Each piece takes a few seconds: the monitors go and come mid-paint.
     startSaver(saver, {"/s", "--delay", "600", "--paint-seconds", "3"});
@@ -257,6 +263,8 @@ TEST_F(Monitors, MonitorsSwitchedOffAndOnAreLaidOutAgain)
     ASSERT_TRUE(server->layout({"800x600"}));
     const long off = waitForSize(window, 800, 600, kRelayoutMs);
     EXPECT_GE(off, 0) << "the window did not follow a monitor switched off within " << kRelayoutMs << " ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(saver.running()) << "a monitor switched off ended the saver\n" << saverOutput();
 
     ASSERT_TRUE(server->layout({"800x600", "1024x768"}));
     const long on = waitForSize(window, 1824, 768, kRelayoutMs);
