@@ -61,6 +61,7 @@ int configCommand(const std::vector<std::string_view>& args)
     };
     std::vector<Change> changes;
     std::optional<int> percent, delay, paintSeconds, idleMinutes;
+    std::optional<bool> samePicture;
     bool all = false, none = false;
     enum { None, Selecting, Deselecting } selecting = None;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -101,6 +102,15 @@ int configCommand(const std::vector<std::string_view>& args)
         } else if (a == "--idle-minutes") {
             if (!number(&idleMinutes))
                 return 2;
+            selecting = None;
+        } else if (a == "--same-picture") {
+            std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view{};
+            if (value != "on" && value != "off") {
+                std::fprintf(stderr, "daubery config: --same-picture takes on or off\n");
+                return 2;
+            }
+            samePicture = value == "on";
+            ++i;
             selecting = None;
         } else if (!a.starts_with("--") && selecting != None) {
             changes.push_back({a, selecting == Selecting});
@@ -150,6 +160,8 @@ int configCommand(const std::vector<std::string_view>& args)
         model.paintSeconds = *paintSeconds;
     if (idleMinutes)
         model.idleMinutes = *idleMinutes;
+    if (samePicture)
+        model.samePicture = *samePicture;
     switch (host::pressOk(model)) {
     case host::OkOutcome::BelowMinimum:
         std::fprintf(stderr, "daubery config: %s (40 to 100)\n", host::kBelowMinimumMessage);

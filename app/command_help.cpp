@@ -123,7 +123,7 @@ Exit status:
 constexpr std::string_view kConfigPage =
     R"(usage: daubery config [--select NAME...] [--deselect NAME...] [--select-all]
                       [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]
-                      [--idle-minutes N]
+                      [--idle-minutes N] [--same-picture on|off]
 
 Changes the settings as the configuration dialog's OK does. NAME is a piece's
 display name or file name (letter case ignored; see daubery list).
@@ -139,6 +139,9 @@ Options:
                       fast as it can (default 60)
   --idle-minutes N    minutes without input before daubery idle starts the
                       saver, 1 to 1440 (default 10)
+  --same-picture on|off
+                      on: every monitor plays the same piece, each at its own
+                      size; off: each monitor its own piece (default off)
 
 Exit status:
   0  saved
@@ -203,6 +206,7 @@ void printProgramHelp(std::FILE* out)
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
                "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
                "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
+               "               [--same]   (the same piece on every monitor)\n"
                "               [--wayland | --x11]\n"
                "       daubery --help | --version\n"
                "\n"

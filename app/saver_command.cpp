@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxSeconds = 86400;
 
 enum class Option {
-    None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Wayland, X11, FramesFd, FramesSize
+    None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Same, Wayland, X11, FramesFd, FramesSize
 };
 
 struct OptionName {
@@ -27,6 +27,7 @@ constexpr OptionName kOptions[] = {
     {"window-id", Option::WindowId, true},  {"percent", Option::Percent, true},
     {"delay", Option::Delay, true},         {"paint-seconds", Option::PaintSeconds, true},
     {"art", Option::Art, true},             {"depth", Option::Depth, true},
+    {"same", Option::Same, false},
     {"wayland", Option::Wayland, false},    {"x11", Option::X11, false},
     {"frames-fd", Option::FramesFd, true},  {"frames-size", Option::FramesSize, true},
 };
@@ -199,6 +200,9 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
                 if (!parseInt(value, &request.depth) ||
                     (request.depth != 24 && request.depth != 8 && request.depth != 4))
                     return fail(name + " takes 24, 8 or 4, not '" + std::string(value) + "'");
+                break;
+            case Option::Same:
+                request.samePicture = true;
                 break;
             case Option::Wayland:
             case Option::X11: {

@@ -2,8 +2,8 @@
 // The saver modes of the daubery program: the screen-saver command line (/s, /p ID,
 // /l ID, /a ID, letters in either case after any of blank, '-' and '/') and the
 // xscreensaver hack options (--root, --window-id ID, --window, also with one dash),
-// with the one-run overrides --percent, --delay, --paint-seconds, --art and --depth,
-// and the display server chosen by --wayland or --x11.
+// with the one-run overrides --percent, --delay, --paint-seconds, --art, --depth and
+// --same, and the display server chosen by --wayland or --x11.
 // The configuration dialog (/c, or no argument) is not started here.
 
 #include <optional>
@@ -41,6 +41,7 @@ struct SaverRequest {
     std::optional<int> delaySeconds;
     std::optional<int> paintSeconds;
     std::vector<std::string> artFolders;
+    std::optional<bool> samePicture; // --same: the same piece on every monitor
 };
 
 // Whether the first argument names a saver mode or a saver option (rather than a

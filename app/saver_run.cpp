@@ -43,6 +43,14 @@ platform::x11::Target targetFor(const SaverRequest& request)
     return target;
 }
 
+std::vector<host::SaverScreen> screensOf(const std::vector<platform::x11::Monitor>& monitors)
+{
+    std::vector<host::SaverScreen> screens;
+    for (const auto& m : monitors)
+        screens.push_back({m.id, m.area.right - m.area.left, m.area.bottom - m.area.top});
+    return screens;
+}
+
 int runSaverOnX11(const SaverRequest& request, const host::SaverOverrides& overrides)
 {
     std::string error;
@@ -57,9 +65,19 @@ int runSaverOnX11(const SaverRequest& request, const host::SaverOverrides& overr
     shell.height = platform::x11::sessionHeight(*x);
     shell.depth = platform::x11::sessionDepth(*x);
     shell.preview = request.mode == SaverMode::Preview;
-    shell.attach = [x](int, platform::Window* window, platform::Surface* surface) {
-        platform::x11::attachWindow(*x, window, surface);
+    shell.screens = screensOf(platform::x11::sessionMonitors(*x));
+    shell.attach = [x](int screen, platform::Window* window, platform::Surface* surface) {
+        platform::x11::attachMonitor(*x, screen, window, surface);
     };
+    shell.detach = [x](int screen) { platform::x11::detachMonitor(*x, screen); };
+    shell.screensChanged = [x](std::vector<host::SaverScreen>* screens) {
+        std::vector<platform::x11::Monitor> monitors;
+        if (!platform::x11::takeMonitorChange(*x, &monitors))
+            return false;
+        *screens = screensOf(monitors);
+        return true;
+    };
+    shell.screenVisible = [x](int) { return platform::x11::sessionVisible(*x); };
     platform::x11::installBackend(*x);
     int code = host::runSaver(shell, overrides);
     session.reset();
@@ -119,6 +137,7 @@ int saverCommand(const std::vector<std::string_view>& args)
     overrides.delaySeconds = request->delaySeconds;
     overrides.paintSeconds = request->paintSeconds;
     overrides.artFolders = request->artFolders;
+    overrides.samePicture = request->samePicture;
     if (request->mode == SaverMode::Frames)
         return runSaverOnFrames(*request, overrides);
     if (runsOnWayland(*request, std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY")))

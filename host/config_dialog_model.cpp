@@ -35,6 +35,7 @@ ConfigDialogModel openConfigDialog()
     model.delaySeconds = settings.delayTime;
     model.paintSeconds = settings.paintSeconds;
     model.idleMinutes = loadIdleMinutes();
+    model.samePicture = settings.samePicture;
     model.noArt = !buildArtList();
     for (const ArtEntry& entry : artList())
         model.lines.push_back({entry.displayName, entry.path, entry.selected != 0});
@@ -84,6 +85,7 @@ OkOutcome pressOk(ConfigDialogModel& model)
         writeSetting("DelayTime", std::max(0, model.delaySeconds));
         writeSetting("PaintSeconds", std::max(0, model.paintSeconds));
         writeSetting("IdleMinutes", std::clamp(model.idleMinutes, kMinIdleMinutes, kMaxIdleMinutes));
+        writeSetting("SamePicture", model.samePicture ? 1 : 0);
         std::vector<ArtSelection> selections;
         for (const DialogLine& line : model.lines)
             selections.push_back({line.path, line.selected});

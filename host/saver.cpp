@@ -80,7 +80,9 @@ void waitForMessage(std::uint32_t timeoutMs)
         (void)platform::waitMessage(timeoutMs);
 }
 
-// Dispatches the messages the scheduler handed to this cycle.
+// Dispatches the messages the scheduler handed to this cycle, then, as a window
+// system does when nothing else is pending, repaints what is invalid (before the
+// logo goes on, say, not over it afterwards).
 void takeCycleMessages(CycleThread& t, HostState& s)
 {
     while (!t.inbox.empty()) {
@@ -88,10 +90,9 @@ void takeCycleMessages(CycleThread& t, HostState& s)
         t.inbox.pop_front();
         platform::dispatchMessage(message);
     }
-    if (t.paintDue) {
-        t.paintDue = false;
+    t.paintDue = false;
+    if (s.window && s.window->exists && !platform::isEmpty(s.window->invalid))
         platform::updateWindow(s.window);
-    }
 }
 
 bool screenVisible(const HostState& s) { return !s.shell.screenVisible || s.shell.screenVisible(s.screen.id); }

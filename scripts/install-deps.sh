@@ -25,6 +25,7 @@ packages+=(libxrandr-dev libxinerama-dev)   # the saver asks the X server for it
 # A real X server with several monitors for the multi-monitor tests (the Xorg dummy driver).
 packages+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 packages+=(desktop-file-utils)              # checks the MATE screensaver entry
+packages+=(mate-screensaver)                # starts Daubery from that entry in a test
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "dialog/picture_widget.h"
 #include "dialog/preview_pane.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -207,6 +208,7 @@ private slots:
         delay->setValue(30);
         paint->setValue(0);
         d.find<QSpinBox>("idleMinutes")->setValue(25);
+        d.find<QCheckBox>("samePicture")->setChecked(true);
         // Enter in the list is the default button: OK.
         QTest::keyClick(d.list, Qt::Key_Return);
 
@@ -218,6 +220,7 @@ private slots:
         QCOMPARE(saved.delaySeconds, 30);
         QCOMPARE(saved.paintSeconds, 0);
         QCOMPARE(saved.idleMinutes, 25);
+        QVERIFY(saved.samePicture);
         QVERIFY(scratch.settingsBytes().contains("\"iMacroNum\"=dword:00000000"));
     }
 
@@ -413,7 +416,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d.window.get()));
         QCOMPARE(QApplication::focusWidget(), d.list);
         const char* order[] = {"selectAll", "deselectAll", "percent", "paintSeconds", "delay",
-                               "idleMinutes", "ok", "cancel", "help", "artList"};
+                               "idleMinutes", "samePicture", "ok", "cancel", "help", "artList"};
         for (const char* name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
