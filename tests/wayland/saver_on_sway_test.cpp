@@ -30,6 +30,15 @@ constexpr int kExitTimeoutMs = 5000;
 
 std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
 
+// A command line with POINTER_TOOL standing for the tests' pointer tool.
+std::string withPointerTool(std::string command)
+{
+    const std::string name = "POINTER_TOOL";
+    if (auto at = command.find(name); at != std::string::npos)
+        command.replace(at, name.size(), DAUBERY_POINTER_TOOL);
+    return command;
+}
+
 long msSince(Clock::time_point start)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -279,6 +288,42 @@ TEST_F(SaverOnSway, OutputsComeAndGoWhileItRuns)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
 }
 
+// The cursor over the overlay is hidden: a screenshot with the cursor drawn in
+// shows the picture alone.
+TEST_F(SaverOnSway, CursorIsHiddenOverTheFullScreen)
+{
+    startSway({"640x480"});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    addArt(builtArt("primaries"), "primaries.bcm");
+    Picture expected = rendered(art + "/primaries.bcm", 640, 480);
+    // A pointer in the middle of the output for the rest of the test.
+    const std::string pointer = withPointerTool("POINTER_TOOL move 100 100 wait 300 move 1 1 wait 300 move 1 1 wait 20000 >/dev/null 2>&1 &");
+    ASSERT_EQ(sway.run("sh -c " + testing_wayland::quoted(pointer)).exitCode, 0);
+    auto withCursor = [&] {
+        std::string path = scratch.file("cursor.ppm");
+        (void)sway.run("grim -c -t ppm -o HEADLESS-1 " + path);
+        Picture picture;
+        (void)testing_program::readPpm(path, &picture);
+        return picture;
+    };
+    bool cursorShown = false;
+    for (int i = 0; i < 100 && !cursorShown; ++i) {
+        cursorShown = differingPixels(withCursor(), grab("HEADLESS-1")) > 0;
+        if (!cursorShown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Headless sway does not always give a new pointer a cursor image.
+    if (!cursorShown)
+        GTEST_SKIP() << "sway shows no cursor to hide this time";
+
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
+    ASSERT_EQ(waitForPicture("HEADLESS-1", expected, saver), 0) << saverOutput();
+    EXPECT_EQ(differingPixels(withCursor(), expected), 0) << "the cursor shows over the saver";
+    ASSERT_TRUE(saver.running()) << saverOutput();
+}
+
 // The window's place on the output, from sway's tree: "x,y wxh" for grim.
 std::string windowGeometry(const Sway& sway)
 {
@@ -330,14 +375,6 @@ struct InputCase {
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 struct InputOnSway : SaverOnSway, ::testing::WithParamInterface<InputCase> {};
-
-std::string withPointerTool(std::string command)
-{
-    const std::string name = "POINTER_TOOL";
-    if (auto at = command.find(name); at != std::string::npos)
-        command.replace(at, name.size(), DAUBERY_POINTER_TOOL);
-    return command;
-}
 
 // Small motion leaves the saver alone; the input of the case ends it within a second.
 TEST_P(InputOnSway, EndsTheFullScreen)
