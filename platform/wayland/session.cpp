@@ -154,7 +154,10 @@ void outputDone(void* data, wl_output*)
         outputAnnounced(*output->session, *output);
     }
 }
-void outputScale(void* data, wl_output*, std::int32_t factor) { static_cast<Output*>(data)->scale = std::max(1, factor); }
+void outputScale(void* data, wl_output*, std::int32_t factor)
+{
+    static_cast<Output*>(data)->scale = std::max(1, factor);
+}
 void outputName(void* data, wl_output*, const char* name) { static_cast<Output*>(data)->name = name ? name : ""; }
 void outputDescription(void*, wl_output*, const char*) {}
 

@@ -108,7 +108,8 @@ private:
     static void bindNotifier(wl_client* client, void* data, std::uint32_t version, std::uint32_t id)
     {
         static const struct ext_idle_notifier_v1_interface kNotifier = {destroyResource, getNotification};
-        wl_resource* resource = wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
+        wl_resource* resource =
+            wl_resource_create(client, &ext_idle_notifier_v1_interface, static_cast<int>(version), id);
         wl_resource_set_implementation(resource, &kNotifier, data, nullptr);
     }
     static int steered(int fd, std::uint32_t, void* data)

@@ -298,8 +298,10 @@ TEST_F(SaverOnSway, CursorIsHiddenOverTheFullScreen)
     addArt(builtArt("primaries"), "primaries.bcm");
     Picture expected = rendered(art + "/primaries.bcm", 640, 480);
     // A pointer in the middle of the output for the rest of the test.
-    const std::string pointer = withPointerTool("POINTER_TOOL move 100 100 wait 300 move 1 1 wait 300 move 1 1 wait 20000 >/dev/null 2>&1 &");
-    ASSERT_EQ(sway.run("sh -c " + testing_wayland::quoted(pointer)).exitCode, 0);
+    SaverProcess pointer;
+    const std::vector<std::string> steps{"move", "100", "100", "wait", "300", "move", "1",    "1",
+                                         "wait", "300", "move", "-1",  "-1",   "wait", "20000"};
+    ASSERT_TRUE(pointer.start(DAUBERY_POINTER_TOOL, steps, env, scratch.file("pointer.out")));
     auto withCursor = [&] {
         std::string path = scratch.file("cursor.ppm");
         (void)sway.run("grim -c -t ppm -o HEADLESS-1 " + path);
