@@ -23,6 +23,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -714,6 +718,15 @@ void endCycle(const SaverShell& shell, ScreenCycle& c)
         shell.detach(c.state->screen.id);
 }
 
+// What a monitor that went away used was freed on its thread, into that thread's
+// own pool of the allocator: handed back to the system, it costs nothing afterwards.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    (void)malloc_trim(0);
+#endif
+}
+
 ScreenCycle* ownerOf(SaverRun& run, const platform::Window* window)
 {
     for (auto& c : run.cycles)
@@ -762,6 +775,7 @@ void relayout(SaverRun& run, const SaverShell& shell, const SaverOverrides& over
         }
         endCycle(shell, **it);
         it = run.cycles.erase(it);
+        releaseFreedMemory();
     }
     // New screens go on from where the first screen's cycle is now.
     HostState model;
