@@ -8,6 +8,7 @@
 #include "host/cycle_turns.h"
 #include "host/engine_setup.h"
 #include "host/paths.h"
+#include "host/saver_run_state.h"
 #include "host/screen_session.h"
 #include "image/command_args.h"
 #include "image/compose.h"
@@ -23,52 +24,21 @@
 #include <cstdio>
 #include <cstring>
 
+
 namespace host {
 namespace {
 
 constexpr int kRemoveMaskId = 30408;
 // The key colour of the logo, transparent when it is stamped.
 constexpr platform::Rgb kLogoKey{0, 255, 0};
-// The longest the outer loop sleeps at once; it wakes earlier on every event.
-constexpr std::uint32_t kIdleWaitMs = 60'000;
-// How often a cycle whose screen cannot be seen asks again (a powered-down display
-// sends no event when it wakes).
-constexpr std::uint32_t kHiddenPollMs = 1000;
 
-// One screen's cycle: its thread and its state (the first screen's lives on after
-// the run; the others' go with their monitor).
-struct ScreenCycle {
-    CycleThread thread;
-    HostState* state = nullptr;
-    std::unique_ptr<HostState> owned;
-    bool started = false; // its window was made
-};
-
-struct SaverRun {
-    bool ended = false; // input, a close: every cycle stops at its next pump
-    bool failed = false; // a screen's window could not be made
-    std::vector<std::unique_ptr<ScreenCycle>> cycles;
-    std::size_t nextTurn = 0;
-};
-
-SaverRun& saverRun()
-{
-    static SaverRun run;
-    return run;
-}
-
-HostState& firstScreenState()
-{
-    static HostState state;
-    return state;
-}
-
+// The state of the cycle this thread runs.
 thread_local HostState* tState = nullptr;
 
 bool mustStop(const HostState& s)
 {
     const CycleThread* t = currentCycleThread();
-    return s.terminating || s.quit || saverRun().ended || (t && t->stop);
+    return s.terminating || s.quit || runFlags().ended || (t && t->stop);
 }
 
 // Blocks until a message may be there: on a cycle's thread by handing the turn on.
@@ -94,8 +64,6 @@ void takeCycleMessages(CycleThread& t, HostState& s)
     if (s.window && s.window->exists && !platform::isEmpty(s.window->invalid))
         platform::updateWindow(s.window);
 }
-
-bool screenVisible(const HostState& s) { return !s.shell.screenVisible || s.shell.screenVisible(s.screen.id); }
 
 // While the screen cannot be seen nothing is painted and the cycle sleeps; the
 // pacing clock stands still meanwhile. True when playback must stop.
@@ -421,7 +389,33 @@ void logoSurface(platform::Surface& scratch, const RgbImage& logo)
 
 } // namespace
 
+HostState& firstScreenState()
+{
+    static HostState state;
+    return state;
+}
+
+RunFlags& runFlags()
+{
+    static RunFlags flags;
+    return flags;
+}
+
+void setThreadState(HostState* state) { tState = state; }
+
 HostState& hostState() { return tState ? *tState : firstScreenState(); }
+
+bool screenVisible(const HostState& s) { return !s.shell.screenVisible || s.shell.screenVisible(s.screen.id); }
+
+void openRunLog(HostState& s) { openLog(s); }
+
+void releaseCycleState(HostState& s)
+{
+    releaseDocument(s);
+    s.displayInfo.reset();
+    brush::releaseStrokeEngine();
+    image::releaseComposeRows();
+}
 
 long saverWindowProc(platform::Window* window, const platform::Message& message)
 {
@@ -445,7 +439,7 @@ long saverWindowProc(platform::Window* window, const platform::Message& message)
     case platform::MessageType::Input:
     case platform::MessageType::Close:
         // Input on any screen, or a close, ends the whole saver.
-        saverRun().ended = true;
+        runFlags().ended = true;
         return platform::defaultWindowProc(window, message);
     default:
         return platform::defaultWindowProc(window, message);
@@ -623,254 +617,6 @@ void exportBitmap(const std::string& macroPath)
         std::fprintf(stderr, "daubery: cannot save the finished picture %s (%s); playing on without saving\n",
                      path.c_str(), errno ? std::strerror(errno) : "not enough memory");
     }
-}
-
-namespace {
-
-// A screen's cycle on its thread: its window (start-up and the playback cycle run
-// from its messages), until its monitor goes or the run ends; then whatever the
-// engine kept for it on this thread is let go.
-void playScreen(ScreenCycle& c)
-{
-    HostState& s = *c.state;
-    tState = &s;
-    platform::Window* window = platform::createWindow(s.screen.width, s.screen.height, saverWindowProc, &s);
-    if (!window) {
-        s.window = nullptr;
-        saverRun().failed = true;
-        std::fprintf(stderr, "daubery: cannot make a screen of %d x %d at depth %d\n", s.screen.width,
-                     s.screen.height, s.shell.depth);
-    } else {
-        c.started = true;
-        while (!pumpMessages())
-            waitForTurn(c.thread, kIdleWaitMs);
-        if (window->exists)
-            platform::destroyWindow(window);
-    }
-    releaseDocument(s);
-    s.displayInfo.reset();
-    brush::releaseStrokeEngine();
-    image::releaseComposeRows();
-    tState = nullptr;
-}
-
-// The run's settings with the one-run overrides.
-PlayerSettings runSettings(const SaverOverrides& overrides)
-{
-    PlayerSettings settings = loadSettings();
-    if (overrides.delaySeconds)
-        settings.delayTime = std::max(0, *overrides.delaySeconds);
-    if (overrides.paintSeconds)
-        settings.paintSeconds = std::max(0, *overrides.paintSeconds);
-    if (overrides.samePicture)
-        settings.samePicture = *overrides.samePicture;
-    return settings;
-}
-
-bool usesFirstState(const SaverRun& run)
-{
-    return std::any_of(run.cycles.begin(), run.cycles.end(),
-                       [](const std::unique_ptr<ScreenCycle>& c) { return c->state == &firstScreenState(); });
-}
-
-// Starts the cycle of the index-th screen. Screen k begins k pieces after the first
-// screen's place, so that neighbours show different pieces, unless every screen
-// is to show the same one.
-void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides, const HostState& model,
-              const SaverScreen& screen, int index)
-{
-    auto cycle = std::make_unique<ScreenCycle>();
-    if (!usesFirstState(run)) {
-        cycle->state = &firstScreenState();
-    } else {
-        cycle->owned = std::make_unique<HostState>();
-        cycle->state = cycle->owned.get();
-    }
-    HostState& s = *cycle->state;
-    const int macrosPlayed = s.macrosPlayed, picturesCleared = s.picturesCleared;
-    s = HostState{};
-    s.macrosPlayed = macrosPlayed;
-    s.picturesCleared = picturesCleared;
-    s.shell = shell;
-    s.overrides = overrides;
-    s.preview = shell.preview;
-    s.settings = model.settings;
-    s.log = model.log;
-    s.logPath = model.logPath;
-    s.logWarned = model.logWarned;
-    s.screen = screen;
-    s.screenIndex = index;
-    if (!s.settings.samePicture)
-        s.settings.macroNum += index;
-    ScreenCycle* raw = cycle.get();
-    run.cycles.push_back(std::move(cycle));
-    startCycleThread(raw->thread, [raw] { playScreen(*raw); });
-}
-
-void endCycle(const SaverShell& shell, ScreenCycle& c)
-{
-    finishCycleThread(c.thread);
-    if (shell.detach)
-        shell.detach(c.state->screen.id);
-}
-
-ScreenCycle* ownerOf(SaverRun& run, const platform::Window* window)
-{
-    for (auto& c : run.cycles)
-        if (window && c->state->window == window)
-            return c.get();
-    return nullptr;
-}
-
-// Takes the pending messages and hands each to the cycle of its window. A Paint
-// comes for as long as its window is invalid, so the first one ends the round; so
-// does a round's worth of messages, as events may come faster than they are taken.
-void routeMessages(SaverRun& run)
-{
-    constexpr int kMessagesPerRound = 64;
-    platform::Message message;
-    for (int n = 0; n < kMessagesPerRound && platform::peekMessage(&message); ++n) {
-        if (message.type == platform::MessageType::Quit)
-            continue; // the run ends on `ended` or when no cycle is left
-        ScreenCycle* owner = ownerOf(run, message.window);
-        if (!owner) {
-            platform::dispatchMessage(message);
-        } else if (message.type == platform::MessageType::Paint) {
-            owner->thread.paintDue = true;
-            return;
-        } else {
-            owner->thread.inbox.push_back(message);
-        }
-    }
-}
-
-// The monitors changed: cycles of screens no longer listed end, new screens get
-// cycles at their place in the list. A layout without any monitor keeps the old
-// one (there is nothing to show it on anyway).
-void relayout(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides,
-              const std::vector<SaverScreen>& screens)
-{
-    if (screens.empty())
-        return;
-    auto listed = [&](int id) {
-        return std::any_of(screens.begin(), screens.end(), [id](const SaverScreen& screen) { return screen.id == id; });
-    };
-    for (auto it = run.cycles.begin(); it != run.cycles.end();) {
-        if (listed((*it)->state->screen.id)) {
-            ++it;
-            continue;
-        }
-        endCycle(shell, **it);
-        it = run.cycles.erase(it);
-    }
-    // New screens go on from where the first screen's cycle is now.
-    HostState model;
-    if (!run.cycles.empty()) {
-        const HostState& first = *run.cycles.front()->state;
-        model.settings = first.settings;
-        model.settings.macroNum -= first.settings.samePicture ? 0 : first.screenIndex;
-        model.log = first.log;
-        model.logPath = first.logPath;
-    } else {
-        model.settings = runSettings(overrides);
-        model.log = firstScreenState().log;
-        model.logPath = firstScreenState().logPath;
-    }
-    for (std::size_t i = 0; i < screens.size(); ++i) {
-        const int id = screens[i].id;
-        auto found = std::find_if(run.cycles.begin(), run.cycles.end(),
-                                  [id](const std::unique_ptr<ScreenCycle>& c) { return c->state->screen.id == id; });
-        if (found == run.cycles.end())
-            addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
-        else
-            (*found)->state->screenIndex = static_cast<int>(i);
-    }
-    std::stable_sort(run.cycles.begin(), run.cycles.end(),
-                     [](const std::unique_ptr<ScreenCycle>& a, const std::unique_ptr<ScreenCycle>& b) {
-                         return a->state->screenIndex < b->state->screenIndex;
-                     });
-}
-
-// Gives one cycle that wants it the turn, in rotation; false when none does.
-bool runOneTurn(SaverRun& run)
-{
-    const std::uint32_t now = platform::tickCount();
-    const std::size_t n = run.cycles.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = (run.nextTurn + k) % n;
-        ScreenCycle& c = *run.cycles[i];
-        if (cycleRunnable(c.thread, now, screenVisible(*c.state))) {
-            run.nextTurn = i + 1;
-            giveTurn(c.thread);
-            return true;
-        }
-    }
-    return false;
-}
-
-// How long the scheduler may sleep: until the first timeout of a waiting cycle.
-std::uint32_t sleepTime(const SaverRun& run)
-{
-    const std::uint32_t now = platform::tickCount();
-    std::uint32_t ms = kIdleWaitMs;
-    for (const auto& c : run.cycles)
-        if (!c->thread.finished)
-            ms = std::min(ms, c->thread.waitsForVisible ? kHiddenPollMs : cycleWaitLeft(c->thread, now));
-    return ms;
-}
-
-void schedule(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides)
-{
-    while (!run.ended && !run.cycles.empty()) {
-        routeMessages(run);
-        std::vector<SaverScreen> screens;
-        if (shell.screensChanged && shell.screensChanged(&screens))
-            relayout(run, shell, overrides, screens);
-        std::erase_if(run.cycles, [&](const std::unique_ptr<ScreenCycle>& c) {
-            if (!c->thread.finished)
-                return false;
-            endCycle(shell, *c);
-            return true;
-        });
-        if (run.ended || run.cycles.empty() || runOneTurn(run))
-            continue;
-        (void)platform::waitMessage(sleepTime(run));
-    }
-}
-
-} // namespace
-
-int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
-{
-    SaverRun& run = saverRun();
-    run.ended = false;
-    run.failed = false;
-    run.nextTurn = 0;
-    HostState& first = firstScreenState();
-    first = HostState{};
-    HostState model;
-    model.settings = runSettings(overrides);
-    // Art given for one run leaves the stored list and its place in it alone.
-    buildArtList({overrides.artFolders, overrides.artFolders.empty()});
-    if (!shell.preview && readSetting("bLog", 0) != 0)
-        openLog(model);
-    std::vector<SaverScreen> screens = shell.screens;
-    if (screens.empty())
-        screens.push_back({0, shell.width, shell.height});
-    for (std::size_t i = 0; i < screens.size(); ++i)
-        addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
-    schedule(run, shell, overrides);
-    run.ended = true;
-    for (auto& c : run.cycles)
-        endCycle(shell, *c);
-    run.cycles.clear();
-    if (model.log)
-        std::fclose(model.log);
-    first.log = nullptr;
-    image::hostHooks() = {};
-    brush::strokeProgress().callback = image::pumpMessages;
-    clearArtList();
-    return run.failed ? 1 : 0;
 }
 
 } // namespace host

@@ -524,7 +524,7 @@ struct Screens {
     }
 };
 
-constexpr platform::Rgb kRed{200, 30, 30}, kGreen{30, 200, 30}, kBlue{30, 30, 200};
+constexpr platform::Rgb kGreen{30, 200, 30}, kBlue{30, 30, 200};
 
 TEST_F(SaverTest, EveryScreenPlaysItsOwnPieceAtItsOwnSize)
 {

@@ -50,53 +50,33 @@ double cpuSeconds(pid_t pid)
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-struct Monitors : ::testing::Test {
-    static inline testing_x11::XorgDummy* server = nullptr;
-    static inline ScratchFolder* serverFolder = nullptr;
-    static inline std::string why;
-
-    static void SetUpTestSuite()
-    {
-        serverFolder = new ScratchFolder;
-        server = new testing_x11::XorgDummy;
-        if (!server->start(2048, 1080, serverFolder->path.string(), &why)) {
-            delete server;
-            server = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete serverFolder;
-        serverFolder = nullptr;
-    }
-
+// The saver's home, its art and a connection of the test's own to a server.
+struct SaverScreens : ::testing::Test {
+    testing_x11::Xvfb xvfb; // for the tests that need no monitors of their own; ends last
     ScratchFolder scratch;
     std::string art = scratch.file("art");
     std::map<std::string, std::string> env;
     std::unique_ptr<TestDisplay> test;
 
-    void SetUp() override
+    void prepare(const std::string& display)
     {
-        if (!server) {
-            if (why.find("not installed") != std::string::npos || why.find("root only") != std::string::npos)
-                GTEST_SKIP() << why;
-            FAIL() << why;
-        }
         std::filesystem::create_directories(art);
         // Three quick pieces, played in the order of their file names.
         std::filesystem::copy_file(builtArt("primaries"), art + "/1.bcm");
         std::filesystem::copy_file(builtArt("blue-rhythm"), art + "/2.bcm");
         std::filesystem::copy_file(builtArt("harvest-sunset"), art + "/3.bcm");
         std::string home = scratch.file("home");
-        env = {{"DISPLAY", server->display()},
+        env = {{"DISPLAY", display},
                {"HOME", home},
                {"XDG_CONFIG_HOME", home + "/config"},
                {"XDG_DATA_HOME", home + "/data"},
                {"XDG_STATE_HOME", home + "/state"}};
-        ASSERT_TRUE(server->layout({"800x600", "640x480"}));
-        test = std::make_unique<TestDisplay>(server->display());
+        // A log line for each piece played, in the test's own art folder.
+        std::filesystem::create_directories(home + "/config/daubery");
+        std::ofstream(home + "/config/daubery/daubery.ini") << "[Daubery]\nInstallPath=" << art << "\n";
+        std::ofstream(home + "/config/daubery/settings.reg")
+            << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"bLog\"=dword:00000001\n";
+        test = std::make_unique<TestDisplay>(display);
         ASSERT_TRUE(test->get());
         // The saver's window goes with the saver: asking about it then is no error.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -128,6 +108,16 @@ struct Monitors : ::testing::Test {
     }
 
     ::Window root() const { return DefaultRootWindow(test->get()); }
+
+    // The pieces played so far, one log line each.
+    int piecesLogged()
+    {
+        std::ifstream log(art + "/daubery.log");
+        int lines = 0;
+        for (std::string line; std::getline(log, line);)
+            ++lines;
+        return lines;
+    }
 
     // Reads the screen until each area shows its picture; how the last read differed.
     struct Area {
@@ -196,6 +186,60 @@ struct Monitors : ::testing::Test {
     }
 };
 
+// One Xorg of the dummy driver for the suite; each test lays its monitors out anew.
+struct Monitors : SaverScreens {
+    static inline testing_x11::XorgDummy* server = nullptr;
+    static inline ScratchFolder* serverFolder = nullptr;
+    static inline std::string why;
+
+    static void SetUpTestSuite()
+    {
+        serverFolder = new ScratchFolder;
+        server = new testing_x11::XorgDummy;
+        if (!server->start(2048, 1080, serverFolder->path.string(), &why)) {
+            delete server;
+            server = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        delete serverFolder;
+        serverFolder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!server) {
+            if (why.find("not installed") != std::string::npos || why.find("root only") != std::string::npos)
+                GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        ASSERT_TRUE(server->layout({"800x600", "640x480"}));
+        prepare(server->display());
+    }
+};
+
+// Without RandR the Xinerama heads are the monitors; Xvfb's heads of several
+// screens all lie at the top left corner, and heads that overlap are one.
+TEST_F(SaverScreens, XineramaHeadsThatOverlapAreOne)
+{
+    std::string why;
+    if (!xvfb.start("640x480x24", &why, {"-extension", "RANDR", "+xinerama", "-screen", "1", "320x240x24"})) {
+        if (testing_x11::findProgram("Xvfb").empty())
+            GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    prepare(xvfb.display());
+    SaverProcess saver;
+    startSaver(saver, {"/s", "--delay", "600"});
+    auto differences = waitForAreas({{0, 0, rendered(1, 640, 480)}}, saver);
+    EXPECT_EQ(differences[0].pixels, 0) << differences[0] << "\n" << saverOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(piecesLogged(), 1) << "one monitor, one piece";
+}
+
 // Monitor k plays piece k + 1 by default; with --same every monitor plays the first.
 TEST_F(Monitors, EachMonitorShowsItsOwnPieceAtItsSize)
 {
@@ -210,6 +254,8 @@ TEST_F(Monitors, EachMonitorShowsItsOwnPieceAtItsSize)
                                         saver);
         EXPECT_EQ(differences[0].pixels, 0) << "the primary monitor: " << differences[0] << "\n" << saverOutput();
         EXPECT_EQ(differences[1].pixels, 0) << "the second monitor: " << differences[1] << "\n" << saverOutput();
+        EXPECT_EQ(piecesLogged(), 2) << "a log line for each monitor's piece";
+        std::filesystem::remove(art + "/daubery.log");
         // Below the smaller monitor no monitor shows anything: the window stays black there.
         Readback shown = test->read(root());
         int painted = 0;
@@ -218,6 +264,20 @@ TEST_F(Monitors, EachMonitorShowsItsOwnPieceAtItsSize)
                 painted += shown.at(x, y) != 0;
         EXPECT_EQ(painted, 0);
     }
+}
+
+// Mirrored monitors (RandR 1.5 monitors of one area) show one picture, not two
+// pieces painted over each other.
+TEST_F(Monitors, MirroredMonitorsAreOne)
+{
+    (void)server->xrandr("--addmode DUMMY1 800x600");
+    ASSERT_TRUE(server->xrandr("--output DUMMY1 --mode 800x600 --same-as DUMMY0"));
+    SaverProcess saver;
+    startSaver(saver, {"/s", "--delay", "600"});
+    auto differences = waitForAreas({{0, 0, rendered(1, 800, 600)}}, saver);
+    EXPECT_EQ(differences[0].pixels, 0) << differences[0] << "\n" << saverOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(piecesLogged(), 1) << "one monitor, one piece";
 }
 
 // On the bare root window (--root without XSCREENSAVER_WINDOW) the same, and what
