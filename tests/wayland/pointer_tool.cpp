@@ -1,7 +1,8 @@
 // A pointer for the tests on a headless compositor, which has no input devices:
 // `pointer_tool STEP...` makes a virtual pointer and plays the steps, each
 // `move DX DY` (relative motion), `click` (press and release the left button) or
-// `wait MS`, then holds the pointer for a moment so that the events are delivered.
+// `wait MS` or `say` (prints "done" once the steps before it were delivered), then
+// holds the pointer for a moment so that the events are delivered.
 
 #include <wayland-client.h>
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv)
             zwlr_virtual_pointer_v1_frame(pointer);
             zwlr_virtual_pointer_v1_button(pointer, now(), kLeftButton, WL_POINTER_BUTTON_STATE_RELEASED);
             zwlr_virtual_pointer_v1_frame(pointer);
+        } else if (step == "say") {
+            wl_display_roundtrip(display);
+            std::puts("done");
+            std::fflush(stdout);
         } else if (step == "wait" && i + 1 < argc) {
             pause(display, std::atoi(argv[++i]));
         } else {

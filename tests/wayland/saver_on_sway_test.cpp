@@ -288,8 +288,8 @@ TEST_F(SaverOnSway, OutputsComeAndGoWhileItRuns)
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
 }
 
-// The cursor over the overlay is hidden: a screenshot with the cursor drawn in
-// shows the picture alone.
+// The cursor over the overlay is hidden. Headless sway draws its cursor into the
+// output's own pixels, so a screenshot shows it wherever it is not hidden.
 TEST_F(SaverOnSway, CursorIsHiddenOverTheFullScreen)
 {
     startSway({"640x480"});
@@ -297,32 +297,30 @@ TEST_F(SaverOnSway, CursorIsHiddenOverTheFullScreen)
         return;
     addArt(builtArt("primaries"), "primaries.bcm");
     Picture expected = rendered(art + "/primaries.bcm", 640, 480);
-    // A pointer in the middle of the output for the rest of the test.
+    // A pointer in the output for the rest of the test.
     SaverProcess pointer;
-    const std::vector<std::string> steps{"move", "100", "100", "wait", "300", "move", "1",    "1",
-                                         "wait", "300", "move", "-1",  "-1",   "wait", "20000"};
+    const std::vector<std::string> steps{"move", "100", "100", "wait", "300", "move", "1", "1",    "wait",
+                                         "300",  "move", "-1",  "-1",   "wait", "300",  "say", "wait", "20000"};
     ASSERT_TRUE(pointer.start(DAUBERY_POINTER_TOOL, steps, env, scratch.file("pointer.out")));
-    auto withCursor = [&] {
-        std::string path = scratch.file("cursor.ppm");
-        (void)sway.run("grim -c -t ppm -o HEADLESS-1 " + path);
-        Picture picture;
-        (void)testing_program::readPpm(path, &picture);
-        return picture;
+    // The saver starts once the pointer is still: a later motion would end it.
+    auto started = Clock::now();
+    while (testing_program::readBytes(scratch.file("pointer.out")).empty() && msSince(started) < kPictureTimeoutMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto cursorDrawn = [&] {
+        Picture shown = grab("HEADLESS-1");
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (shown.at(x, y) != background)
+                    return true;
+        return false;
     };
-    bool cursorShown = false;
-    for (int i = 0; i < 100 && !cursorShown; ++i) {
-        cursorShown = differingPixels(withCursor(), grab("HEADLESS-1")) > 0;
-        if (!cursorShown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     // Headless sway does not always give a new pointer a cursor image.
-    if (!cursorShown)
+    if (!cursorDrawn())
         GTEST_SKIP() << "sway shows no cursor to hide this time";
 
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
-    ASSERT_EQ(waitForPicture("HEADLESS-1", expected, saver), 0) << saverOutput();
-    EXPECT_EQ(differingPixels(withCursor(), expected), 0) << "the cursor shows over the saver";
+    EXPECT_EQ(waitForPicture("HEADLESS-1", expected, saver), 0) << "the cursor shows over the saver";
     ASSERT_TRUE(saver.running()) << saverOutput();
 }
 
