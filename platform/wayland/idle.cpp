@@ -1,5 +1,7 @@
 #include "platform/wayland/idle.h"
 
+#include "platform/wayland/connect.h"
+
 #include <wayland-client.h>
 
 #include "ext-idle-notify-v1-client-protocol.h"
@@ -8,7 +10,6 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -103,13 +104,9 @@ IdleWatchPtr openIdleWatch(std::uint32_t timeoutMs, IdleProtocol* protocol, std:
 {
     *protocol = IdleProtocol::None;
     IdleWatchPtr watch(new IdleWatch);
-    watch->display = wl_display_connect(nullptr);
-    if (!watch->display) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        *error = name && *name ? std::string("cannot connect to the Wayland compositor '") + name + "'"
-                               : "cannot connect to a Wayland compositor: WAYLAND_DISPLAY is not set";
+    watch->display = connectToCompositor(error);
+    if (!watch->display)
         return nullptr;
-    }
     watch->registry = wl_display_get_registry(watch->display);
     wl_registry_add_listener(watch->registry, &kRegistryListener, watch.get());
     if (wl_display_roundtrip(watch->display) < 0) {

@@ -4,10 +4,10 @@
 #include "platform/wayland/internal.h"
 
 #include "platform/close_signals.h"
+#include "platform/wayland/connect.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace platform::wayland {
@@ -357,13 +357,9 @@ SessionPtr openSession(const Target& target, std::string* error, std::string* no
     SessionPtr s(new Session);
     s->target = target;
     s->depth = target.forcedDepth == 8 || target.forcedDepth == 4 ? target.forcedDepth : 24;
-    s->display = wl_display_connect(nullptr);
-    if (!s->display) {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        *error = name && *name ? std::string("cannot connect to the Wayland compositor '") + name + "'"
-                               : "cannot connect to a Wayland compositor: WAYLAND_DISPLAY is not set";
+    s->display = connectToCompositor(error);
+    if (!s->display)
         return nullptr;
-    }
     s->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     s->registry = wl_display_get_registry(s->display);
     wl_registry_add_listener(s->registry, &kRegistryListener, s.get());
