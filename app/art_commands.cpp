@@ -96,7 +96,8 @@ int configCommand(const std::vector<std::string_view>& args)
         bool select;
     };
     std::vector<Change> changes;
-    std::optional<int> percent, delay, paintSeconds;
+    std::optional<int> percent, delay, paintSeconds, idleMinutes;
+    std::optional<bool> samePicture;
     bool all = false, none = false;
     enum { None, Selecting, Deselecting } selecting = None;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -134,6 +135,19 @@ int configCommand(const std::vector<std::string_view>& args)
             if (!number(&paintSeconds))
                 return 2;
             selecting = None;
+        } else if (a == "--idle-minutes") {
+            if (!number(&idleMinutes))
+                return 2;
+            selecting = None;
+        } else if (a == "--same-picture") {
+            std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view{};
+            if (value != "on" && value != "off") {
+                std::fprintf(stderr, "daubery config: --same-picture takes on or off\n");
+                return 2;
+            }
+            samePicture = value == "on";
+            ++i;
+            selecting = None;
         } else if (!a.starts_with("--") && selecting != None) {
             changes.push_back({a, selecting == Selecting});
         } else {
@@ -148,6 +162,10 @@ int configCommand(const std::vector<std::string_view>& args)
     }
     if (paintSeconds && *paintSeconds < 0) {
         std::fprintf(stderr, "daubery config: --paint-seconds takes 0 or more seconds\n");
+        return 2;
+    }
+    if (idleMinutes && (*idleMinutes < host::kMinIdleMinutes || *idleMinutes > host::kMaxIdleMinutes)) {
+        std::fprintf(stderr, "daubery config: --idle-minutes takes 1 to 1440 minutes\n");
         return 2;
     }
 
@@ -176,6 +194,10 @@ int configCommand(const std::vector<std::string_view>& args)
         model.delaySeconds = *delay;
     if (paintSeconds)
         model.paintSeconds = *paintSeconds;
+    if (idleMinutes)
+        model.idleMinutes = *idleMinutes;
+    if (samePicture)
+        model.samePicture = *samePicture;
     switch (host::pressOk(model)) {
     case host::OkOutcome::BelowMinimum:
         std::fprintf(stderr, "daubery config: %s (40 to 100)\n", host::kBelowMinimumMessage);

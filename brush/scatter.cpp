@@ -15,7 +15,8 @@ namespace brush {
 
 ScatterState& scatterState()
 {
-    thread_local ScatterState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local ScatterState state;
     return state;
 }
 

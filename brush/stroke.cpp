@@ -398,7 +398,8 @@ int tileSide(int size, bool coverageMode)
 
 StrokeEngine& strokeEngine()
 {
-    thread_local StrokeEngine engine;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local StrokeEngine engine;
     return engine;
 }
 
@@ -642,7 +643,8 @@ image::Rect strokeRectangle()
 
 StrokeProgress& strokeProgress()
 {
-    thread_local StrokeProgress progress;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local StrokeProgress progress;
     return progress;
 }
 

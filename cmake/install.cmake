@@ -10,6 +10,14 @@ if(TARGET daubery-config)
 endif()
 # xscreensaver's settings program reads <command>.xml from here.
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+# mate-screensaver (and xfce4-screensaver) list the savers that have an entry here,
+# and look their commands up in the screen savers' own folder only: a link there
+# lets them find the program.
+install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers)
+install(CODE "
+    set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
+    file(MAKE_DIRECTORY \"\${folder}\")
+    file(CREATE_LINK ../../${CMAKE_INSTALL_BINDIR}/daubery \"\${folder}/daubery\" SYMBOLIC)")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME daubery)
@@ -40,4 +48,14 @@ if(DAUBERY_TESTS)
     add_test(NAME Dist.ManPageCoversTheHelp
              COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/man_page_test.sh $<TARGET_FILE:daubery>
                      ${CMAKE_SOURCE_DIR}/dist/daubery.1 ${CMAKE_SOURCE_DIR}/dist/daubery-config.1)
+    # The screensaver entry as the desktop's tools read it, and as mate-screensaver
+    # starts the program of this build folder from it.
+    add_test(NAME Package.ScreensaverEntryIsValid
+             COMMAND sh -c "command -v desktop-file-validate >/dev/null || exit 77; desktop-file-validate --no-hints \"$0\""
+                     ${CMAKE_SOURCE_DIR}/dist/daubery.desktop)
+    set_tests_properties(Package.ScreensaverEntryIsValid PROPERTIES SKIP_RETURN_CODE 77)
+    add_test(NAME Package.MateScreensaverStartsAndStopsDaubery
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/x11/mate_test.sh ${CMAKE_SOURCE_DIR}/dist/daubery.desktop
+                     $<TARGET_FILE:daubery> ${CMAKE_BINARY_DIR}/art/primaries.bcm)
+    set_tests_properties(Package.MateScreensaverStartsAndStopsDaubery PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -63,10 +63,13 @@ dpkg_root=(dpkg --root="$root" --force-not-root --force-depends --force-script-c
 check_description "$(dpkg-query --admindir="$root/var/lib/dpkg" -s daubery | sed -n '/^Description:/,/^[A-Z][A-Za-z-]*:/p' |
                      sed '$ {/^[A-Z][A-Za-z-]*:/d}' | sed '1 s/^Description: //')"
 
-for f in usr/bin/daubery usr/share/man/man1/daubery.1 usr/share/xscreensaver/config/daubery.xml; do
+for f in usr/bin/daubery usr/share/man/man1/daubery.1 usr/share/xscreensaver/config/daubery.xml \
+         usr/share/applications/screensavers/daubery.desktop; do
     [ -e "$root/$f" ] || { echo "error: $f was not installed"; exit 1; }
 done
 ls "$root"/usr/share/daubery/art/*.bcm >/dev/null || { echo "error: no art installed"; exit 1; }
+[ "$(readlink -f "$root/usr/libexec/xscreensaver/daubery")" = "$(readlink -f "$root/usr/bin/daubery")" ] ||
+    { echo "error: the screen savers' folder has no link to daubery"; exit 1; }
 if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/daubery/help/daubery.html" ]; then
     echo "error: the dialog's help page was not installed"; exit 1
 fi

@@ -23,6 +23,8 @@ runtime+=(dpkg-dev)                        # cpack -G DEB: dpkg-shlibdeps finds 
 runtime+=(file)                            # cpack -G DEB: CPackDeb tells programs from data with file(1)
 runtime+=(python3)                         # art/tools/*.py, the gallery's generators
 runtime+=(man-db)                          # man -l dist/daubery.1, as the README shows
+runtime+=(libxrandr-dev libxinerama-dev)   # the saver asks the X server for its monitors
+runtime+=(libwayland-dev libwayland-bin wayland-protocols plasma-wayland-protocols libxkbcommon-dev) # the Wayland backend
 
 # The tests, benchmarks and fuzzers on top of that.
 tests=(
@@ -35,6 +37,12 @@ tests=(
 tests+=(python3-pil)                       # an independent reader of the exported bitmaps in the tests
 tests+=(python3-skimage)                   # the photographs the painter's tests paint
 tests+=(groff-base)                        # the man page test checks dist/daubery.1 with groff -ww
+tests+=(sway grim wtype)                   # the Wayland tests: a headless compositor, screenshots, typed keys
+tests+=(qt6-wayland)                       # the configuration dialog in a Wayland session
+# A real X server with several monitors for the multi-monitor tests (the Xorg dummy driver).
+tests+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+tests+=(desktop-file-utils)                # checks the MATE screensaver entry
+tests+=(mate-screensaver)                  # starts Daubery from that entry in a test
 
 packages=("${runtime[@]}")
 [ "${1:-}" = "--runtime-only" ] || packages+=("${tests[@]}")

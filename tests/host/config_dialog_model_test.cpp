@@ -18,7 +18,7 @@ TEST_F(DialogModelTest, OpensWithSortedLinesAndTheSettings)
     writeMacro(programArt("a.bcm"), "harbour");
     writeMacro(programArt("b.bcm"), "Evening");
     writeMacro(programArt("c.bcm"), "garden");
-    writeSettings("\"iPercent\"=dword:0000001e\n\"DelayTime\"=dword:00000005\n"
+    writeSettings("\"iPercent\"=dword:0000001e\n\"DelayTime\"=dword:00000005\n\"IdleMinutes\"=dword:00000003\n"
                   "[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery\\MacroList]\n\"" +
                   programArt("c.bcm") + "\"=dword:00000000\n");
     auto model = host::openConfigDialog();
@@ -32,6 +32,7 @@ TEST_F(DialogModelTest, OpensWithSortedLinesAndTheSettings)
     EXPECT_EQ(model.percent, 30); // shown as stored, outside the range
     EXPECT_EQ(model.delaySeconds, 5);
     EXPECT_EQ(model.paintSeconds, 60);
+    EXPECT_EQ(model.idleMinutes, 3);
 }
 
 TEST_F(DialogModelTest, NoArtWarns)
@@ -99,6 +100,7 @@ TEST_F(DialogModelTest, OkWritesSelectionsAndStartsAgainAtTheFirst)
     EXPECT_EQ(host::readSetting("iPercent", -1), 65);
     EXPECT_EQ(host::readSetting("DelayTime", -1), 15);
     EXPECT_EQ(host::readSetting("PaintSeconds", -1), 0);
+    EXPECT_EQ(host::readSetting("IdleMinutes", -1), 10) << "the default, written as the dialog shows it";
     EXPECT_EQ(host::readSubkeyInt("MacroList", programArt("a.bcm"), -1), 0);
     EXPECT_EQ(host::readSubkeyInt("MacroList", programArt("b.bcm"), -1), 1);
     EXPECT_TRUE(host::artList().empty());

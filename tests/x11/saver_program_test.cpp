@@ -8,6 +8,7 @@
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
 #include "host/picture_layout.h"
 #include "tests/integration/program.h"
+#include "tests/x11/picture_compare.h"
 #include "tests/x11/saver_process.h"
 #include "tests/x11/x_window.h"
 #include "tests/x11/xvfb.h"
@@ -22,6 +23,7 @@ namespace {
 
 using testing_program::Picture;
 using testing_program::ScratchFolder;
+using testing_x11::Difference;
 using testing_x11::Readback;
 using testing_x11::SaverProcess;
 using testing_x11::TestDisplay;
@@ -32,37 +34,6 @@ constexpr int kPictureTimeoutMs = 60000;
 constexpr int kExitTimeoutMs = 5000;
 
 std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
-
-// Where a read of the window differs from the expected picture.
-struct Difference {
-    int pixels = -1; // -1: the sizes differ
-    int left = 0, top = 0, right = -1, bottom = -1;
-    friend std::ostream& operator<<(std::ostream& os, const Difference& d)
-    {
-        return os << d.pixels << " pixels differ, within (" << d.left << ", " << d.top << ") to (" << d.right << ", "
-                  << d.bottom << ")";
-    }
-};
-
-Difference compare(const Readback& shown, const Picture& expected)
-{
-    Difference d;
-    if (shown.width != expected.width || shown.height != expected.height)
-        return d;
-    d.pixels = 0;
-    d.left = shown.width;
-    d.top = shown.height;
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            if (shown.at(x, y) != expected.at(x, y)) {
-                ++d.pixels;
-                d.left = std::min(d.left, x);
-                d.top = std::min(d.top, y);
-                d.right = std::max(d.right, x);
-                d.bottom = std::max(d.bottom, y);
-            }
-    return d;
-}
 
 // Reads the window until it shows `expected`; how the last read differed.
 Difference waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
