@@ -47,27 +47,6 @@ void appendBrush(std::vector<std::uint8_t>& out, const BrushCommand& c)
     macro::writeCommand(out, c.command, f);
 }
 
-void appendGradient(std::vector<std::uint8_t>& out, const GradientCommand& c)
-{
-    constexpr int row = kGradientByte;
-    std::vector<macro::FieldValue> f = macro::defaultFields(row);
-    f[fieldIndex(row, "transparency")].number = clampPercent(c.transparency);
-    f[fieldIndex(row, "mergeMode")].number = clampMergeMode(c.mergeMode);
-    f[fieldIndex(row, "resolution")].number = clampWord(c.resolution);
-    f[fieldIndex(row, "startX")].number = clampWord(c.startX);
-    f[fieldIndex(row, "startY")].number = clampWord(c.startY);
-    f[fieldIndex(row, "endX")].number = clampWord(c.endX);
-    f[fieldIndex(row, "endY")].number = clampWord(c.endY);
-    f[fieldIndex(row, "startColor")].color = colorBytes(c.startColor);
-    f[fieldIndex(row, "endColor")].color = colorBytes(c.endColor);
-    f[fieldIndex(row, "type")].number = std::clamp(c.type, 0, 5);
-    f[fieldIndex(row, "repetitions")].number = clampWord(c.repetitions);
-    f[fieldIndex(row, "mirror")].number = 0;
-    f[fieldIndex(row, "midpoint")].number = clampWord(c.midpoint);
-    f[fieldIndex(row, "hslFlag")].number = 0; // blend the channels
-    macro::writeCommand(out, row, f);
-}
-
 void appendTintFill(std::vector<std::uint8_t>& out, Color8 color, int transparency, int mergeMode)
 {
     constexpr int row = kTintFillByte;
@@ -77,22 +56,5 @@ void appendTintFill(std::vector<std::uint8_t>& out, Color8 color, int transparen
     f[fieldIndex(row, "color")].color = colorBytes(color);
     macro::writeCommand(out, row, f);
 }
-
-void appendSmartMask(std::vector<std::uint8_t>& out, const SmartMaskCommand& c)
-{
-    constexpr int row = kSmartMaskByte;
-    std::vector<macro::FieldValue> f = macro::defaultFields(row);
-    f[fieldIndex(row, "resolution")].number = clampWord(c.resolution);
-    f[fieldIndex(row, "seedX")].number = clampWord(c.seedX);
-    f[fieldIndex(row, "seedY")].number = clampWord(c.seedY);
-    f[fieldIndex(row, "color")].color = colorBytes(c.color);
-    f[fieldIndex(row, "mode")].number = clampWord(c.mode);
-    f[fieldIndex(row, "tolerance")].number = clampPercent(c.tolerance);
-    f[fieldIndex(row, "softness")].number = clampPercent(c.softness);
-    f[fieldIndex(row, "colorModel")].number = clampWord(c.colorModel);
-    macro::writeCommand(out, row, f);
-}
-
-void appendRemoveMask(std::vector<std::uint8_t>& out) { macro::writeCommand(out, kRemoveMaskByte, {}); }
 
 } // namespace paint

@@ -119,61 +119,15 @@ TEST(PainterMacroBytes, TintFillReadsBack)
     release(paint::kTintFillByte, args);
 }
 
-TEST(PainterMacroBytes, GradientReadsBack)
-{
-    paint::GradientCommand command{10, 4, 125, 0, 10, 799, 599, {1, 2, 3}, {250, 251, 252}, 1, 3, 96};
-    Bytes bytes;
-    paint::appendGradient(bytes, command);
-    auto* args = readBack<image::GradientArgs>(bytes, paint::kGradientByte);
-    ASSERT_NE(args, nullptr);
-    EXPECT_EQ(args->opacity, image::opacityFromTransparency(10));
-    EXPECT_EQ(args->mergeMode, 4);
-    EXPECT_EQ(args->resolution, 125);
-    EXPECT_EQ(args->startX, 0);
-    EXPECT_EQ(args->startY, 10);
-    EXPECT_EQ(args->endX, 799);
-    EXPECT_EQ(args->endY, 599);
-    expectRgb(args->startColor, {1, 2, 3});
-    expectRgb(args->endColor, {250, 251, 252});
-    EXPECT_EQ(args->type, image::kGradientTypeBase + 1);
-    EXPECT_EQ(args->repetitions, 3);
-    EXPECT_EQ(args->mirror, 0);
-    EXPECT_EQ(args->midpoint, 96);
-    EXPECT_EQ(args->hslFlag, 0);
-    release(paint::kGradientByte, args);
-}
-
-TEST(PainterMacroBytes, SmartMaskAndRemoveMaskReadBack)
-{
-    paint::SmartMaskCommand command{125, 400, 120, {90, 140, 220}, 2, 35, 60, 1};
-    Bytes bytes;
-    paint::appendSmartMask(bytes, command);
-    auto* args = readBack<image::SmartMaskArgs>(bytes, paint::kSmartMaskByte);
-    ASSERT_NE(args, nullptr);
-    EXPECT_EQ(args->resolution, 125);
-    EXPECT_EQ(args->seedX, 400);
-    EXPECT_EQ(args->seedY, 120);
-    expectRgb(args->color, {90, 140, 220});
-    EXPECT_EQ(args->mode, 2);
-    EXPECT_EQ(args->tolerance, 35);
-    EXPECT_EQ(args->softness, 60);
-    EXPECT_EQ(args->colorModel, 1);
-    release(paint::kSmartMaskByte, args);
-
-    Bytes remove;
-    paint::appendRemoveMask(remove);
-    EXPECT_EQ(remove, Bytes{paint::kRemoveMaskByte});
-}
-
 TEST(PainterMacroBytes, TitleIsSkippedAsTheHeaderAndKeepsAtMost255Bytes)
 {
     for (std::size_t length : {std::size_t{0}, std::size_t{12}, std::size_t{255}, std::size_t{300}}) {
         SCOPED_TRACE(length);
         Bytes bytes;
         paint::appendTitle(bytes, std::string(length, 'a'));
-        paint::appendRemoveMask(bytes);
+        paint::appendTintFill(bytes, {}, 0, 0);
         const std::size_t kept = std::min<std::size_t>(length, 255);
-        ASSERT_EQ(bytes.size(), 3 + kept + 1);
+        ASSERT_EQ(bytes.size(), 3 + kept + 7);
         EXPECT_EQ(bytes[2], kept);
         macro::MacroFile file = macro::macroFromBytes(bytes);
         EXPECT_EQ(macro::skipMacroHeader(&file), 3 + kept);
