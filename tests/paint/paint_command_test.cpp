@@ -66,9 +66,9 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     // A 128 x 96 screen makes the painter's own document: the render is its picture.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("rings.ppm") + " --screen 128x96");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    testing_program::Picture shown;
+    image::RgbPicture shown;
     ASSERT_TRUE(testing_program::readPpm(scratch.file("rings.ppm"), &shown));
-    EXPECT_EQ(shown.rgb, painting.picture.pixels);
+    EXPECT_EQ(shown.pixels, painting.picture.pixels);
 
     // Any other screen scales it by the resolution fields.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("big.ppm") + " --screen 1024x768");
