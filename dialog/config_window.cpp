@@ -144,7 +144,7 @@ ConfigWindow::~ConfigWindow()
 
 void ConfigWindow::buildLayout()
 {
-    host::RgbImage art = host::dialogPictureRgb();
+    image::RgbPicture art = host::dialogPictureRgb();
     picture_ = new PictureWidget(art.width, art.height, art.pixels.data(), this);
     picture_->setObjectName(QStringLiteral("picture"));
 

@@ -105,6 +105,6 @@ void pressCancel(ConfigDialogModel& model)
 
 std::string versionText() { return std::string("Daubery(tm) Version ") + DAUBERY_VERSION; }
 
-RgbImage dialogPictureRgb() { return bitmapResource(kDialogBitmap); }
+image::RgbPicture dialogPictureRgb() { return bitmapResource(kDialogBitmap); }
 
 } // namespace host

@@ -59,6 +59,6 @@ void pressCancel(ConfigDialogModel& model);
 std::string versionText(); // "Daubery(tm) Version " + the program's version
 
 // Bitmap 121, the dialog's picture (196 x 48, white background); empty when missing.
-RgbImage dialogPictureRgb();
+image::RgbPicture dialogPictureRgb();
 
 } // namespace host

@@ -124,7 +124,7 @@ TEST_F(DialogModelTest, VersionText)
     EXPECT_GT(host::versionText().size(), std::string("Daubery(tm) Version ").size());
 }
 
-std::set<std::vector<std::uint8_t>> coloursOf(const host::RgbImage& image)
+std::set<std::vector<std::uint8_t>> coloursOf(const image::RgbPicture& image)
 {
     std::set<std::vector<std::uint8_t>> colours;
     for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
@@ -134,7 +134,7 @@ std::set<std::vector<std::uint8_t>> coloursOf(const host::RgbImage& image)
 
 TEST(Bitmaps, LogoIsKeyGreenAndOneInk)
 {
-    host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     ASSERT_EQ(logo.width, 344);
     ASSERT_EQ(logo.height, 47);
     auto colours = coloursOf(logo);
@@ -147,7 +147,7 @@ TEST(Bitmaps, LogoIsKeyGreenAndOneInk)
 
 TEST(Bitmaps, DialogPictureOnWhite)
 {
-    host::RgbImage picture = host::dialogPictureRgb();
+    image::RgbPicture picture = host::dialogPictureRgb();
     ASSERT_EQ(picture.width, 196);
     ASSERT_EQ(picture.height, 48);
     auto at = [&](int x, int y) {

@@ -21,7 +21,8 @@
 
 namespace {
 
-using testing_program::Picture;
+using Picture = image::RgbPicture;
+using testing_program::packedAt;
 
 struct FramesPreview : ::testing::Test {
     testing_program::ScratchFolder scratch;
@@ -95,7 +96,7 @@ TEST_F(FramesPreview, SharedMemoryShowsThePreviewAndClosingThePipeEndsIt)
     std::vector<std::uint32_t> expected(static_cast<std::size_t>(w) * h, 0);
     for (int y = 0; y < document.height && layout.top + y < h; ++y)
         for (int x = 0; x < document.width && layout.left + x < w; ++x)
-            expected[static_cast<std::size_t>(layout.top + y) * w + layout.left + x] = document.at(x, y);
+            expected[static_cast<std::size_t>(layout.top + y) * w + layout.left + x] = packedAt(document, x, y);
 
     const std::size_t bytes = expected.size() * 4;
     int memory = memfd_create("frames-test", 0);

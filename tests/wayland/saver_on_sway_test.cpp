@@ -18,7 +18,8 @@
 
 namespace {
 
-using testing_program::Picture;
+using Picture = image::RgbPicture;
+using testing_program::packedAt;
 using testing_program::ScratchFolder;
 using testing_wayland::Sway;
 using testing_x11::SaverProcess;
@@ -52,7 +53,7 @@ long differingPixels(const Picture& a, const Picture& b)
     long count = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            count += a.at(x, y) != b.at(x, y);
+            count += packedAt(a, x, y) != packedAt(b, x, y);
     return count;
 }
 
@@ -98,7 +99,7 @@ struct SaverOnSway : ::testing::Test {
         std::filesystem::create_directories(art);
         Picture bare = grab("HEADLESS-1");
         if (bare.width > 0)
-            background = bare.at(0, 0);
+            background = packedAt(bare, 0, 0);
         std::string home = scratch.file("home");
         env = sway.clientEnv();
         env.insert({{"HOME", home},
@@ -185,7 +186,7 @@ struct SaverOnSway : ::testing::Test {
             Picture shown = grab(output);
             for (int y = 0; y < shown.height; y += 4)
                 for (int x = 0; x < shown.width; x += 4)
-                    if (shown.at(x, y) != 0 && shown.at(x, y) != background)
+                    if (packedAt(shown, x, y) != 0 && packedAt(shown, x, y) != background)
                         return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -310,7 +311,7 @@ TEST_F(SaverOnSway, CursorIsHiddenOverTheFullScreen)
         Picture shown = grab("HEADLESS-1");
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
-                if (shown.at(x, y) != background)
+                if (packedAt(shown, x, y) != background)
                     return true;
         return false;
     };
