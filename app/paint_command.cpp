@@ -119,11 +119,11 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
     const int width = paint::paintWidth(options.resolution);
     const int height = paint::paintHeight(options.resolution);
     const auto startRead = Clock::now();
-    paint::Picture picture;
+    image::RgbPicture picture;
     std::string error;
     if (!paint::readPicture(input, &picture, &error, width, height))
         return failure(error);
-    paint::Picture target = paint::fitPicture(picture, width, height);
+    image::RgbPicture target = paint::fitPicture(picture, width, height);
     picture = {};
     const double readSeconds = secondsSince(startRead);
 

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/surface.h"
-#include "platform/x11_backend.h"
+#include "platform/x11/backend.h"
 #include "tests/x11/xvfb.h"
 
 #include <time.h>

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/image_file.h"
 #include "paint/measures.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
@@ -37,13 +38,13 @@ void paintFile(benchmark::State& state, const std::string& path, paint::Style st
         const auto start = std::chrono::steady_clock::now();
         const int w = paint::paintWidth(resolution);
         const int h = paint::paintHeight(resolution);
-        paint::Picture picture;
+        image::RgbPicture picture;
         std::string error;
         if (!paint::readPicture(path, &picture, &error, w, h)) {
             state.SkipWithError(error.c_str());
             return;
         }
-        const paint::Picture target = paint::fitPicture(picture, w, h);
+        const image::RgbPicture target = paint::fitPicture(picture, w, h);
         paint::PaintOptions options;
         options.style = style;
         options.strokes = strokes;
@@ -86,13 +87,13 @@ BENCHMARK(BM_Paint16000Strokes)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark
 void BM_PaintLargePhoto(benchmark::State& state)
 {
     const std::string large = (std::filesystem::temp_directory_path() / "daubery-bench-large.png").string();
-    paint::Picture picture;
+    image::RgbPicture picture;
     std::string error;
     if (!paint::readPicture(photoFolder() + "/astronaut.png", &picture, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (std::string why = paint::writePicturePng(large, paint::fitPicture(picture, 8000, 6000)); !why.empty()) {
+    if (std::string why = host::writePng(large, paint::fitPicture(picture, 8000, 6000)); !why.empty()) {
         state.SkipWithError(why.c_str());
         return;
     }

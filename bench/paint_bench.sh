@@ -23,7 +23,7 @@ if [ -z "${DAUBERY_PHOTOS:-}" ]; then
 fi
 
 scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON -DDAUBERY_TESTS=OFF >/dev/null
-cmake --build build/bench --target paint_bench -j "${JOBS:-4}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON >/dev/null
+cmake --build build/release --target paint_bench -j "${JOBS:-4}"
 # Every core, as the painter runs.
-exec build/bench/paint_bench "$@"
+exec build/release/paint_bench "$@"

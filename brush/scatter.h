@@ -1,6 +1,6 @@
 #pragma once
 // Scatter: a scattered style keeps only a share of its alpha bytes, chosen by error
-// diffusion steered by one process-wide shift register. Brushes and region painting
+// diffusion steered by one shift register per saver cycle. Brushes and region painting
 // draw from the same register, so the pattern of a picture depends on the order in
 // which everything was painted.
 

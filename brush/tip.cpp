@@ -89,7 +89,8 @@ void buildLine(std::uint8_t* tip, int s, int code)
 
 RampTable& rampTable()
 {
-    thread_local RampTable table;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local RampTable table;
     return table;
 }
 

@@ -7,6 +7,7 @@
 #include "host/settings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -92,6 +93,8 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     percent_->showPercent(model_.percent);
     showSeconds(delay_, model_.delaySeconds);
     showSeconds(paintSeconds_, model_.paintSeconds);
+    idleMinutes_->setValue(model_.idleMinutes);
+    samePicture_->setChecked(model_.samePicture);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, &ConfigWindow::listSelectionChanged);
     connect(list_, &QListWidget::currentRowChanged, this, &ConfigWindow::previewCurrentLine);
@@ -113,6 +116,8 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
         model_.paintSeconds = value;
         previewCurrentLine();
     });
+    connect(idleMinutes_, &QSpinBox::valueChanged, this, [this](int value) { model_.idleMinutes = value; });
+    connect(samePicture_, &QCheckBox::toggled, this, [this](bool on) { model_.samePicture = on; });
     connect(ok_, &QPushButton::clicked, this, &ConfigWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &ConfigWindow::reject);
     connect(help_, &QPushButton::clicked, this, &ConfigWindow::showHelp);
@@ -124,7 +129,9 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     setTabOrder(deselectAll_, percent_);
     setTabOrder(percent_, paintSeconds_);
     setTabOrder(paintSeconds_, delay_);
-    setTabOrder(delay_, ok_);
+    setTabOrder(delay_, idleMinutes_);
+    setTabOrder(idleMinutes_, samePicture_);
+    setTabOrder(samePicture_, ok_);
     setTabOrder(ok_, cancel_);
     setTabOrder(cancel_, help_);
     list_->setFocus();
@@ -137,7 +144,7 @@ ConfigWindow::~ConfigWindow()
 
 void ConfigWindow::buildLayout()
 {
-    host::RgbImage art = host::dialogPictureRgb();
+    image::RgbPicture art = host::dialogPictureRgb();
     picture_ = new PictureWidget(art.width, art.height, art.pixels.data(), this);
     picture_->setObjectName(QStringLiteral("picture"));
 
@@ -185,6 +192,17 @@ void ConfigWindow::buildLayout()
     auto* timingLayout = new QFormLayout(timingBox);
     timingLayout->addRow(QStringLiteral("&Paint for:"), paintSeconds_);
     timingLayout->addRow(QStringLiteral("&Then show for:"), delay_);
+    idleMinutes_ = new QSpinBox(timingBox);
+    idleMinutes_->setObjectName(QStringLiteral("idleMinutes"));
+    idleMinutes_->setRange(host::kMinIdleMinutes, host::kMaxIdleMinutes);
+    idleMinutes_->setSuffix(QStringLiteral(" min"));
+    idleMinutes_->setToolTip(QStringLiteral("On Wayland, how long the computer is left alone before "
+                                            "'daubery idle' starts the saver"));
+    timingLayout->addRow(QStringLiteral("Start after &idle:"), idleMinutes_);
+    samePicture_ = new QCheckBox(QStringLiteral("&Same picture on every monitor"), timingBox);
+    samePicture_->setObjectName(QStringLiteral("samePicture"));
+    samePicture_->setToolTip(QStringLiteral("Unticked, each monitor plays a piece of its own"));
+    timingLayout->addRow(samePicture_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("ok"));

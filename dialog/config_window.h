@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -75,7 +76,9 @@ private:
     QPushButton* deselectAll_ = nullptr;
     PercentSpinBox* percent_ = nullptr;
     QSpinBox* delay_ = nullptr;
+    QSpinBox* idleMinutes_ = nullptr;
     QSpinBox* paintSeconds_ = nullptr;
+    QCheckBox* samePicture_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* help_ = nullptr;

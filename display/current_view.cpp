@@ -9,7 +9,8 @@ namespace {
 
 View*& currentViewSlot()
 {
-    static View* view = nullptr;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local View* view = nullptr;
     return view;
 }
 

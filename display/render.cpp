@@ -48,7 +48,8 @@ struct RenderState {
 
 RenderState& renderState()
 {
-    static RenderState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local RenderState state;
     return state;
 }
 

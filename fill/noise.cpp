@@ -4,7 +4,8 @@ namespace fill {
 
 GradientNoise& gradientNoise()
 {
-    thread_local GradientNoise noise;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local GradientNoise noise;
     return noise;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The gradient noise register: a process-wide 32-bit shift register that gives every
+// The gradient noise register: a 32-bit shift register of each saver cycle that gives every
 // blended pixel a small offset so that gradients show no bands. It is a register of
 // its own, apart from the brush scatter, with the same start value and step.
 
@@ -15,7 +15,7 @@ struct GradientNoise {
     std::uint32_t reg = kNoiseSeed;
 };
 
-// The one register of the process; it runs on across every gradient.
+// The register of the thread (one per saver cycle); it runs on across every gradient.
 GradientNoise& gradientNoise();
 
 // Puts the register back to its start value (for tests; the program never does).

@@ -5,10 +5,13 @@
 #include "host/art_list.h"
 #include "host/bitmap_export.h"
 #include "host/bitmap_resources.h"
+#include "host/cycle_turns.h"
 #include "host/engine_setup.h"
 #include "host/paths.h"
+#include "host/saver_run_state.h"
 #include "host/screen_session.h"
 #include "image/command_args.h"
+#include "image/compose.h"
 #include "image/document.h"
 #include "image/host_hooks.h"
 #include "macro/player.h"
@@ -22,14 +25,64 @@
 #include <cstdio>
 #include <cstring>
 
+
 namespace host {
 namespace {
 
 constexpr int kRemoveMaskId = 30408;
 // The key colour of the logo, transparent when it is stamped.
 constexpr platform::Rgb kLogoKey{0, 255, 0};
-// The longest the outer loop sleeps at once; it wakes earlier on every event.
-constexpr std::uint32_t kIdleWaitMs = 60'000;
+
+// The state of the cycle this thread runs.
+thread_local HostState* tState = nullptr;
+
+bool mustStop(const HostState& s)
+{
+    const CycleThread* t = currentCycleThread();
+    return s.terminating || s.quit || runFlags().ended || (t && t->stop);
+}
+
+// Blocks until a message may be there: on a cycle's thread by handing the turn on.
+void waitForMessage(std::uint32_t timeoutMs)
+{
+    if (CycleThread* t = currentCycleThread())
+        waitForTurn(*t, timeoutMs);
+    else
+        (void)platform::waitMessage(timeoutMs);
+}
+
+// Dispatches the messages the scheduler handed to this cycle, then, as a window
+// system does when nothing else is pending, repaints what is invalid (before the
+// logo goes on, say, not over it afterwards).
+void takeCycleMessages(CycleThread& t, HostState& s)
+{
+    while (!t.inbox.empty()) {
+        platform::Message message = t.inbox.front();
+        t.inbox.pop_front();
+        platform::dispatchMessage(message);
+    }
+    t.paintDue = false;
+    if (s.window && s.window->exists && !platform::isEmpty(s.window->invalid))
+        platform::updateWindow(s.window);
+}
+
+// While the screen cannot be seen nothing is painted and the cycle sleeps; the
+// pacing clock stands still meanwhile. True when playback must stop.
+bool waitWhileHidden(HostState& s)
+{
+    CycleThread* t = currentCycleThread();
+    if (!t || screenVisible(s))
+        return mustStop(s);
+    const std::uint32_t hiddenAt = platform::tickCount();
+    t->waitsForVisible = true;
+    while (!mustStop(s) && !screenVisible(s)) {
+        waitForTurn(*t, kHiddenPollMs);
+        takeCycleMessages(*t, s);
+    }
+    t->waitsForVisible = false;
+    s.pacingStartTick += platform::tickCount() - hiddenAt;
+    return mustStop(s);
+}
 
 image::Rect inclusive(const platform::WindowRect& r) { return {r.left, r.top, r.right - 1, r.bottom - 1}; }
 
@@ -53,7 +106,7 @@ bool keepPace(HostState& s)
         double elapsed = static_cast<std::uint32_t>(platform::tickCount() - s.pacingStartTick);
         if (elapsed >= due)
             return false;
-        (void)platform::waitMessage(static_cast<std::uint32_t>(std::ceil(due - elapsed)));
+        waitForMessage(static_cast<std::uint32_t>(std::ceil(due - elapsed)));
         if (pumpMessages())
             return true;
     }
@@ -70,7 +123,7 @@ bool enginePump()
         platform::updateWindow(s.window);
     }
     followDocument(s);
-    if (pumpMessages())
+    if (pumpMessages() || waitWhileHidden(s))
         return true;
     return keepPace(s);
 }
@@ -187,26 +240,17 @@ void releaseDocument(HostState& s)
 
 int effectivePercent(const HostState& s) { return s.overrides.percent.value_or(s.settings.percent); }
 
-// Start-up, on Create.
+// A cycle's start-up, on Create; the run's settings, art list and log are there.
 long startUp(HostState& s, platform::Window* window)
 {
     s.terminating = false;
-    s.settings = loadSettings();
-    if (s.overrides.delaySeconds)
-        s.settings.delayTime = std::max(0, *s.overrides.delaySeconds);
-    if (s.overrides.paintSeconds)
-        s.settings.paintSeconds = std::max(0, *s.overrides.paintSeconds);
     (void)startEngine(); // without the stroke engine the brushes fail, and so their macros
-    // Art given for one run leaves the stored list and its place in it alone.
-    buildArtList({s.overrides.artFolders, s.overrides.artFolders.empty()});
     s.layout = computePictureLayout(window->width, window->height, effectivePercent(s));
     s.window = window;
-    if (!s.preview && readSetting("bLog", 0) != 0)
-        openLog(s);
     if (!platform::createSurface(s.surface, window->width, window->height, s.shell.depth))
         return -1;
     if (s.shell.attach)
-        s.shell.attach(window, &s.surface);
+        s.shell.attach(s.screen.id, window, &s.surface);
     makeDocument(s);
     installHooks();
     platform::postMessage(window, platform::MessageType::Command, kStartCommand);
@@ -232,7 +276,7 @@ void applyPendingResize(HostState& s)
     s.window->height = height;
     s.layout = computePictureLayout(width, height, effectivePercent(s));
     if (s.shell.attach)
-        s.shell.attach(s.window, &s.surface);
+        s.shell.attach(s.screen.id, s.window, &s.surface);
     makeDocument(s);
     platform::invalidateRect(s.window, nullptr, true);
     platform::updateWindow(s.window);
@@ -282,12 +326,13 @@ void playbackCycle(HostState& s)
     }
     int failedInARow = 0;
     bool storedOnce = false;
-    while (!s.terminating && !s.quit) {
+    while (!mustStop(s)) {
         applyPendingResize(s);
         std::string path;
         int previous = s.settings.macroNum;
         s.settings.macroNum = pickNextMacro(s.settings.macroNum, &path);
-        if (s.overrides.artFolders.empty() && (s.settings.macroNum != previous || !storedOnce)) {
+        // The stored place follows the first screen's cycle.
+        if (s.screenIndex == 0 && s.overrides.artFolders.empty() && (s.settings.macroNum != previous || !storedOnce)) {
             writeSetting("iMacroNum", s.settings.macroNum);
             storedOnce = true;
         }
@@ -298,7 +343,7 @@ void playbackCycle(HostState& s)
         startPacing(s.pacing, estimateMacroFileWork(path.c_str(), w, h), s.settings.paintSeconds);
         s.pacingStartTick = t0;
         bool played = s.document ? macro::runMacro(path.c_str()) : path.empty();
-        if (s.terminating || s.quit)
+        if (mustStop(s))
             return;
         if (!played) {
             // A macro that cannot be played is skipped; when every selected one fails,
@@ -328,17 +373,13 @@ void playbackCycle(HostState& s)
 
 void shutDown(HostState& s)
 {
-    if (s.log) {
-        std::fclose(s.log);
-        s.log = nullptr;
-    }
+    s.log = nullptr; // the run's, closed when the run ends
     s.terminating = true;
-    clearArtList();
     s.window = nullptr;
     s.view.window = nullptr;
 }
 
-void logoSurface(platform::Surface& scratch, const RgbImage& logo)
+void logoSurface(platform::Surface& scratch, const image::RgbPicture& logo)
 {
     (void)platform::createSurface(scratch, logo.width, logo.height, 24);
     for (int y = 0; y < logo.height; ++y)
@@ -350,10 +391,32 @@ void logoSurface(platform::Surface& scratch, const RgbImage& logo)
 
 } // namespace
 
-HostState& hostState()
+HostState& firstScreenState()
 {
     static HostState state;
     return state;
+}
+
+RunFlags& runFlags()
+{
+    static RunFlags flags;
+    return flags;
+}
+
+void setThreadState(HostState* state) { tState = state; }
+
+HostState& hostState() { return tState ? *tState : firstScreenState(); }
+
+bool screenVisible(const HostState& s) { return !s.shell.screenVisible || s.shell.screenVisible(s.screen.id); }
+
+void openRunLog(HostState& s) { openLog(s); }
+
+void releaseCycleState(HostState& s)
+{
+    releaseDocument(s);
+    s.displayInfo.reset();
+    brush::releaseStrokeEngine();
+    image::releaseComposeRows();
 }
 
 long saverWindowProc(platform::Window* window, const platform::Message& message)
@@ -375,6 +438,11 @@ long saverWindowProc(platform::Window* window, const platform::Message& message)
     case platform::MessageType::Destroy:
         shutDown(s);
         return platform::defaultWindowProc(window, message);
+    case platform::MessageType::Input:
+    case platform::MessageType::Close:
+        // Input on any screen, or a close, ends the whole saver.
+        runFlags().ended = true;
+        return platform::defaultWindowProc(window, message);
     default:
         return platform::defaultWindowProc(window, message);
     }
@@ -383,6 +451,11 @@ long saverWindowProc(platform::Window* window, const platform::Message& message)
 bool pumpMessages()
 {
     HostState& s = hostState();
+    if (CycleThread* t = currentCycleThread()) {
+        yieldIfSliceUsed(*t);
+        takeCycleMessages(*t, s);
+        return mustStop(s);
+    }
     platform::Message message;
     while (platform::peekMessage(&message)) {
         if (message.type == platform::MessageType::Quit) {
@@ -411,7 +484,7 @@ bool waitSeconds(int seconds, bool (*callback)())
         std::uint32_t elapsed = platform::tickCount() - start;
         if (elapsed >= total)
             return true;
-        (void)platform::waitMessage(total - elapsed);
+        waitForMessage(total - elapsed);
     }
 }
 
@@ -470,7 +543,7 @@ void stampLogo()
 
 void stampLogoOn(platform::Surface& surface, const PictureLayout& layout, const platform::Palette* palette)
 {
-    static const RgbImage logo = bitmapResource(kLogoBitmap);
+    static const image::RgbPicture logo = bitmapResource(kLogoBitmap);
     if (logo.width < 1 || logo.height < 1)
         return;
     // Without a palette given, the one the current view's screen shows colours with.
@@ -546,44 +619,6 @@ void exportBitmap(const std::string& macroPath)
         std::fprintf(stderr, "daubery: cannot save the finished picture %s (%s); playing on without saving\n",
                      platform::quotedName(path).c_str(), errno ? std::strerror(errno) : "not enough memory");
     }
-}
-
-int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
-{
-    HostState& s = hostState();
-    s = HostState{};
-    s.shell = shell;
-    s.overrides = overrides;
-    s.preview = shell.preview;
-    platform::Window* window = platform::createWindow(shell.width, shell.height, saverWindowProc, &s);
-    int exitCode = 0;
-    if (!window) {
-        s.window = nullptr;
-        std::fprintf(stderr, "daubery: cannot make a screen of %d x %d at depth %d\n", shell.width, shell.height,
-                     shell.depth);
-        exitCode = 1;
-    } else {
-        platform::Message message;
-        for (;;) {
-            if (!platform::peekMessage(&message)) {
-                (void)platform::waitMessage(kIdleWaitMs);
-                continue;
-            }
-            if (message.type == platform::MessageType::Quit)
-                break;
-            platform::dispatchMessage(message);
-        }
-    }
-    if (s.log) {
-        std::fclose(s.log);
-        s.log = nullptr;
-    }
-    image::hostHooks() = {};
-    brush::strokeProgress().callback = image::pumpMessages;
-    releaseDocument(s);
-    s.displayInfo.reset();
-    clearArtList();
-    return exitCode;
 }
 
 } // namespace host

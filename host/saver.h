@@ -31,22 +31,45 @@ struct SaverOverrides {                  // one-run overrides; nothing stored ch
     std::optional<int> paintSeconds;     // --paint-seconds S (0: as fast as possible)
     std::vector<std::string> artFolders; // --art DIR, repeatable: when given, the art
                                          // list is built from these folders only
+    std::optional<bool> samePicture;     // --same: the same piece on every monitor
 };
 
-struct SaverShell {                      // what the backend (X11 or headless) gives
-    int width = 800, height = 600;       // client size of the saver window
+// One monitor (an output) the saver shows pictures on: the backend's name for it
+// and its size.
+struct SaverScreen {
+    int id = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct SaverShell {                      // what the backend (X11, Wayland or headless) gives
+    int width = 800, height = 600;       // the one screen when `screens` is empty
     int depth = 24;                      // 24, 8 or 4: chooses the display mode
     bool preview = false;                // preview behaviour: 2 s waits, no logo, no log
-    // Called right after the host made its platform window and that window's
+    // The monitors, primary first: each gets a saver cycle of its own, with its own
+    // window, picture and document. Empty: one screen of width x height, id 0.
+    std::vector<SaverScreen> screens;
+    // Called right after the host made a screen's platform window and that window's
     // surface, before anything is painted; the backend keeps both and pushes what is
     // painted. Called again (with the same window) when the surface was re-made at a
     // new size.
-    std::function<void(platform::Window*, platform::Surface*)> attach;
+    std::function<void(int screen, platform::Window*, platform::Surface*)> attach;
+    // Called once a screen's cycle has ended and its window and surface are gone
+    // (its monitor went away, or the run ends): the backend may drop what it kept.
+    std::function<void(int screen)> detach;
+    // Asked after the display's events were taken: true, with the monitors as they
+    // are now, when they changed (added, removed, moved or resized). A screen whose
+    // id is no longer listed ends; a new id starts a cycle; the backend gives a
+    // monitor that moved or changed size a new id.
+    std::function<bool(std::vector<SaverScreen>* screens)> screensChanged;
+    // Whether the screen can be seen now (not covered, the display not powered
+    // down); unset: always. While it cannot, its cycle paints nothing and waits.
+    std::function<bool(int screen)> screenVisible;
 };
 
-// Creates the saver window, runs start-up, the playback cycle and the message loop
-// until Quit (the window destroyed: by input through the default procedure, by a
-// signal, or by the backend). Returns the process exit code.
+// Creates a saver window for each screen, runs start-up, the playback cycles and
+// the message loop until Quit (input on any screen, a signal, or the backend), and
+// follows the monitors as they come and go. Returns the process exit code.
 int runSaver(const SaverShell& shell, const SaverOverrides& overrides);
 
 // The start command the window posts itself at creation.
@@ -54,17 +77,19 @@ constexpr long kStartCommand = 214;
 // Seconds a finished picture is shown in preview mode.
 constexpr int kPreviewDelaySeconds = 2;
 
-// Everything the saver keeps for its one window.
+// Everything the saver keeps for one screen's cycle.
 struct HostState {
     platform::Window* window = nullptr;   // null again once destroyed
     platform::Surface surface;            // the window's own drawing surface, kept for its life
+    SaverScreen screen;                   // the monitor it plays on
+    int screenIndex = 0;                  // its place among the monitors, primary 0
     bool preview = false;
     bool terminating = false;             // set on destroy: every loop stops at its next check
     bool cycleStarted = false;            // the start command is honoured once
     bool quit = false;                    // a pump took Quit
     PictureLayout layout;                 // the picture rectangle
     image::Document* document = nullptr;
-    std::FILE* log = nullptr;             // full screen with bLog only
+    std::FILE* log = nullptr;             // full screen with bLog only; the run's, shared
     std::string logPath;
     // What could not be written is said once per run on stderr, then the saver
     // plays on without it.
@@ -82,13 +107,16 @@ struct HostState {
     int picturesCleared = 0;
 };
 
+// The state of the cycle that runs on this thread; elsewhere that of the first
+// screen (the primary monitor's, the only one of a single screen), which outlives
+// the run.
 HostState& hostState();
 
 // The window procedure of the saver window.
 long saverWindowProc(platform::Window* window, const platform::Message& message);
 
-// Dispatches every pending message; true when playback must stop (Quit seen, or the
-// window is gone).
+// Dispatches every pending message (of this cycle's window); true when playback
+// must stop (Quit seen, the window is gone, or its monitor went away).
 bool pumpMessages();
 // Waits `seconds` blocked on the window's queue, handing every message to `callback`
 // (pumpMessages when none); false when the callback asked to stop.

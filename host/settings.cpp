@@ -165,7 +165,13 @@ PlayerSettings loadSettings()
     settings.delayTime = std::max(0, readSetting("DelayTime", 15));
     settings.saveBitmaps = readSetting("bSaveBitmaps", 0);
     settings.paintSeconds = std::max(0, readSetting("PaintSeconds", 60));
+    settings.samePicture = readSetting("SamePicture", 0) != 0;
     return settings;
+}
+
+int loadIdleMinutes()
+{
+    return std::clamp(readSetting("IdleMinutes", kDefaultIdleMinutes), kMinIdleMinutes, kMaxIdleMinutes);
 }
 
 SettingsBatch::SettingsBatch()

@@ -23,9 +23,17 @@ struct PlayerSettings {
     int delayTime = 15;   // "DelayTime": seconds a finished picture is shown (full screen)
     int saveBitmaps = 0;  // "bSaveBitmaps": non-zero exports every finished picture
     int paintSeconds = 60; // "PaintSeconds": a macro's work is spread over about this many seconds; 0: at once
+    bool samePicture = false; // "SamePicture": every monitor plays the same piece (else monitor k is k pieces on)
 };
 
-// Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps and PaintSeconds. Negative
+// "IdleMinutes": minutes without input before `daubery idle` starts the saver.
+constexpr int kDefaultIdleMinutes = 10;
+constexpr int kMinIdleMinutes = 1;
+constexpr int kMaxIdleMinutes = 1440;
+// IdleMinutes as stored, held to 1..1440.
+int loadIdleMinutes();
+
+// Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps, PaintSeconds and SamePicture. Negative
 // DelayTime and PaintSeconds count as 0.
 PlayerSettings loadSettings();
 

@@ -7,6 +7,7 @@ namespace image {
 
 namespace {
 
+// One per thread: each monitor's saver cycle plays on a thread of its own.
 thread_local ColorState gColors;
 
 constexpr std::uint8_t byteOf(int v) { return static_cast<std::uint8_t>(v); }

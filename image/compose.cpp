@@ -29,7 +29,8 @@ struct ComposeRows {
 
 ComposeRows& composeRows()
 {
-    thread_local ComposeRows rows;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local ComposeRows rows;
     return rows;
 }
 

@@ -12,6 +12,7 @@ namespace image {
 
 namespace {
 
+// One per thread: each monitor's saver cycle plays on a thread of its own.
 thread_local ConversionState gConversion;
 
 

@@ -195,7 +195,8 @@ bool documentInfo(const Document* document, int* width, int* height, int* bytesP
 
 DocumentState& documentState()
 {
-    thread_local DocumentState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local DocumentState state;
     return state;
 }
 

@@ -42,7 +42,8 @@ void discardUndoState(ImageObject* object, bool pixels, bool mask)
 
 UndoState& undoState()
 {
-    thread_local UndoState state;
+    // One per thread: each monitor's saver cycle plays on a thread of its own.
+    static thread_local UndoState state;
     return state;
 }
 

@@ -37,7 +37,7 @@ Canvas::~Canvas()
         image::releaseDocument(document_);
 }
 
-bool Canvas::open(int resolution, const Picture* target)
+bool Canvas::open(int resolution, const image::RgbPicture* target)
 {
     image::NewImageArgs args;
     args.pixelType = static_cast<int>(image::PixelType::Rgb);
@@ -52,7 +52,7 @@ bool Canvas::open(int resolution, const Picture* target)
         return false;
     resolution_ = resolution;
     target_ = target;
-    committed_ = makePicture(width_, height_);
+    committed_ = image::makeRgbPicture(width_, height_);
     error_.assign(static_cast<std::size_t>(width_) * height_, 0);
     totalError_ = 0;
     for (int y = 0; y < height_; ++y)

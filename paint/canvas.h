@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "image/rect.h"
-#include "paint/picture.h"
+#include "image/rgb_picture.h"
 
 namespace image {
 struct Document;
@@ -38,7 +38,7 @@ public:
 
     // Makes the RGB document (black, as the saver clears it) and measures it against
     // `target`, which must have the document's size. False when out of memory.
-    [[nodiscard]] bool open(int resolution, const Picture* target);
+    [[nodiscard]] bool open(int resolution, const image::RgbPicture* target);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -69,7 +69,7 @@ public:
     static void setRegisters(const Registers& registers);
 
     // The committed pixels and the squared error of each pixel (channels summed).
-    const Picture& committed() const { return committed_; }
+    const image::RgbPicture& committed() const { return committed_; }
     const std::vector<std::uint32_t>& errorMap() const { return error_; }
     long long totalError() const { return totalError_; }
     // Mean absolute error per channel, 0..255, of the committed pixels.
@@ -80,11 +80,11 @@ public:
 private:
     Registers saved_;
     image::Document* document_ = nullptr;
-    const Picture* target_ = nullptr;
+    const image::RgbPicture* target_ = nullptr;
     int width_ = 0;
     int height_ = 0;
     int resolution_ = 0;
-    Picture committed_;
+    image::RgbPicture committed_;
     std::vector<std::uint32_t> error_;
     long long totalError_ = 0;
 };

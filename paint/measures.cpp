@@ -17,27 +17,27 @@ float brightness(const std::uint8_t* p) { return 0.299f * p[0] + 0.587f * p[1] +
 
 } // namespace
 
-double meanError(const Picture& a, const Picture& b)
+double meanError(const image::RgbPicture& a, const image::RgbPicture& b)
 {
     long long sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i)
-        sum += std::abs(a.rgb[i] - b.rgb[i]);
-    return a.rgb.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(a.rgb.size());
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(a.pixels[i] - b.pixels[i]);
+    return a.pixels.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(a.pixels.size());
 }
 
-double psnr(const Picture& a, const Picture& b)
+double psnr(const image::RgbPicture& a, const image::RgbPicture& b)
 {
     double sum = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-        const double d = a.rgb[i] - b.rgb[i];
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = a.pixels[i] - b.pixels[i];
         sum += d * d;
     }
-    if (sum == 0 || a.rgb.empty())
+    if (sum == 0 || a.pixels.empty())
         return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.rgb.size()) / sum);
+    return 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.pixels.size()) / sum);
 }
 
-EdgeStrength edgeStrength(const Picture& picture)
+EdgeStrength edgeStrength(const image::RgbPicture& picture)
 {
     const int w = picture.width;
     const int h = picture.height;
@@ -62,7 +62,7 @@ EdgeStrength edgeStrength(const Picture& picture)
     return out;
 }
 
-double edgeError(const Picture& picture, const Picture& painting)
+double edgeError(const image::RgbPicture& picture, const image::RgbPicture& painting)
 {
     const EdgeStrength edges = edgeStrength(picture);
     long long sum = 0;

@@ -103,7 +103,7 @@ constexpr const char* kBandNames[kBands] = {"left", "middle", "right"};
 
 class Painter {
 public:
-    Painter(const Picture& target, const PaintOptions& options)
+    Painter(const image::RgbPicture& target, const PaintOptions& options)
         : target_(target), options_(options), plan_(stylePlan(options.style))
     {
     }
@@ -121,7 +121,7 @@ private:
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
     static Color8 strokeColor(const Canvas& canvas, const Brush& brush, const FloatPicture& reference,
                               const std::vector<PathPoint>& path);
-    static Color8 footprintColor(const Canvas& canvas, const Picture& target, const Brush& brush,
+    static Color8 footprintColor(const Canvas& canvas, const image::RgbPicture& target, const Brush& brush,
                                  const image::Rect& rect);
     void commitAll(const std::vector<std::vector<std::uint8_t>>& strokes, std::vector<char>* kept);
     void finishStep(std::string name, Clock::time_point start, std::vector<float> widths,
@@ -131,7 +131,7 @@ private:
     void markEdges();
     void planBands();
 
-    const Picture& target_;
+    const image::RgbPicture& target_;
     const PaintOptions& options_;
     const StylePlan& plan_;
     Replicas replicas_;
@@ -262,7 +262,7 @@ Color8 Painter::strokeColor(const Canvas& canvas, const Brush& brush, const Floa
 
 // The colour that suits the pixels a played stroke actually changed, each counted
 // as much as the stroke changed it.
-Color8 Painter::footprintColor(const Canvas& canvas, const Picture& target, const Brush& brush,
+Color8 Painter::footprintColor(const Canvas& canvas, const image::RgbPicture& target, const Brush& brush,
                                const image::Rect& rect)
 {
     double weight = 0;
@@ -405,7 +405,7 @@ std::vector<Place> Painter::places(const LayerWork& work, const std::vector<int>
 {
     const int cells = work.columns * work.rows;
     std::vector<Place> all(static_cast<std::size_t>(cells));
-    const Picture& now = replicas_.first().committed();
+    const image::RgbPicture& now = replicas_.first().committed();
     replicas_.run(work.rows, [&](int row, Canvas&) {
         const int cy = row * work.cell;
         const int y1 = std::min(cy + work.cell, target_.height);
@@ -661,11 +661,11 @@ bool Painter::run(Painting* out, std::string* error)
 int paintWidth(int resolution) { return documentWidthFor(resolution); }
 int paintHeight(int resolution) { return documentHeightFor(resolution); }
 
-bool paintPicture(const Picture& target, const PaintOptions& options, Painting* out, std::string* error)
+bool paintPicture(const image::RgbPicture& target, const PaintOptions& options, Painting* out, std::string* error)
 {
     if (options.resolution < 1 || options.resolution > 1000 || target.width != paintWidth(options.resolution) ||
         target.height != paintHeight(options.resolution) ||
-        target.rgb.size() != static_cast<std::size_t>(target.width) * target.height * 3) {
+        target.pixels.size() != static_cast<std::size_t>(target.width) * target.height * 3) {
         *error = "the picture does not have the document's size";
         return false;
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "paint/picture.h"
+#include "image/rgb_picture.h"
 #include "paint/styles.h"
 
 namespace paint {
@@ -47,7 +47,7 @@ struct Painting {
     std::vector<std::uint8_t> macro; // the file's bytes
     std::vector<LayerReport> steps;
     int strokes = 0;                 // brush strokes in the macro
-    Picture picture;                 // the painting as the engine played it
+    image::RgbPicture picture;       // the painting as the engine played it
 };
 
 // The document size the painter works at for a resolution.
@@ -56,7 +56,7 @@ int paintHeight(int resolution);
 
 // Paints `target`, which must be paintWidth x paintHeight of the resolution.
 // False with *error set when it cannot (out of memory, wrong size).
-[[nodiscard]] bool paintPicture(const Picture& target, const PaintOptions& options, Painting* out,
+[[nodiscard]] bool paintPicture(const image::RgbPicture& target, const PaintOptions& options, Painting* out,
                                 std::string* error);
 
 } // namespace paint

@@ -14,7 +14,7 @@ namespace {
 
 // As a fresh run of the saver or the render tool starts: undo recording off, the
 // stroke engine ready, both registers at their start values.
-bool openEngineCanvas(Canvas& canvas, int resolution, const Picture* target)
+bool openEngineCanvas(Canvas& canvas, int resolution, const image::RgbPicture* target)
 {
     image::setUndoOff(true);
     if (!brush::initStrokeEngine() || !canvas.open(resolution, target))
@@ -45,7 +45,7 @@ Replicas::~Replicas()
         t.join();
 }
 
-bool Replicas::open(int count, int resolution, const Picture* target, std::string* error)
+bool Replicas::open(int count, int resolution, const image::RgbPicture* target, std::string* error)
 {
     count = std::max(1, count);
     own_ = std::make_unique<Canvas>();

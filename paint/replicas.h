@@ -31,7 +31,7 @@ public:
     // Opens `count` canvases of the resolution, measured against `target`, each on
     // its own thread (the first on the caller's), with the engine as a fresh run
     // starts it. False with *error set when one cannot be opened.
-    [[nodiscard]] bool open(int count, int resolution, const Picture* target, std::string* error);
+    [[nodiscard]] bool open(int count, int resolution, const image::RgbPicture* target, std::string* error);
 
     int count() const { return static_cast<int>(canvases_.size()); }
     // The first copy, on the caller's thread; read it only while no job runs.

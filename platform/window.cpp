@@ -98,8 +98,12 @@ void destroyWindow(Window* window)
         return;
     sendMessage(window, MessageType::Destroy);
     window->exists = false;
-    std::erase_if(windowSystem().queue, [window](const Message& m) { return m.window == window; });
-    windowSystem().queue.push_back({nullptr, MessageType::Quit, 0});
+    auto& system = windowSystem();
+    std::erase_if(system.queue, [window](const Message& m) { return m.window == window; });
+    // A monitor's window may go while the others play on; the run ends with the last.
+    if (std::none_of(system.windows.begin(), system.windows.end(),
+                     [](const std::unique_ptr<Window>& w) { return w->exists; }))
+        system.queue.push_back({nullptr, MessageType::Quit, 0});
 }
 
 void postMessage(Window* window, MessageType type, long param)

@@ -1,8 +1,9 @@
 #pragma once
 // Windows with a message queue, as the saver host expects of its platform: create,
 // paint with the rectangle to repaint, the start command, destroy, quit. One queue
-// serves the thread (the saver has one thread). A backend (headless or X11) adds
-// input messages and shows what is painted; the queue itself is the same for both.
+// serves the process; a saver of several monitors has a window for each, and its
+// threads take turns, never using the queue at once. A backend (headless or X11)
+// adds input messages and shows what is painted; the queue itself is the same for both.
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ enum class MessageType : int {
     Paint,    // sent by updateWindow while part of the window is invalid
     Command,  // param: the command identifier
     Destroy,  // sent by destroyWindow
-    Quit,     // posted by destroyWindow; ends the message loop
+    Quit,     // posted by destroyWindow of the last window; ends the message loop
     Input,    // a key press, button or pointer motion: the saver closes on it
     Resize,   // param: (width << 16) | height, the new client size
     Close,    // a request to end (a signal, the window manager): destroy the window
@@ -59,8 +60,9 @@ long defaultWindowProc(Window* window, const Message& message);
 // Creates a window of the given client size and sends it Create. Returns null when
 // the procedure's Create result is -1.
 Window* createWindow(int width, int height, WindowProc procedure, void* user);
-// Sends Destroy, marks the window gone and posts Quit; frees the record at the next
-// createWindow or at exit, so pointers held during dispatch stay valid.
+// Sends Destroy, marks the window gone and, when no other window exists, posts
+// Quit; frees the record at the next createWindow or at exit, so pointers held
+// during dispatch stay valid.
 void destroyWindow(Window* window);
 
 void postMessage(Window* window, MessageType type, long param = 0);

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -133,7 +134,7 @@ TEST_F(SaverTest, LogoIsScaledAndPlacedInTheLowerRightCorner)
         {1920, 1080, 100, 1337, 1034, 344, 47}, // fitted 4:3 picture, centred
         {800, 600, 30, 424, 403, 137, 18},      // used as 40
     };
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     const platform::Rgb key{0, 255, 0};
     platform::Window window;
     for (const auto& c : cases) {
@@ -192,7 +193,7 @@ struct Run {
     }
 };
 
-int runHeadless(host::SaverShell shell, const host::SaverOverrides& overrides, std::function<bool()> done)
+int runHeadless(const host::SaverShell& shell, const host::SaverOverrides& overrides, std::function<bool()> done)
 {
     // A fresh window system and the engine's process-wide registers from their start,
     // as in a new process.
@@ -265,7 +266,7 @@ TEST_F(SaverTest, WholeCycleSkipsAFailingMacroLogsStoresAndExports)
                   "\"bSaveBitmaps\"=dword:00000001\n\"PaintSeconds\"=dword:00000000\n");
     host::SaverShell shell;
     // The list is built by now: the macro it names next is gone when its turn comes.
-    shell.attach = [&](platform::Window*, platform::Surface*) { std::filesystem::remove(art + "/2-gone.bcm"); };
+    shell.attach = [&](int, platform::Window*, platform::Surface*) { std::filesystem::remove(art + "/2-gone.bcm"); };
     int code = runHeadless(shell, {}, [] { return host::hostState().macrosPlayed >= 2; });
     EXPECT_EQ(code, 0);
 
@@ -308,7 +309,7 @@ TEST_F(SaverTest, WholeCycleSkipsAFailingMacroLogsStoresAndExports)
     const auto& s = host::hostState();
     EXPECT_EQ(platform::pixelAt(s.surface, 10, 10), (platform::Rgb{30, 30, 200}));
     EXPECT_EQ(platform::pixelAt(s.surface, 400, 100), (platform::Rgb{200, 30, 30}));
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     int ink = 0;
     for (int y = 554; y < 600; ++y)
         for (int x = 457; x < 800; ++x) {
@@ -355,7 +356,7 @@ TEST_F(SaverTest, NothingPlayableWaitsAndClearsInsteadOfSpinning)
     setInstallFolder(art);
     writeSettings("\"DelayTime\"=dword:00000001\n\"bLog\"=dword:00000001\n");
     host::SaverShell shell;
-    shell.attach = [&](platform::Window*, platform::Surface*) { std::filesystem::remove(art + "/gone.bcm"); };
+    shell.attach = [&](int, platform::Window*, platform::Surface*) { std::filesystem::remove(art + "/gone.bcm"); };
     ASSERT_EQ(runHeadless(shell, {}, [] { return host::hostState().picturesCleared >= 1; }), 0);
     EXPECT_EQ(host::hostState().macrosPlayed, 0);
     EXPECT_EQ(readFile(art + "/daubery.log"), "");
@@ -383,7 +384,7 @@ TEST_F(SaverTest, ResizeTakesEffectAtTheNextMacro)
     static std::vector<std::pair<int, int>> attached;
     attached.clear();
     host::SaverShell shell;
-    shell.attach = [](platform::Window* w, platform::Surface* s) {
+    shell.attach = [](int, platform::Window* w, platform::Surface* s) {
         attached.emplace_back(s->width, s->height);
         if (attached.size() == 1)
             platform::postMessage(w, platform::MessageType::Resize, (640L << 16) | 480);
@@ -435,7 +436,7 @@ namespace {
 
 TEST_F(SaverTest, LogoOnPaletteScreensTakesTheNearestShownColours)
 {
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     for (int depth : {8, 4}) {
         SCOPED_TRACE(depth);
         platform::Surface screen;
@@ -474,6 +475,120 @@ TEST_F(SaverTest, LogoOnPaletteScreensTakesTheNearestShownColours)
         auto inkColour = *inks.begin();
         EXPECT_GT(inkColour[0], inkColour[1] + 60);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Several screens in one run: what each screen's surface shows, followed between
+// turns, while the backend's monitors come and go and are hidden.
+struct Screens {
+    static inline std::map<int, platform::Surface*> surfaces; // the live ones, by screen id
+    static inline std::vector<int> detached;
+    static inline std::vector<host::SaverScreen> next;         // handed over once when set
+    static inline std::set<int> hidden;
+
+    static void reset()
+    {
+        surfaces.clear();
+        detached.clear();
+        next.clear();
+        hidden.clear();
+    }
+    static platform::Rgb centre(int id)
+    {
+        auto found = surfaces.find(id);
+        if (found == surfaces.end())
+            return {1, 2, 3};
+        return platform::pixelAt(*found->second, found->second->width / 2, found->second->height / 2);
+    }
+    static host::SaverShell shell(std::vector<host::SaverScreen> screens)
+    {
+        host::SaverShell shell;
+        shell.screens = std::move(screens);
+        shell.attach = [](int id, platform::Window*, platform::Surface* s) { surfaces[id] = s; };
+        shell.detach = [](int id) {
+            surfaces.erase(id);
+            detached.push_back(id);
+        };
+        shell.screensChanged = [](std::vector<host::SaverScreen>* out) {
+            if (next.empty())
+                return false;
+            *out = std::move(next);
+            next.clear();
+            return true;
+        };
+        shell.screenVisible = [](int id) { return !hidden.contains(id); };
+        return shell;
+    }
+};
+
+constexpr platform::Rgb kGreen{30, 200, 30}, kBlue{30, 30, 200};
+
+TEST_F(SaverTest, EveryScreenPlaysItsOwnPieceAtItsOwnSize)
+{
+    const std::string art = path("own");
+    writeAssembled(art + "/1-red.bcm", "title \"Red\"\nTintFill transparency=0 mergeMode=0 color=rgb(200,30,30)\n");
+    writeAssembled(art + "/2-green.bcm", "title \"Green\"\nTintFill transparency=0 mergeMode=0 color=rgb(30,200,30)\n");
+    writeAssembled(art + "/3-blue.bcm", "title \"Blue\"\nTintFill transparency=0 mergeMode=0 color=rgb(30,30,200)\n");
+    writeSettings("\"iMacroNum\"=dword:00000001\n\"DelayTime\"=dword:00000001\n\"PaintSeconds\"=dword:00000000\n");
+    host::SaverOverrides overrides;
+    overrides.artFolders = {art};
+    const std::vector<host::SaverScreen> two{{7, 320, 240}, {9, 400, 300}};
+
+    // Screen k starts k pieces after the stored place; with --same all start there.
+    for (bool same : {false, true}) {
+        SCOPED_TRACE(same);
+        Screens::reset();
+        overrides.samePicture = same;
+        const platform::Rgb second = same ? kGreen : kBlue;
+        static platform::Rgb wanted;
+        wanted = second;
+        ASSERT_EQ(runHeadless(Screens::shell(two), overrides,
+                              [] { return Screens::centre(7) == kGreen && Screens::centre(9) == wanted; }),
+                  0);
+        EXPECT_EQ((std::vector<int>{7, 9}), Screens::detached);
+        EXPECT_EQ(host::hostState().surface.width, 320);
+    }
+
+    // A monitor unplugged and another plugged in while playing: the first screen
+    // plays on, the new one starts at its own size.
+    Screens::reset();
+    overrides.samePicture = false;
+    static int phase;
+    phase = 0;
+    ASSERT_EQ(runHeadless(Screens::shell(two), overrides,
+                          [] {
+                              if (phase == 0 && Screens::centre(9) == kBlue) {
+                                  Screens::next = {{7, 320, 240}, {11, 200, 150}};
+                                  phase = 1;
+                              }
+                              return phase == 1 && Screens::centre(11) != platform::Rgb{1, 2, 3} &&
+                                     Screens::centre(11) != platform::kBlack;
+                          }),
+              0);
+    EXPECT_EQ((std::vector<int>{9, 7, 11}), Screens::detached);
+
+    // A hidden screen paints nothing until it can be seen again.
+    Screens::reset();
+    Screens::hidden = {9};
+    phase = 0;
+    static std::uint32_t shownAt;
+    ASSERT_EQ(runHeadless(Screens::shell(two), overrides,
+                          [] {
+                              if (phase == 0 && Screens::centre(7) == kGreen) {
+                                  phase = 1;
+                                  shownAt = platform::tickCount();
+                              }
+                              if (phase == 1 && platform::tickCount() - shownAt > 300) {
+                                  EXPECT_EQ(Screens::centre(9), platform::kBlack);
+                                  Screens::hidden.clear();
+                                  phase = 2;
+                              }
+                              return phase == 2 && Screens::centre(9) == kBlue;
+                          }),
+              0);
 }
 
 } // namespace

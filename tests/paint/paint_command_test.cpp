@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "host/image_file.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
 #include "tests/integration/program.h"
@@ -23,9 +24,9 @@ using testing_program::ScratchFolder;
 
 // Rings of colour on a gradient: 160 x 120 pixels, a little larger than the
 // 128 x 96 document it is painted on.
-Picture rings()
+image::RgbPicture rings()
 {
-    Picture p = makePicture(160, 120);
+    image::RgbPicture p = image::makeRgbPicture(160, 120);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const int ring = static_cast<int>(std::hypot(x - 70.0, y - 50.0)) / 12;
@@ -41,7 +42,7 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
 {
     ScratchFolder scratch;
     const std::string input = scratch.file("rings.png");
-    ASSERT_EQ(writePicturePng(input, rings()), "");
+    ASSERT_EQ(host::writePng(input, rings()), "");
     auto run = runDaubery("paint " + input + " -o " + scratch.file("rings.bcm") +
                           " --resolution 20 --strokes 150 --style pastel --seed 3 --report");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -49,7 +50,7 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
         EXPECT_NE(run.output.find(step), std::string::npos) << step;
 
     // The same picture painted here gives the same bytes.
-    Picture read;
+    image::RgbPicture read;
     std::string error;
     ASSERT_TRUE(readPicture(input, &read, &error)) << error;
     PaintOptions options;
@@ -65,9 +66,9 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     // A 128 x 96 screen makes the painter's own document: the render is its picture.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("rings.ppm") + " --screen 128x96");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    testing_program::Picture shown;
+    image::RgbPicture shown;
     ASSERT_TRUE(testing_program::readPpm(scratch.file("rings.ppm"), &shown));
-    EXPECT_EQ(shown.rgb, painting.picture.rgb);
+    EXPECT_EQ(shown.pixels, painting.picture.pixels);
 
     // Any other screen scales it by the resolution fields.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("big.ppm") + " --screen 1024x768");
@@ -112,7 +113,7 @@ TEST(PaintCommand, ExitCodesAndOneLineErrors)
 {
     ScratchFolder scratch;
     testing_program::writeText(scratch.file("notes.txt"), "not a picture\n");
-    ASSERT_EQ(writePicturePng(scratch.file("small.png"), rings()), "");
+    ASSERT_EQ(host::writePng(scratch.file("small.png"), rings()), "");
     struct Case {
         std::string args;
         int exitCode;
@@ -140,7 +141,7 @@ TEST(PaintCommand, AFailedWriteKeepsTheEarlierFileAndSaysWhy)
 {
     // A file size limit stands in for a full disk: the write stops part way.
     ScratchFolder scratch;
-    ASSERT_EQ(writePicturePng(scratch.file("rings.png"), rings()), "");
+    ASSERT_EQ(host::writePng(scratch.file("rings.png"), rings()), "");
     std::vector<std::uint8_t> earlier(100000);
     for (std::size_t i = 0; i < earlier.size(); ++i)
         earlier[i] = static_cast<std::uint8_t>(i * 7);
@@ -160,7 +161,7 @@ TEST(PaintCommand, ReadsItsPictureOnceFromAPipeOrStandardInput)
 {
     ScratchFolder scratch;
     const std::string picture = scratch.file("rings.png");
-    ASSERT_EQ(writePicturePng(picture, rings()), "");
+    ASSERT_EQ(host::writePng(picture, rings()), "");
     const std::string common = " --strokes 60 --seed 3 --title rings";
     ASSERT_EQ(runDaubery("paint " + picture + " -o " + scratch.file("file.bcm") + common).exitCode, 0);
     const std::vector<std::uint8_t> expected = readBytes(scratch.file("file.bcm"));

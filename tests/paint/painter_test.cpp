@@ -17,9 +17,9 @@ constexpr int kResolution = 20; // a 128 x 96 document
 
 // A small scene: a sky fading from blue to pale, a red sun, green ground with a
 // dark stripe, so that every layer has edges and flat parts to work on.
-Picture scene()
+image::RgbPicture scene()
 {
-    Picture p = makePicture(paintWidth(kResolution), paintHeight(kResolution));
+    image::RgbPicture p = image::makeRgbPicture(paintWidth(kResolution), paintHeight(kResolution));
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             std::uint8_t* px = p.at(x, y);
@@ -76,7 +76,7 @@ TEST_P(EveryStyle, MacroPlaysBackToThePaintersPicture)
     EXPECT_EQ(played.strokes, painting.strokes);
     EXPECT_LE(painting.strokes, 120);
     EXPECT_GT(painting.strokes, 30);
-    EXPECT_EQ(played.picture.rgb, painting.picture.rgb);
+    EXPECT_EQ(played.picture.pixels, painting.picture.pixels);
 
     ASSERT_GE(painting.steps.size(), 3u);
     for (std::size_t i = 1; i < painting.steps.size(); ++i) {
@@ -142,7 +142,7 @@ TEST(Painter, TheSameMacroWhateverTheNumberOfThreads)
 // layers that follow it run round too, across the radius rather than along it.
 TEST(Painter, StrokesRunAlongThePicturesStructure)
 {
-    Picture rings = makePicture(paintWidth(kResolution), paintHeight(kResolution));
+    image::RgbPicture rings = image::makeRgbPicture(paintWidth(kResolution), paintHeight(kResolution));
     for (int y = 0; y < rings.height; ++y)
         for (int x = 0; x < rings.width; ++x) {
             const bool light = static_cast<int>(std::hypot(x - 64.0, y - 48.0)) / 8 % 2 == 0;
@@ -212,7 +212,7 @@ TEST(Painter, RefusesAPictureOfTheWrongSize)
     options.resolution = kResolution;
     Painting painting;
     std::string error;
-    EXPECT_FALSE(paintPicture(makePicture(100, 100), options, &painting, &error));
+    EXPECT_FALSE(paintPicture(image::makeRgbPicture(100, 100), options, &painting, &error));
     EXPECT_FALSE(error.empty());
 }
 

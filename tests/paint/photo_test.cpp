@@ -41,15 +41,15 @@ std::string photoPath(const std::string& name)
 }
 
 // The photograph as daubery paint fits it to the document of a resolution.
-Picture photo(const std::string& name, int resolution)
+image::RgbPicture photo(const std::string& name, int resolution)
 {
-    Picture read;
+    image::RgbPicture read;
     std::string error;
     EXPECT_TRUE(readPicture(photoPath(name), &read, &error)) << error;
     return fitPicture(read, paintWidth(resolution), paintHeight(resolution));
 }
 
-Painting paint(const Picture& target, const PaintOptions& options)
+Painting paint(const image::RgbPicture& target, const PaintOptions& options)
 {
     Painting painting;
     std::string error;
@@ -85,7 +85,7 @@ TEST_P(AtTheDefaults, ReachesTheAccuracyLimitsWithStrokesThatReadAsStrokes)
 {
     if (kSanitized)
         GTEST_SKIP() << "the painter at the defaults is measured in the plain build";
-    const Picture target = photo(GetParam().file, kDefaultResolution);
+    const image::RgbPicture target = photo(GetParam().file, kDefaultResolution);
     ASSERT_EQ(target.width, 800);
     const Painting painting = paint(target, PaintOptions{});
     EXPECT_LE(painting.strokes, kDefaultStrokes);
@@ -115,7 +115,7 @@ TEST_P(AtTheDefaults, ReachesTheAccuracyLimitsWithStrokesThatReadAsStrokes)
                                                  target.height);
     double work = 0;
     Spread spread;
-    spread.atStart = meanError(makePicture(target.width, target.height), painting.picture);
+    spread.atStart = meanError(image::makeRgbPicture(target.width, target.height), painting.picture);
     spread.atAQuarter = spread.atStart;
     const testing_replay::Played played = testing_replay::replay(
         painting.macro, kDefaultResolution, [&](const macro::CommandNode& node, const Canvas& canvas) {
@@ -128,7 +128,7 @@ TEST_P(AtTheDefaults, ReachesTheAccuracyLimitsWithStrokesThatReadAsStrokes)
         });
     EXPECT_TRUE(played.toTheEnd);
     EXPECT_EQ(played.strokes, painting.strokes);
-    EXPECT_EQ(played.picture.rgb, painting.picture.rgb);
+    EXPECT_EQ(played.picture.pixels, painting.picture.pixels);
     EXPECT_GT(spread.atAQuarter, spread.atStart / 2) << spread.atStart;
 }
 
@@ -146,7 +146,7 @@ TEST(PhotoPaint, FineDetailStaysBelowTwelve)
 {
     if (kSanitized)
         GTEST_SKIP() << "the painter at the defaults is measured in the plain build";
-    const Picture target = photo("hubble_deep_field.jpg", kDefaultResolution);
+    const image::RgbPicture target = photo("hubble_deep_field.jpg", kDefaultResolution);
     const Painting painting = paint(target, PaintOptions{});
     EXPECT_LT(meanError(target, painting.picture), 12.0);
 }
@@ -154,7 +154,7 @@ TEST(PhotoPaint, FineDetailStaysBelowTwelve)
 // The threads only share the work: any number of them paints the same macro.
 TEST(PhotoPaint, TheSameMacroWhateverTheNumberOfThreads)
 {
-    const Picture target = photo("chelsea.png", 40);
+    const image::RgbPicture target = photo("chelsea.png", 40);
     std::vector<std::uint8_t> first;
     for (int threads : {1, 3, 11}) {
         SCOPED_TRACE(threads);

@@ -20,12 +20,12 @@ namespace paint::testing_replay {
 struct Played {
     bool toTheEnd = false;
     int strokes = 0;
-    Picture picture;
+    image::RgbPicture picture;
 };
 
-inline Picture canvasPicture(const Canvas& canvas)
+inline image::RgbPicture canvasPicture(const Canvas& canvas)
 {
-    Picture out = makePicture(canvas.width(), canvas.height());
+    image::RgbPicture out = image::makeRgbPicture(canvas.width(), canvas.height());
     for (int y = 0; y < canvas.height(); ++y)
         std::memcpy(out.at(0, y), canvas.row(y), static_cast<std::size_t>(canvas.width()) * 3);
     return out;
@@ -37,7 +37,7 @@ inline Played replay(const std::vector<std::uint8_t>& macro, int resolution,
                      const std::function<void(const macro::CommandNode&, const Canvas&)>& afterCommand = {})
 {
     Played out;
-    Picture blank = makePicture(paintWidth(resolution), paintHeight(resolution));
+    image::RgbPicture blank = image::makeRgbPicture(paintWidth(resolution), paintHeight(resolution));
     Canvas canvas;
     if (!canvas.open(resolution, &blank))
         return out;

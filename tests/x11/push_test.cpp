@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib's macros (None, Bool) would break its headers.
-#include "platform/x11_backend.h"
+#include "platform/x11/backend.h"
 #include "tests/x11/x_window.h"
 #include "tests/x11/xvfb.h"
 

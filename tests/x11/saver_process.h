@@ -82,6 +82,7 @@ public:
         }
         return pid_ > 0;
     }
+    pid_t pid() const { return pid_; }
     void signal(int signo) const
     {
         if (pid_ > 0)

@@ -35,8 +35,9 @@ inline std::string findProgram(const std::string& name)
 
 class Xvfb {
 public:
-    // screen: WIDTHxHEIGHTxDEPTH, for example "800x600x24".
-    bool start(const std::string& screen, std::string* why)
+    // screen: WIDTHxHEIGHTxDEPTH, for example "800x600x24"; extra: more of Xvfb's
+    // arguments (extensions, screens).
+    bool start(const std::string& screen, std::string* why, const std::vector<std::string>& extra = {})
     {
         std::string program = findProgram("Xvfb");
         if (program.empty()) {
@@ -56,8 +57,14 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                  "tcp", "-nocursor", "-noreset", static_cast<char*>(nullptr));
+            std::vector<std::string> words{"Xvfb",  "-displayfd", fd,      "-screen",   "0",       screen,
+                                           "-nolisten", "tcp",   "-nocursor", "-noreset"};
+            words.insert(words.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(fds[1]);

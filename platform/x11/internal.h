@@ -1,6 +1,6 @@
 #pragma once
 // What the X11 backend's files share: the session record and the image push. Only
-// platform/x11_*.cpp include this (it brings in Xlib and its macros).
+// platform/x11/*.cpp include this (it brings in Xlib and its macros).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,12 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/surface.h"
 #include "platform/window.h"
-#include "platform/x11_backend.h"
+#include "platform/x11/backend.h"
 
 namespace platform::x11 {
 
@@ -61,6 +62,8 @@ struct ImagePush {
     XImage* image = nullptr;
     int width = 0;
     int height = 0;
+    int originX = 0; // where the surface's top left corner lies on the drawable
+    int originY = 0;
 };
 
 // Sets up the pixel conversion for a visual; colormap serves visuals without true colour.
@@ -90,6 +93,26 @@ void installSignalHandlers();
 // Waits until fd (none when negative) is readable, a close is requested or timeoutMs passed.
 void waitForSignal(int fd, std::uint32_t timeoutMs);
 
+// The monitors of the X screen, primary first, clipped to the screen, those that
+// overlap (mirrors) taken as one; the whole screen when the server names none.
+std::vector<Rect> queryMonitors(Display* display);
+// Asks the server for its RandR screen, CRTC and output changes; false without
+// RandR 1.2. *eventBase: RandR's first event number.
+bool watchMonitors(Display* display, int* eventBase);
+// Whether the event is one of RandR's; it is then taken into Xlib's idea of the screen.
+bool isMonitorEvent(XEvent& event, int eventBase);
+
+// The part of the X window that one monitor shows, with the platform window and
+// surface that stand for it and the push of what is drawn there.
+struct Pane {
+    Monitor monitor;
+    platform::Window* window = nullptr;
+    Surface* surface = nullptr;
+    ImagePush push;
+    Rect pending{0, 0, 0, 0}; // surface coordinates
+    std::uint32_t lastFlush = 0;
+};
+
 struct Session {
     Target target;
     Display* display = nullptr;
@@ -101,15 +124,27 @@ struct Session {
     int depth = 24; // display mode
     Cursor blankCursor = 0;
     Atom deleteWindow = 0;
-    ImagePush push;
-    platform::Window* window = nullptr;
-    Surface* surface = nullptr;
-    Rect pending{0, 0, 0, 0};
-    std::uint32_t lastFlush = 0;
+    Visual* visual = nullptr; // of the X window, for every pane's push
+    int visualDepth = 0;
+    Colormap colormap = 0;
+    bool shmOffered = false;
+    // Full screen and the bare root window are split into one pane per monitor;
+    // every other window is one pane, id 0, of the window's size.
+    bool perMonitor = false;
+    std::vector<Monitor> monitors; // as the host was last told, primary first
+    bool monitorsChanged = false;  // not yet taken
+    int nextMonitorId = 1;
+    int randrEventBase = -1;
+    std::vector<std::unique_ptr<Pane>> panes; // attached, in no order
+    bool obscured = false;         // the window is fully covered
+    bool dpms = false;             // the server has DPMS
+    bool poweredDown = false;      // as last asked
+    std::uint32_t dpmsCheckedAt = 0;
     bool closePosted = false;
     int anchorX = 0; // pointer position the full-screen window measures motion from
     int anchorY = 0;
     bool anchored = false;
+    std::uint32_t relaidOutAt = 0; // when the screen was last laid out again
     KeyCode escapeCode = 0;
     std::uint32_t escapeCheckedAt = 0;
     bool escapeWasDown = false;

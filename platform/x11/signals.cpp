@@ -1,7 +1,7 @@
 // Ending the run on SIGTERM, SIGINT and SIGHUP: the screen saver daemon stops its
 // hacks with SIGTERM and expects them gone at once.
 
-#include "platform/x11_internal.h"
+#include "platform/x11/internal.h"
 
 #include <poll.h>
 #include <signal.h>

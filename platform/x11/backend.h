@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/surface.h"
 #include "platform/window.h"
@@ -54,12 +55,37 @@ bool sessionUsesShm(const Session& session);
 // pushes copy nothing (a local server, a 24-bit visual of 0x00RRGGBB pixels).
 bool sessionSharesPixels(const Session& session);
 
-// The platform window and its surface that stand for the X window. Everything drawn
-// on the surface from now on is pushed; the whole surface is pushed at the next
-// flush. Called again with a surface re-made at a new size. Where it can, it moves
-// the surface's pixels into memory shared with the server (see sessionSharesPixels);
-// they stay valid after the session is closed.
+// One monitor the X window shows: the session's own name for it and its area on
+// the window.
+struct Monitor {
+    int id = 0;
+    Rect area{0, 0, 0, 0};
+};
+
+// The monitors the window is split into, primary first. In full-screen mode and
+// on the bare root window (no XSCREENSAVER_WINDOW): the server's monitors (RandR
+// 1.5 monitors, else RandR 1.2 CRTCs, else Xinerama heads, else the whole screen);
+// mirrored monitors are one. Any other window is one monitor, id 0, its own size.
+std::vector<Monitor> sessionMonitors(const Session& session);
+// True once after the server's monitors changed (added, removed, moved, resized),
+// with the new list in *monitors; a monitor that moved or changed size has a new id.
+bool takeMonitorChange(Session& session, std::vector<Monitor>* monitors);
+
+// The platform window and its surface that stand for monitor `id` (see
+// sessionMonitors). Everything drawn on the surface from now on is pushed to the
+// monitor's area; the whole surface is pushed at the next flush. Called again with
+// a surface re-made at a new size. Where it can, it moves the surface's pixels into
+// memory shared with the server (see sessionSharesPixels); they stay valid after
+// the session is closed.
+void attachMonitor(Session& session, int id, Window* window, Surface* surface);
+// Forgets what attachMonitor kept for the monitor: its surface may be gone now.
+void detachMonitor(Session& session, int id);
+// attachMonitor for the first monitor.
 void attachWindow(Session& session, Window* window, Surface* surface);
+
+// Whether the window can be seen: not fully covered by other windows, and the
+// display not powered down (DPMS, where the server has it).
+bool sessionVisible(Session& session);
 
 // Installs the session as the platform's backend (events, Escape polling, showing
 // painted areas) and the SIGTERM, SIGINT and SIGHUP handlers that end the run

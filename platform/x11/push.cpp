@@ -1,6 +1,6 @@
 // Putting the surface's pixels on an X drawable in the drawable's visual.
 
-#include "platform/x11_internal.h"
+#include "platform/x11/internal.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -316,8 +316,8 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
         // The image is the surface: nothing to convert. The server reads the rows
         // when it takes the request, so drawing after this may already show; what
         // is drawn later is pushed again, so the window ends up with the surface.
-        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
-                     static_cast<unsigned>(rect.bottom - rect.top), False);
+        XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, push.originX + rect.left,
+                     push.originY + rect.top, uw, static_cast<unsigned>(rect.bottom - rect.top), False);
         return;
     }
     if (!push.shmUsed && push.standard32 && surface.width == push.width && surface.height == push.height &&
@@ -326,8 +326,8 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
         // serve as the image's data for the call.
         char* own = push.image->data;
         push.image->data = reinterpret_cast<char*>(const_cast<Pixel*>(surface.pixels.data()));
-        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, rect.left, rect.top, uw,
-                  static_cast<unsigned>(rect.bottom - rect.top));
+        XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, rect.top, push.originX + rect.left,
+                  push.originY + rect.top, uw, static_cast<unsigned>(rect.bottom - rect.top));
         push.image->data = own;
         return;
     }
@@ -349,11 +349,12 @@ void putSurfaceRect(ImagePush& push, const Surface& surface, Rect rect, int limi
         }
         auto uh = static_cast<unsigned>(bottom - top);
         if (push.shmUsed) {
-            XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh,
-                         False);
+            XShmPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, push.originX + rect.left,
+                         push.originY + top, uw, uh, False);
             XFlush(push.display);
         } else {
-            XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, rect.left, top, uw, uh);
+            XPutImage(push.display, push.drawable, push.gc, push.image, rect.left, top, push.originX + rect.left,
+                      push.originY + top, uw, uh);
         }
     }
 }

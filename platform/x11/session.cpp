@@ -1,9 +1,10 @@
 // The saver's X window: opening it in each mode, its events, and the push of what
 // was painted.
 
-#include "platform/x11_internal.h"
+#include "platform/x11/internal.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/dpms.h>
 #include <X11/keysym.h>
 
 #include <unistd.h>
@@ -21,6 +22,11 @@ constexpr int kMotionThreshold = 4;
 constexpr std::uint32_t kFlushIntervalMs = 16;
 // Escape is read from the server at most this often; fills poll it per row.
 constexpr std::uint32_t kEscapePollMs = 20;
+// Whether the display is powered down is asked at most this often (it sends no event).
+constexpr std::uint32_t kDpmsPollMs = 500;
+// The server moves the pointer off a monitor that goes away: for this long after a
+// new layout, pointer motion only sets where motion is measured from.
+constexpr std::uint32_t kRelayoutGraceMs = 500;
 
 Session* gActive = nullptr;
 
@@ -88,10 +94,10 @@ bool createOwnWindow(Session& s, int width, int height, bool fullScreen)
         // Above everything, as a screen saver's pop-up window; no window manager frames it.
         attributes.override_redirect = True;
         attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | FocusChangeMask | ExposureMask |
-                                StructureNotifyMask;
+                                StructureNotifyMask | VisibilityChangeMask;
         mask |= CWOverrideRedirect;
     } else {
-        attributes.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+        attributes.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask | VisibilityChangeMask;
     }
     s.xwindow = XCreateWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), 0, DefaultDepth(d, screen), InputOutput,
@@ -122,8 +128,9 @@ bool createOwnWindow(Session& s, int width, int height, bool fullScreen)
     }
     s.width = width;
     s.height = height;
-    initImagePush(s.push, d, s.xwindow, DefaultVisual(d, screen), DefaultDepth(d, screen), DefaultColormap(d, screen),
-                  s.target.useShm);
+    s.visual = DefaultVisual(d, screen);
+    s.visualDepth = DefaultDepth(d, screen);
+    s.colormap = DefaultColormap(d, screen);
     return true;
 }
 
@@ -143,15 +150,77 @@ bool useForeignWindow(Session& s, ::Window window, std::string* error)
     s.xwindow = window;
     s.width = attributes.width;
     s.height = attributes.height;
-    XSelectInput(d, window, StructureNotifyMask | ExposureMask);
-    initImagePush(s.push, d, window, attributes.visual, attributes.depth, attributes.colormap, s.target.useShm);
+    // The root window is never covered; selecting its visibility changes is harmless.
+    XSelectInput(d, window, StructureNotifyMask | ExposureMask | VisibilityChangeMask);
+    s.visual = attributes.visual;
+    s.visualDepth = attributes.depth;
+    s.colormap = attributes.colormap;
     return true;
 }
 
+// Input and closes go to the first monitor's window: the saver ends on either.
 void postToWindow(Session& s, MessageType type, long param = 0)
 {
-    if (s.window && s.window->exists)
-        postMessage(s.window, type, param);
+    for (const auto& pane : s.panes)
+        if (pane->window && pane->window->exists) {
+            postMessage(pane->window, type, param);
+            return;
+        }
+}
+
+Pane* paneOf(Session& s, int id)
+{
+    for (auto& pane : s.panes)
+        if (pane->monitor.id == id)
+            return pane.get();
+    return nullptr;
+}
+
+Rect intersect(const Rect& a, const Rect& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+Rect shifted(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// The monitors as the server has them now; a monitor keeps its id while its area
+// stays the same.
+void readMonitors(Session& s)
+{
+    std::vector<Monitor> next;
+    for (const Rect& area : queryMonitors(s.display)) {
+        auto same = std::find_if(s.monitors.begin(), s.monitors.end(), [&](const Monitor& m) {
+            return m.area.left == area.left && m.area.top == area.top && m.area.right == area.right &&
+                   m.area.bottom == area.bottom;
+        });
+        next.push_back({same != s.monitors.end() ? same->id : s.nextMonitorId++, area});
+    }
+    auto ids = [](const std::vector<Monitor>& list) {
+        std::vector<int> out;
+        for (const Monitor& m : list)
+            out.push_back(m.id);
+        return out;
+    };
+    if (ids(next) != ids(s.monitors))
+        s.monitorsChanged = true;
+    s.monitors = std::move(next);
+}
+
+// The screen was re-laid out: our own full-screen window covers it again, and the
+// monitors are asked anew.
+void followScreenChange(Session& s)
+{
+    if (!s.perMonitor)
+        return;
+    s.anchored = false;
+    s.relaidOutAt = tickCount();
+    Display* d = s.display;
+    if (s.ownWindow) {
+        const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+        if (w != s.width || h != s.height)
+            XMoveResizeWindow(d, s.xwindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    }
+    readMonitors(s);
 }
 
 void postClose(Session& s)
@@ -176,9 +245,14 @@ void handleEvent(Session& s, XEvent& event)
         const XExposeEvent& e = event.xexpose;
         Rect r{e.x, e.y, e.x + e.width, e.y + e.height};
         // The host repaints the picture part; the rest comes from the surface as it is.
-        if (s.window && s.window->exists)
-            invalidateRect(s.window, &r, false);
-        s.pending = unite(s.pending, r);
+        for (auto& pane : s.panes) {
+            Rect part = shifted(intersect(r, pane->monitor.area), -pane->monitor.area.left, -pane->monitor.area.top);
+            if (isEmpty(part))
+                continue;
+            if (pane->window && pane->window->exists)
+                invalidateRect(pane->window, &part, false);
+            pane->pending = unite(pane->pending, part);
+        }
         break;
     }
     case ConfigureNotify: {
@@ -187,7 +261,18 @@ void handleEvent(Session& s, XEvent& event)
             break;
         s.width = e.width;
         s.height = e.height;
-        postToWindow(s, MessageType::Resize, (static_cast<long>(e.width) << 16) | (e.height & 0xffff));
+        // Monitors keep their sizes; a window of one pane takes the new size.
+        if (!s.perMonitor) {
+            s.monitors = {{0, {0, 0, e.width, e.height}}};
+            for (auto& pane : s.panes)
+                pane->monitor.area = s.monitors.front().area;
+            postToWindow(s, MessageType::Resize, (static_cast<long>(e.width) << 16) | (e.height & 0xffff));
+        }
+        break;
+    }
+    case VisibilityNotify: {
+        if (event.xvisibility.window == s.xwindow)
+            s.obscured = event.xvisibility.state == VisibilityFullyObscured;
         break;
     }
     case DestroyNotify:
@@ -212,7 +297,7 @@ void handleEvent(Session& s, XEvent& event)
     case MotionNotify:
         if (fullScreen) {
             const XMotionEvent& e = event.xmotion;
-            if (!s.anchored) {
+            if (!s.anchored || tickCount() - s.relaidOutAt < kRelayoutGraceMs) {
                 s.anchorX = e.x_root;
                 s.anchorY = e.y_root;
                 s.anchored = true;
@@ -235,19 +320,26 @@ void handleEvent(Session& s, XEvent& event)
     }
 }
 
-void pushPending(Session& s)
+void pushPending(Session& s, Pane& pane)
 {
-    if (!s.surface || s.windowGone) {
-        s.pending = {};
+    if (!pane.surface || s.windowGone) {
+        pane.pending = {};
         return;
     }
-    Rect r = s.pending;
-    s.pending = {};
-    s.lastFlush = tickCount();
+    Rect r = pane.pending;
+    pane.pending = {};
+    pane.lastFlush = tickCount();
     if (isEmpty(r))
         return;
-    putSurfaceRect(s.push, *s.surface, r, s.width, s.height);
+    putSurfaceRect(pane.push, *pane.surface, r, pane.monitor.area.right - pane.monitor.area.left,
+                   pane.monitor.area.bottom - pane.monitor.area.top);
     XFlush(s.display);
+}
+
+void pushAllPending(Session& s)
+{
+    for (auto& pane : s.panes)
+        pushPending(s, *pane);
 }
 
 // The platform's hooks, on the one active session.
@@ -256,12 +348,23 @@ void collectEventsHook()
     Session* s = gActive;
     if (!s)
         return;
-    pushPending(*s);
+    pushAllPending(*s);
+    // A new layout is taken before the other events that came with it, so that the
+    // pointer the server moved with it does not count as the user's.
+    std::vector<XEvent> events;
+    bool relaidOut = false;
     while (XPending(s->display)) {
         XEvent event;
         XNextEvent(s->display, &event);
-        handleEvent(*s, event);
+        if (isMonitorEvent(event, s->randrEventBase))
+            relaidOut = true;
+        else
+            events.push_back(event);
     }
+    if (relaidOut)
+        followScreenChange(*s);
+    for (XEvent& event : events)
+        handleEvent(*s, event);
 }
 
 bool escapeKeyDownHook()
@@ -285,10 +388,20 @@ bool escapeKeyDownHook()
 void windowPaintedHook(Window* window, const WindowRect& rect)
 {
     Session* s = gActive;
-    if (!s || window != s->window)
+    if (!s)
         return;
-    s->pending = unite(s->pending, rect);
-    pushPending(*s);
+    for (auto& pane : s->panes)
+        if (pane->window == window) {
+            pane->pending = unite(pane->pending, rect);
+            pushPending(*s, *pane);
+        }
+}
+
+void releasePane(Pane& pane)
+{
+    if (pane.surface)
+        pane.surface->onDamage = nullptr;
+    releaseImagePush(pane.push);
 }
 
 } // namespace
@@ -301,10 +414,9 @@ void SessionCloser::operator()(Session* session) const
         gActive = nullptr;
         platform::installBackend(Backend{});
     }
-    if (session->surface)
-        session->surface->onDamage = nullptr;
     if (session->display) {
-        releaseImagePush(session->push);
+        for (auto& pane : session->panes)
+            releasePane(*pane);
         if (session->ownWindow && !session->windowGone)
             XDestroyWindow(session->display, session->xwindow);
         else if (!session->windowGone)
@@ -345,7 +457,18 @@ SessionPtr openSession(const Target& target, std::string* error)
     }
     if (!ok)
         return nullptr;
-    s->depth = target.forcedDepth ? modeForDepth(target.forcedDepth) : modeForDepth(s->push.depth);
+    s->shmOffered = target.useShm && XShmQueryExtension(s->display);
+    s->perMonitor = target.mode == WindowMode::FullScreen || (target.mode == WindowMode::Root && !target.windowId);
+    if (s->perMonitor) {
+        (void)watchMonitors(s->display, &s->randrEventBase);
+        readMonitors(*s);
+        s->monitorsChanged = false;
+    } else {
+        s->monitors = {{0, {0, 0, s->width, s->height}}};
+    }
+    int dpmsEvent = 0, dpmsError = 0;
+    s->dpms = DPMSQueryExtension(s->display, &dpmsEvent, &dpmsError) && DPMSCapable(s->display);
+    s->depth = target.forcedDepth ? modeForDepth(target.forcedDepth) : modeForDepth(s->visualDepth);
     s->escapeCode = XKeysymToKeycode(s->display, XK_Escape);
     XSync(s->display, False);
     return s;
@@ -355,26 +478,92 @@ int sessionWidth(const Session& session) { return session.width; }
 int sessionHeight(const Session& session) { return session.height; }
 int sessionDepth(const Session& session) { return session.depth; }
 unsigned long sessionWindowId(const Session& session) { return session.xwindow; }
-bool sessionUsesShm(const Session& session) { return session.push.shmUsed; }
+bool sessionUsesShm(const Session& session)
+{
+    return std::any_of(session.panes.begin(), session.panes.end(),
+                       [](const std::unique_ptr<Pane>& pane) { return pane->push.shmUsed; });
+}
+
 bool sessionSharesPixels(const Session& session)
 {
-    return session.surface && sharesImageMemory(session.push, *session.surface);
+    const Pane* pane = session.panes.empty() ? nullptr : session.panes.front().get();
+    return pane && pane->surface && sharesImageMemory(pane->push, *pane->surface);
+}
+
+std::vector<Monitor> sessionMonitors(const Session& session) { return session.monitors; }
+
+bool takeMonitorChange(Session& session, std::vector<Monitor>* monitors)
+{
+    if (!session.monitorsChanged)
+        return false;
+    session.monitorsChanged = false;
+    *monitors = session.monitors;
+    return true;
+}
+
+void attachMonitor(Session& session, int id, Window* window, Surface* surface)
+{
+    Pane* pane = paneOf(session, id);
+    if (!pane) {
+        auto monitor = std::find_if(session.monitors.begin(), session.monitors.end(),
+                                    [id](const Monitor& m) { return m.id == id; });
+        if (monitor == session.monitors.end())
+            return;
+        auto made = std::make_unique<Pane>();
+        made->monitor = *monitor;
+        initImagePush(made->push, session.display, session.xwindow, session.visual, session.visualDepth,
+                      session.colormap, session.shmOffered);
+        made->push.originX = monitor->area.left;
+        made->push.originY = monitor->area.top;
+        pane = made.get();
+        session.panes.push_back(std::move(made));
+    }
+    pane->window = window;
+    pane->surface = surface;
+    if (!surface)
+        return;
+    (void)shareImageMemory(pane->push, *surface);
+    Session* s = &session;
+    surface->onDamage = [s, pane](const Rect& r) {
+        pane->pending = unite(pane->pending, r);
+        if (tickCount() - pane->lastFlush >= kFlushIntervalMs)
+            pushPending(*s, *pane);
+    };
+    pane->pending = {0, 0, surface->width, surface->height};
+}
+
+void detachMonitor(Session& session, int id)
+{
+    std::erase_if(session.panes, [id](const std::unique_ptr<Pane>& pane) {
+        if (pane->monitor.id != id)
+            return false;
+        // The host let the surface go already: only the push is ours to release.
+        pane->surface = nullptr;
+        releasePane(*pane);
+        return true;
+    });
 }
 
 void attachWindow(Session& session, Window* window, Surface* surface)
 {
-    session.window = window;
-    session.surface = surface;
-    if (!surface)
-        return;
-    (void)shareImageMemory(session.push, *surface);
-    Session* s = &session;
-    surface->onDamage = [s](const Rect& r) {
-        s->pending = unite(s->pending, r);
-        if (tickCount() - s->lastFlush >= kFlushIntervalMs)
-            pushPending(*s);
-    };
-    session.pending = {0, 0, surface->width, surface->height};
+    if (!session.monitors.empty())
+        attachMonitor(session, session.monitors.front().id, window, surface);
+}
+
+bool sessionVisible(Session& session)
+{
+    if (session.obscured)
+        return false;
+    if (!session.dpms)
+        return true;
+    const std::uint32_t now = tickCount();
+    if (session.dpmsCheckedAt == 0 || now - session.dpmsCheckedAt >= kDpmsPollMs) {
+        session.dpmsCheckedAt = now;
+        CARD16 level = 0;
+        BOOL enabled = False;
+        session.poweredDown = DPMSInfo(session.display, &level, &enabled) && enabled && level != DPMSModeOn;
+    }
+    return !session.poweredDown;
 }
 
 void installBackend(Session& session)
@@ -389,12 +578,16 @@ void installBackend(Session& session)
     installSignalHandlers();
 }
 
-void flushDrawing(Session& session) { pushPending(session); }
+void flushDrawing(Session& session) { pushAllPending(session); }
 
 void pushRect(Session& session, const Rect& rect)
 {
-    if (session.surface && !session.windowGone)
-        putSurfaceRect(session.push, *session.surface, rect, session.width, session.height);
+    if (session.windowGone)
+        return;
+    for (auto& pane : session.panes)
+        if (pane->surface)
+            putSurfaceRect(pane->push, *pane->surface, rect, pane->monitor.area.right - pane->monitor.area.left,
+                           pane->monitor.area.bottom - pane->monitor.area.top);
 }
 
 void syncDisplay(Session& session) { XSync(session.display, False); }
@@ -406,7 +599,7 @@ void waitForEvents(std::uint32_t timeoutMs)
         waitForSignal(-1, timeoutMs);
         return;
     }
-    pushPending(*s);
+    pushAllPending(*s);
     if (XEventsQueued(s->display, QueuedAfterFlush) > 0)
         return;
     waitForSignal(ConnectionNumber(s->display), timeoutMs);
