@@ -357,7 +357,7 @@ Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& pl
             add(layer.brush, path, std::max(2, work.size * 2 / 3));
         if (side == 0 && (layer.other.styleIndex != layer.brush.styleIndex || layer.other.command != layer.brush.command))
             add(layer.other, path, work.size);
-        if (side == 0 && plan_.light)
+        if (side == 0 && plan_.light && layer.light)
             add(*plan_.light, path, work.size);
         const float shorter = pathLength(control) * 0.55f;
         if (side == 0 && !layer.broad)

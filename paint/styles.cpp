@@ -30,11 +30,12 @@ constexpr Brush kOilBristle{kPaintBrushByte, kBrushedOils, kCircle, 30, 0, Lay::
 constexpr Brush kOilDetail{kPaintBrushByte, kSolid, kCircle, 50, 0, Lay::Cover, 1.0f};
 constexpr Brush kPastelStick{kPaintBrushByte, kChalk, kCircle, 30, 0, Lay::Cover, 0.9f};
 constexpr Brush kPastelScatter{kPaintBrushByte, kScatterOverlap, kCircle, 40, 0, Lay::Cover, 0.95f};
+constexpr Brush kPastelSkip{kPaintBrushByte, kScatter, kCircle, 10, 0, Lay::Cover, 0.8f};
 constexpr Brush kChalkBody{kPaintBrushByte, kChalk, kSquare, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkFine{kPaintBrushByte, kChalk, kCircle, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkDust{kPaintBrushByte, kScatter, kSquare, 20, 0, Lay::Cover, 0.8f};
 constexpr Brush kWash{kAirBrushByte, kAirWetSolid, kCircle, 90, 0, Lay::Darken, 0.9f};
-constexpr Brush kGlaze{kPaintBrushByte, kWaterColorIndex, kCircle, 90, 0, Lay::Darken, 0.45f};
+constexpr Brush kGlaze{kPaintBrushByte, kWaterColorIndex, kCircle, 100, 30, Lay::Darken, 0.3f};
 constexpr Brush kMarkerBody{kPaintBrushByte, kMarker, kSquare, 10, 0, Lay::Darken, 0.93f};
 constexpr Brush kMarkerFine{kPaintBrushByte, kMarker, kCircle, 10, 0, Lay::Darken, 0.93f};
 
@@ -45,7 +46,7 @@ constexpr Brush kSoftSmear{kSmearBrushByte, kSmearSolid, kCircle, 60, 0, Lay::Sm
 
 // Oil Paint and Oil Pastels pick up the paint below and pull it toward their
 // colour as they go: a stroke ends near its colour only after a long way.
-constexpr Brush kOilWet{kPaintBrushByte, kOilPaint, kCircle, 40, 0, Lay::Cover, 0.6f};
+constexpr Brush kOilWet{kPaintBrushByte, kOilPaint, kCircle, 40, 0, Lay::Cover, 0.6f, 1.0f};
 constexpr Brush kPastelWet{kPaintBrushByte, kOilPastels, kCircle, 40, 0, Lay::Cover, 0.5f};
 // Body colour beside the media that darken, for the lights they cannot make; it
 // has to do much better than they do to be chosen.
@@ -61,54 +62,55 @@ constexpr LayerPlan kOil[] = {
     {"middle strokes", 0.025f, 0.16f, kOilBristle, kOilBody, 2.5f, 12.0f, 18.0f, false},
     {"small strokes", 0.015f, 0.22f, kOilBristle, kOilBody, 2.0f, 10.0f, 15.0f, false},
     {"fine strokes", 0.009f, 0.20f, kOilDetail, kOilWet, 2.0f, 10.0f, 12.0f, false},
-    {"details", 0.004f, 0.14f, kOilDetail, kOilBody, 2.0f, 8.0f, 10.0f, false},
+    {"details", 0.004f, 0.14f, kOilDetail, kOilWet, 2.0f, 8.0f, 10.0f, false},
     {"edges", 0.003f, 0.08f, kOilDetail, kOilBody, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kPastel[] = {
-    {"blocking in", 0.070f, 0.06f, kPastelStick, kPastelWet, 5.5f, 10.0f, 24.0f, true},
-    {"large strokes", 0.042f, 0.10f, kPastelStick, kPastelWet, 5.5f, 12.0f, 21.0f, true},
-    {"middle strokes", 0.025f, 0.16f, kPastelStick, kPastelWet, 2.5f, 12.0f, 18.0f, false},
-    {"small strokes", 0.015f, 0.22f, kPastelStick, kPastelScatter, 2.0f, 10.0f, 15.0f, false},
-    {"fine strokes", 0.009f, 0.20f, kPastelStick, kPastelScatter, 2.0f, 10.0f, 12.0f, false},
-    {"details", 0.004f, 0.14f, kPastelScatter, kPastelStick, 2.0f, 8.0f, 10.0f, false},
-    {"edges", 0.003f, 0.08f, kPastelScatter, kPastelStick, 2.0f, 8.0f, 6.0f, false, true},
+    {"blocking in", 0.070f, 0.06f, kPastelSkip, kPastelWet, 5.5f, 10.0f, 24.0f, true},
+    {"large strokes", 0.042f, 0.10f, kPastelSkip, kPastelWet, 5.5f, 12.0f, 21.0f, true},
+    {"middle strokes", 0.025f, 0.16f, kPastelSkip, kPastelWet, 2.5f, 12.0f, 18.0f, false},
+    {"small strokes", 0.015f, 0.22f, kPastelSkip, kPastelStick, 2.0f, 10.0f, 20.0f, false},
+    {"fine strokes", 0.009f, 0.20f, kPastelSkip, kPastelStick, 2.0f, 10.0f, 18.0f, false},
+    {"details", 0.006f, 0.14f, kPastelSkip, kPastelStick, 2.0f, 8.0f, 16.0f, false},
+    {"edges", 0.004f, 0.08f, kPastelStick, kPastelSkip, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kWatercolor[] = {
     {"washes", 0.070f, 0.06f, kWash, kGlaze, 5.5f, 10.0f, 24.0f, true},
     {"large washes", 0.042f, 0.10f, kWash, kGlaze, 5.5f, 12.0f, 21.0f, true},
     {"middle glazes", 0.025f, 0.16f, kGlaze, kWash, 2.5f, 12.0f, 18.0f, false},
     {"small glazes", 0.015f, 0.22f, kGlaze, kWash, 2.0f, 10.0f, 15.0f, false},
-    {"fine glazes", 0.009f, 0.20f, kGlaze, kWash, 2.0f, 10.0f, 12.0f, false},
-    {"details", 0.004f, 0.14f, kGlaze, kWash, 2.0f, 8.0f, 10.0f, false},
-    {"edges", 0.003f, 0.08f, kGlaze, kWash, 2.0f, 8.0f, 6.0f, false, true},
+    {"fine glazes", 0.009f, 0.20f, kWash, kGlaze, 2.0f, 10.0f, 12.0f, false, false, false},
+    {"details", 0.007f, 0.14f, kGlaze, kWash, 2.0f, 8.0f, 10.0f, false, false, false},
+    {"edges", 0.004f, 0.08f, kGlaze, kWash, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kChalkLayers[] = {
     {"blocking in", 0.060f, 0.06f, kChalkDust, kChalkBody, 5.5f, 10.0f, 24.0f, true},
     {"large strokes", 0.038f, 0.10f, kChalkDust, kChalkBody, 5.5f, 12.0f, 21.0f, true},
     {"middle strokes", 0.024f, 0.16f, kChalkBody, kChalkDust, 2.5f, 12.0f, 18.0f, false},
-    {"small strokes", 0.014f, 0.22f, kChalkFine, kChalkBody, 2.0f, 10.0f, 15.0f, false},
-    {"fine strokes", 0.009f, 0.20f, kChalkFine, kChalkBody, 2.0f, 10.0f, 12.0f, false},
-    {"details", 0.004f, 0.14f, kChalkFine, kChalkBody, 2.0f, 8.0f, 10.0f, false},
-    {"edges", 0.003f, 0.08f, kChalkFine, kChalkBody, 2.0f, 8.0f, 6.0f, false, true},
+    {"small strokes", 0.014f, 0.22f, kChalkDust, kChalkBody, 2.0f, 10.0f, 20.0f, false},
+    {"fine strokes", 0.009f, 0.20f, kChalkDust, kChalkBody, 2.0f, 10.0f, 18.0f, false},
+    {"details", 0.006f, 0.14f, kChalkDust, kChalkBody, 2.0f, 8.0f, 16.0f, false},
+    {"edges", 0.004f, 0.08f, kChalkBody, kChalkDust, 2.0f, 8.0f, 6.0f, false, true},
 };
 constexpr LayerPlan kMarkerLayers[] = {
     {"broad nibs", 0.055f, 0.06f, kMarkerFine, kMarkerBody, 5.5f, 10.0f, 24.0f, true},
     {"large nibs", 0.036f, 0.10f, kMarkerFine, kMarkerBody, 5.5f, 12.0f, 21.0f, true},
-    {"middle nibs", 0.022f, 0.16f, kMarkerFine, kMarkerBody, 2.5f, 12.0f, 18.0f, false},
-    {"small nibs", 0.014f, 0.22f, kMarkerFine, kMarkerBody, 2.0f, 10.0f, 15.0f, false},
-    {"fine nibs", 0.009f, 0.20f, kMarkerFine, kMarkerBody, 2.0f, 10.0f, 12.0f, false},
-    {"details", 0.004f, 0.14f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 10.0f, false},
-    {"edges", 0.003f, 0.08f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 6.0f, false, true},
+    {"middle nibs", 0.022f, 0.16f, kMarkerBody, kMarkerFine, 2.5f, 12.0f, 18.0f, false},
+    {"small nibs", 0.014f, 0.22f, kMarkerBody, kMarkerFine, 2.0f, 10.0f, 15.0f, false},
+    {"fine nibs", 0.009f, 0.20f, kMarkerBody, kMarkerFine, 2.0f, 10.0f, 12.0f, false, false, false},
+    {"details", 0.005f, 0.14f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 10.0f, false, false, false},
+    {"edges", 0.004f, 0.08f, kMarkerFine, kMarkerBody, 2.0f, 8.0f, 6.0f, false, true},
 };
 
 // White paper for the media that can only darken; a dark toned paper for the dry
 // media, whose grain lets it show between the strokes.
 constexpr Color8 kWhitePaper{250, 248, 242};
 constexpr Color8 kTonedPaper{46, 42, 40};
+constexpr Color8 kPastelPaper{84, 90, 102};
 
 constexpr std::array<StylePlan, kStyleCount> kStyles{{
     {Style::Oil, false, {}, kOil, kOilSmear, 0.04f},
-    {Style::Pastel, true, kTonedPaper, kPastel, kPastelSmear, 0.03f},
+    {Style::Pastel, true, kPastelPaper, kPastel, kPastelSmear, 0.03f},
     {Style::Watercolor, true, kWhitePaper, kWatercolor, kSoftSmear, 0.03f, &kWashLight},
     {Style::Chalk, true, kTonedPaper, kChalkLayers, kDrySmear, 0.02f},
     {Style::Marker, true, kWhitePaper, kMarkerLayers, kSoftSmear, 0.0f, &kMarkerLight},

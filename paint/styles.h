@@ -48,6 +48,7 @@ struct LayerPlan {
     float threshold;   // mean difference (channels summed) that calls for a stroke
     bool broad;        // a broad layer: no stroke is cut shorter than `shortest`
     bool edges = false; // strokes only where the picture's strongest edges are
+    bool light = true;  // the style's light brush, if it has one, is tried here too
 };
 
 struct StylePlan {

@@ -67,7 +67,9 @@ struct Spread {
 struct Photograph {
     const char* file;
     // Whether its strongest edges are within the finest brush's reach: the launch
-    // tower's lattice in rocket.jpg is a pixel or two wide.
+    // tower's lattice in rocket.jpg is a pixel or two wide, crossing lines that no
+    // stroke follows (a 2-pixel final tip, or edge strokes chosen by what they bring the
+    // edges, leave its edge error where it was, about 2.4 times the mean).
     bool edgesWithinReach;
 };
 
