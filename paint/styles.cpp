@@ -11,7 +11,6 @@ constexpr std::uint8_t kMarker = 8;
 constexpr std::uint8_t kOilPastels = 9;
 constexpr std::uint8_t kOilPaint = 10;
 constexpr std::uint8_t kScatter = 12;
-constexpr std::uint8_t kScatterOverlap = 13;
 constexpr std::uint8_t kWaterColorIndex = 16;
 constexpr std::uint8_t kAirWetSolid = 2;
 constexpr std::uint8_t kSmearSolid = 0;
@@ -29,10 +28,8 @@ constexpr Brush kOilBody{kPaintBrushByte, kSolid, kCircle, 35, 0, Lay::Cover, 1.
 constexpr Brush kOilBristle{kPaintBrushByte, kBrushedOils, kCircle, 30, 0, Lay::Cover, 0.85f};
 constexpr Brush kOilDetail{kPaintBrushByte, kSolid, kCircle, 50, 0, Lay::Cover, 1.0f};
 constexpr Brush kPastelStick{kPaintBrushByte, kChalk, kCircle, 30, 0, Lay::Cover, 0.9f};
-constexpr Brush kPastelScatter{kPaintBrushByte, kScatterOverlap, kCircle, 40, 0, Lay::Cover, 0.95f};
 constexpr Brush kPastelSkip{kPaintBrushByte, kScatter, kCircle, 10, 0, Lay::Cover, 0.8f};
 constexpr Brush kChalkBody{kPaintBrushByte, kChalk, kSquare, 20, 0, Lay::Cover, 0.9f};
-constexpr Brush kChalkFine{kPaintBrushByte, kChalk, kCircle, 20, 0, Lay::Cover, 0.9f};
 constexpr Brush kChalkDust{kPaintBrushByte, kScatter, kSquare, 20, 0, Lay::Cover, 0.8f};
 constexpr Brush kWash{kAirBrushByte, kAirWetSolid, kCircle, 90, 0, Lay::Darken, 0.9f};
 constexpr Brush kGlaze{kPaintBrushByte, kWaterColorIndex, kCircle, 100, 30, Lay::Darken, 0.3f};
