@@ -114,6 +114,8 @@ void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& over
 void endCycle(const SaverShell& shell, ScreenCycle& c)
 {
     finishCycleThread(c.thread);
+    // The first screen's surface outlives the run, but is shown nowhere any more.
+    c.state->surface.onDamage = nullptr;
     if (shell.detach)
         shell.detach(c.state->screen.id);
 }
