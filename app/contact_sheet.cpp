@@ -7,6 +7,7 @@
 #include "app/tools.h"
 #include "host/headless_render.h"
 #include "host/image_file.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -140,7 +141,7 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
         if (error.empty()) {
             error = renderPiece(bytes, screenWidth, screenHeight, &piece);
             if (!error.empty())
-                error = "'" + name + "' " + error;
+                error = platform::quotedName(name) + " " + error;
         }
         if (!error.empty()) {
             reportError("render", error);
@@ -176,7 +177,7 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
     }
     std::string error = host::writePng(output, sheet);
     if (!error.empty()) {
-        reportError("render", "cannot write '" + output + "': " + error);
+        reportError("render", "cannot write " + platform::quotedName(output) + ": " + error);
         return 1;
     }
     return 0;

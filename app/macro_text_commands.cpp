@@ -1,6 +1,7 @@
 #include "app/tools.h"
 #include "host/image_file.h"
 #include "macro/macro_text.h"
+#include "platform/quote_name.h"
 
 #include <cstdio>
 #include <string>
@@ -56,7 +57,7 @@ int asmCommand(const std::vector<std::string_view>& args)
         } else if (arg == "--quiet" || arg == "-q") {
             quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            reportError("asm", "unknown option '" + std::string(arg) + "' (see daubery asm --help)");
+            reportError("asm", "unknown option " + platform::quotedName(arg) + " (see daubery asm --help)");
             return 2;
         } else if (input.empty()) {
             input = arg;
@@ -73,23 +74,26 @@ int asmCommand(const std::vector<std::string_view>& args)
     std::vector<std::uint8_t> textBytes;
     std::string error = host::readInputFile(input, &textBytes);
     if (!error.empty()) {
-        reportError("asm", "cannot read '" + input + "': " + error);
+        reportError("asm", "cannot read " + platform::quotedName(input) + ": " + error);
         return 1;
     }
     macro::AssembleResult result = macro::assembleMacro({reinterpret_cast<const char*>(textBytes.data()), textBytes.size()});
     if (!result.ok) {
-        std::fprintf(stderr, "%s:%s\n", input.c_str(), result.error.c_str());
+        // file:line:column as editors read it; a name that needs quoting for one line is quoted.
+        const std::string quoted = platform::quotedName(input);
+        const bool plain = quoted.size() == input.size() + 2;
+        std::fprintf(stderr, "%s:%s\n", plain ? input.c_str() : quoted.c_str(), result.error.c_str());
         return 1;
     }
     if (result.bytes.empty()) {
-        reportError("asm", "'" + input + "' holds no command and no title: there is no macro to write");
+        reportError("asm", platform::quotedName(input) + " holds no command and no title: there is no macro to write");
         return 1;
     }
     if (headerSize(result.bytes) == result.bytes.size() && !quiet)
-        reportWarning("asm", "'" + input + "' holds no command: the macro has only its title");
+        reportWarning("asm", platform::quotedName(input) + " holds no command: the macro has only its title");
     error = host::writeOutputFile(output, result.bytes);
     if (!error.empty()) {
-        reportError("asm", "cannot write '" + output + "': " + error);
+        reportError("asm", "cannot write " + platform::quotedName(output) + ": " + error);
         return 1;
     }
     return 0;

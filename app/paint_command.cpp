@@ -3,16 +3,16 @@
 
 #include "app/paint_command.h"
 #include "app/progress_bar.h"
+#include "host/image_file.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
+#include "platform/quote_name.h"
 
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <new>
-#include <cstring>
 #include <string>
 
 namespace app {
@@ -39,22 +39,19 @@ bool parseNumber(std::string_view text, T* out)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error)
+// "oil, pastel, watercolor, chalk or marker", from the painter's table of styles.
+std::string styleChoices()
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
+    std::string text;
+    for (int i = 0; i < paint::kStyleCount; ++i) {
+        if (i > 0)
+            text += i + 1 < paint::kStyleCount ? ", " : " or ";
+        text += paint::styleName(static_cast<paint::Style>(i));
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) {
-        *error = "cannot write '" + path + "'";
-        return false;
-    }
-    return true;
+    return text;
 }
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 } // namespace
 
@@ -82,7 +79,7 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
             output = v;
         } else if (arg == "--style") {
             if (!value() || !paint::styleFromName(v))
-                return usageError("--style takes oil, pastel, watercolor, chalk or marker");
+                return usageError("--style takes " + styleChoices());
             options.style = *paint::styleFromName(v);
         } else if (arg == "--strokes") {
             if (!value() || !parseNumber(v, &options.strokes) || options.strokes < 1 || options.strokes > 100000)
@@ -103,8 +100,8 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
                 return usageError("--resolution takes pixels per inch from 10 to 400 (125 makes 800 x 600)");
         } else if (arg == "--report") {
             report = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + std::string(arg) + "'");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + platform::quotedName(arg));
         } else if (input.empty()) {
             input = arg;
         } else {
@@ -115,7 +112,7 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
         return usageError("no picture given (daubery paint PICTURE -o OUT.bcm)");
     if (output.empty())
         return usageError("no output given (-o OUT.bcm)");
-    if (!titleGiven)
+    if (!titleGiven && input != "-")
         options.title = std::filesystem::path(input).stem().string().substr(0, 255);
 
     const int width = paint::paintWidth(options.resolution);
@@ -140,8 +137,10 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
     const double paintSeconds = secondsSince(startPaint);
 
     const auto startWrite = Clock::now();
-    if (!writeFile(output, painting.macro, &error))
-        return failure(error);
+    // Beside the target and renamed, so that a failed write leaves an earlier file whole.
+    error = host::writeOutputFile(output, painting.macro);
+    if (!error.empty())
+        return failure("cannot write " + platform::quotedName(output) + ": " + error);
     const double writeSeconds = secondsSince(startWrite);
 
     if (report) {

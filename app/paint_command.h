@@ -17,7 +17,9 @@ such as a sky laid in with SmartMask and a gradient, and smears at the end. Each
 stroke is played through the engine and kept only when it brings the painting
 closer to the picture. The picture is cut to the saver's 4:3 shape (centred
 across, a third of the way down) and painted on its 800 x 600 document; the
-macro plays on any screen, scaled by its resolution fields.
+macro plays on any screen, scaled by its resolution fields. PICTURE may be "-"
+for standard input, or a pipe; it is read once from its start. The macro is
+written beside OUT.bcm and renamed, so a failed write leaves an earlier file whole.
 
 Options:
   -o OUT.bcm       the macro to write

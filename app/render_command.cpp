@@ -3,6 +3,7 @@
 #include "app/tools.h"
 #include "host/headless_render.h"
 #include "host/picture_layout.h"
+#include "platform/quote_name.h"
 
 #include <charconv>
 #include <cstdio>
@@ -84,7 +85,7 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("png, ppm or bmp"))
                 return 2;
             if (host::imageFileKindByName(std::string(v)) == host::ImageFileKind::Unknown)
-                return usageError("--format takes png, ppm or bmp, not '" + std::string(v) + "'");
+                return usageError("--format takes png, ppm or bmp, not " + platform::quotedName(v));
             r.format = v;
         } else if (arg == "--screen") {
             if (!value("WIDTHxHEIGHT"))
@@ -97,27 +98,28 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("a whole number"))
                 return 2;
             if (!parseInt(v, &p))
-                return usageError("--percent takes a whole number (the saver uses 40 to 100), not '" +
-                                  std::string(v) + "'");
+                return usageError("--percent takes a whole number (the saver uses 40 to 100), not " +
+                                  platform::quotedName(v));
             r.percent = p;
         } else if (arg == "--view") {
             if (!value("document or screen"))
                 return 2;
             if (v != "document" && v != "screen")
-                return usageError("--view takes document or screen, not '" + std::string(v) + "'");
+                return usageError("--view takes document or screen, not " + platform::quotedName(v));
             r.view = v == "screen" ? host::RenderView::Screen : host::RenderView::Document;
         } else if (arg == "--depth") {
             int d = 0;
             if (!value("24, 8 or 4"))
                 return 2;
             if (!parseInt(v, &d) || (d != 24 && d != 8 && d != 4))
-                return usageError("--depth takes 24, 8 or 4, not '" + std::string(v) + "'");
+                return usageError("--depth takes 24, 8 or 4, not " + platform::quotedName(v));
             r.depth = d;
         } else if (arg == "--video") {
             if (!value("a file name ending .mp4, .webm or .gif"))
                 return 2;
             if (videoKind(std::string(v)) == VideoKind::Unknown)
-                return usageError("--video makes .mp4, .webm or .gif files; name it so ('" + std::string(v) + "')");
+                return usageError("--video makes .mp4, .webm or .gif files; name it so (" + platform::quotedName(v) +
+                                  ")");
             r.video = v;
         } else if (arg == "--frames") {
             if (!value("a folder"))
@@ -132,14 +134,14 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
             if (!value("a whole number of seconds"))
                 return 2;
             if (!parseInt(v, &s) || s < 1 || s > kMaxSeconds)
-                return usageError("--seconds takes a whole number from 1 to 3600, not '" + std::string(v) + "'");
+                return usageError("--seconds takes a whole number from 1 to 3600, not " + platform::quotedName(v));
             r.seconds = s;
         } else if (arg == "--fps") {
             int f = 0;
             if (!value("frames per second"))
                 return 2;
             if (!parseInt(v, &f) || f < 1 || f > kMaxFps)
-                return usageError("--fps takes a whole number from 1 to 120, not '" + std::string(v) + "'");
+                return usageError("--fps takes a whole number from 1 to 120, not " + platform::quotedName(v));
             r.fps = f;
         } else if (arg == "--contact-sheet") {
             if (!value("a file name ending .png"))
@@ -148,7 +150,7 @@ int parseRequest(const std::vector<std::string_view>& args, RenderRequest& r)
         } else if (arg == "--quiet" || arg == "-q") {
             r.quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + std::string(arg) + "'");
+            return usageError("unknown option " + platform::quotedName(arg));
         } else if (r.macro.empty()) {
             r.macro = arg;
         } else {
@@ -175,7 +177,8 @@ int checkRequest(const RenderRequest& r)
     if (r.macro.empty())
         return usageError("no macro given (daubery render MACRO -o OUT.png)");
     if (!r.extraMacros.empty())
-        return usageError("more than one macro given ('" + r.extraMacros.front() + "'); --contact-sheet shows many");
+        return usageError("more than one macro given (" + platform::quotedName(r.extraMacros.front()) +
+                          "); --contact-sheet shows many");
     if (r.output.empty() && !timeLapse)
         return usageError("no output given (-o OUT.png, --video OUT.mp4 or --frames DIR)");
     if (r.output == "-" && !r.format)
@@ -184,8 +187,8 @@ int checkRequest(const RenderRequest& r)
         return usageError("--format has no effect without -o");
     if (!r.output.empty() && r.output != "-" && !r.format &&
         host::imageFileKind(r.output) == host::ImageFileKind::Unknown)
-        return usageError("cannot tell the picture format of '" + r.output +
-                          "': name it .png, .ppm or .bmp, or give --format");
+        return usageError("cannot tell the picture format of " + platform::quotedName(r.output) +
+                          ": name it .png, .ppm or .bmp, or give --format");
     if (r.depth && r.view != host::RenderView::Screen)
         return usageError("--depth has no effect with the document view; add --view screen");
     if (r.view == host::RenderView::Screen && r.output.empty())
@@ -278,13 +281,13 @@ int renderCommand(const std::vector<std::string_view>& args)
             return failure(error);
     }
     if (!report.stoppedEarly.empty() && !r.quiet)
-        reportWarning("render", "'" + r.macro + "' " + report.stoppedEarly);
+        reportWarning("render", platform::quotedName(r.macro) + " " + report.stoppedEarly);
     if (report.commandsPlayed == 0 && !r.quiet)
-        reportWarning("render", "'" + r.macro + "' holds no command to play: the picture stays black");
+        reportWarning("render", platform::quotedName(r.macro) + " holds no command to play: the picture stays black");
     if (!r.output.empty()) {
         error = host::writeOutputFile(r.output, report.picture);
         if (!error.empty())
-            return failure("cannot write '" + r.output + "': " + error);
+            return failure("cannot write " + platform::quotedName(r.output) + ": " + error);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "app/saver_command.h"
+#include "platform/quote_name.h"
 
 #include <charconv>
 #include <cstdio>
@@ -134,7 +135,7 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
     auto setWindowId = [&](std::string_view text, std::string_view what) -> bool {
         auto id = parseWindowId(text);
         if (!id) {
-            *error = std::string(what) + " takes a window id, decimal or 0x hex, not '" + std::string(text) + "'";
+            *error = std::string(what) + " takes a window id, decimal or 0x hex, not " + platform::quotedName(text);
             return false;
         }
         if (windowId && *windowId != *id) {
@@ -173,29 +174,30 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
             case Option::Percent: {
                 int p = 0;
                 if (!parseInt(value, &p))
-                    return fail(name + " takes a whole number (used between 40 and 100), not '" + std::string(value) + "'");
+                    return fail(name + " takes a whole number (used between 40 and 100), not " +
+                                platform::quotedName(value));
                 request.percent = p;
                 break;
             }
             case Option::Delay:
                 if (!parseSeconds(value, &request.delaySeconds))
-                    return fail(name + " takes whole seconds from 0 to 86400, not '" + std::string(value) + "'");
+                    return fail(name + " takes whole seconds from 0 to 86400, not " + platform::quotedName(value));
                 break;
             case Option::PaintSeconds:
                 if (!parseSeconds(value, &request.paintSeconds))
-                    return fail(name + " takes whole seconds from 0 to 86400, not '" + std::string(value) + "'");
+                    return fail(name + " takes whole seconds from 0 to 86400, not " + platform::quotedName(value));
                 break;
             case Option::Art: {
                 std::error_code ec;
                 if (value.empty() || !std::filesystem::is_directory(std::filesystem::path(value), ec))
-                    return fail(name + ": '" + std::string(value) + "' is not a folder");
+                    return fail(name + ": " + platform::quotedName(value) + " is not a folder");
                 request.artFolders.emplace_back(value);
                 break;
             }
             case Option::Depth:
                 if (!parseInt(value, &request.depth) ||
                     (request.depth != 24 && request.depth != 8 && request.depth != 4))
-                    return fail(name + " takes 24, 8 or 4, not '" + std::string(value) + "'");
+                    return fail(name + " takes 24, 8 or 4, not " + platform::quotedName(value));
                 break;
             case Option::Same:
                 request.samePicture = true;
@@ -229,7 +231,7 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
         case 'c':
             return fail("the configuration dialog (" + std::string(arg) + ") takes no other arguments");
         default:
-            return fail("unknown option '" + std::string(arg) + "' (see daubery --help)");
+            return fail("unknown option " + platform::quotedName(arg) + " (see daubery --help)");
         }
     }
 
@@ -247,8 +249,8 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
         if (screensaverWindow && *screensaverWindow) {
             auto id = parseWindowId(screensaverWindow);
             if (!id)
-                return fail(std::string("XSCREENSAVER_WINDOW holds '") + screensaverWindow +
-                            "', not a window id (decimal or 0x hex)");
+                return fail("XSCREENSAVER_WINDOW holds " + platform::quotedName(screensaverWindow) +
+                            ", not a window id (decimal or 0x hex)");
             request.windowId = *id;
         }
     } else if (window) {

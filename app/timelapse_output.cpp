@@ -1,4 +1,5 @@
 #include "app/timelapse_output.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,22 +126,22 @@ std::string FramesFolder::open(const std::string& folder, bool replace)
     folder_ = folder;
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
-        return "'" + folder + "' is not a folder";
+        return platform::quotedName(folder) + " is not a folder";
     fs::create_directories(folder, ec);
     if (ec)
-        return "cannot make the frames folder '" + folder + "': " + ec.message();
+        return "cannot make the frames folder " + platform::quotedName(folder) + ": " + ec.message();
     std::vector<fs::path> frames;
     for (const auto& entry : fs::directory_iterator(folder, ec))
         if (isFrameName(entry.path().filename().string()))
             frames.push_back(entry.path());
     if (ec)
-        return "cannot read the frames folder '" + folder + "': " + ec.message();
+        return "cannot read the frames folder " + platform::quotedName(folder) + ": " + ec.message();
     if (!frames.empty() && !replace)
-        return "'" + folder + "' already holds " + std::to_string(frames.size()) +
+        return platform::quotedName(folder) + " already holds " + std::to_string(frames.size()) +
                " frames; --force replaces them, or choose an empty folder";
     for (const auto& frame : frames)
         if (!fs::remove(frame, ec) && ec)
-            return "cannot remove the old frame '" + frame.string() + "': " + ec.message();
+            return "cannot remove the old frame " + platform::quotedName(frame.string()) + ": " + ec.message();
     return {};
 }
 
@@ -154,11 +155,11 @@ std::string FramesFolder::write(const host::RgbImage& frame)
         lastFile_ = host::encodePng(frame, kFramePngLevel);
         lastPixels_ = frame.pixels;
         if (lastFile_.empty())
-            return "cannot encode the frame '" + path + "'";
+            return "cannot encode the frame " + platform::quotedName(path);
     }
     std::string error = host::writeOutputFile(path, lastFile_);
     if (!error.empty())
-        return "cannot write the frame '" + path + "': " + error;
+        return "cannot write the frame " + platform::quotedName(path) + ": " + error;
     ++written_;
     return {};
 }
@@ -212,7 +213,8 @@ std::string VideoEncoder::start(const std::string& path, int fps, int width, int
     std::error_code ec;
     fs::path folder = fs::path(path).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        return "cannot write '" + path + "': there is no folder '" + folder.string() + "'";
+        return "cannot write " + platform::quotedName(path) + ": there is no folder " +
+               platform::quotedName(folder.string());
     if (!programOnPath("ffmpeg"))
         return "--video needs the ffmpeg program, which is not installed (on Debian: apt-get install ffmpeg); "
                "--frames DIR writes the frames without it";
@@ -296,7 +298,7 @@ std::string VideoEncoder::finish()
     if (error.empty())
         error = host::writeOutputFile(path_, video);
     if (!error.empty())
-        return "cannot write '" + path_ + "': " + error;
+        return "cannot write " + platform::quotedName(path_) + ": " + error;
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include "host/art_list.h"
 #include "host/headless_render.h"
 #include "host/image_file.h"
+#include "platform/quote_name.h"
 
 #include <cstdio>
 #include <cerrno>
@@ -29,15 +30,16 @@ std::string readMacroArgument(const std::string& name, std::vector<std::uint8_t>
         // Not a file here: a piece of the art list by its file name or title.
         std::optional<std::string> art = host::findArtByName(name);
         if (!art)
-            return "cannot open '" + name + "': no such file, and no art of that name (see daubery list)";
+            return "cannot open " + platform::quotedName(name) +
+                   ": no such file, and no art of that name (see daubery list)";
         path = *art;
     }
     std::string error = host::readInputFile(path, bytes);
     if (!error.empty())
-        return "cannot read '" + name + "': " + error;
+        return "cannot read " + platform::quotedName(name) + ": " + error;
     std::string notMacro = host::checkMacroBytes(*bytes);
     if (!notMacro.empty())
-        return "'" + name + "' " + notMacro;
+        return platform::quotedName(name) + " " + notMacro;
     return {};
 }
 

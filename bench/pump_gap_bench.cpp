@@ -1,15 +1,17 @@
 // The longest time the saver goes without looking at its input while it plays: every
 // shipped piece and every kept fixture macro, played through the real dispatcher on
-// the document and screen of a 1920 x 1080 saver with the host's message pump, as
+// the document and screen of a 1920 x 1080 saver (or the screen given) with the host's message pump, as
 // the runner plays them (a pump before and after every command, and the engine's own
 // pumps inside long commands). Prints, per macro, the longest gap between two pumps,
 // the command it fell in, and the whole playing time. Not a timed benchmark: run it
 // by hand, `pump_gap_bench [macro.bcm ...]` (no arguments: the built art and the
-// fixtures).
+// fixtures); `pump_gap_bench [--screen WxH] [--depth 8|4] [macro.bcm ...]` for another
+// screen size or a lower depth.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,14 +69,20 @@ struct Played {
     long pumps = 0;
 };
 
-bool play(const std::string& path, Played* out)
+struct Screen {
+    int width = 1920;
+    int height = 1080;
+    int depth = 24;
+};
+
+bool play(const std::string& path, const Screen& screen, Played* out)
 {
-    host::PictureLayout layout = host::computePictureLayout(1920, 1080, 100);
+    host::PictureLayout layout = host::computePictureLayout(screen.width, screen.height, 100);
     image::Document* document = host::newPictureDocument(layout);
     if (!document)
         return false;
     host::ScreenSession session;
-    if (!host::openScreenSession(session, document, 1920, 1080, 24, layout))
+    if (!host::openScreenSession(session, document, screen.width, screen.height, screen.depth, layout))
         return false;
     platform::invalidateRect(session.window, nullptr, true);
     host::updateScreen(session);
@@ -145,6 +153,16 @@ int main(int argc, char** argv)
         double limitMs;
         std::vector<std::string> macros;
     };
+    // `--screen WxH` and `--depth 8|4` first, as the saver's screen and --depth.
+    Screen screen;
+    while (argc > 2 && (std::string(argv[1]) == "--depth" || std::string(argv[1]) == "--screen")) {
+        if (std::string(argv[1]) == "--depth")
+            screen.depth = std::atoi(argv[2]);
+        else if (std::sscanf(argv[2], "%dx%d", &screen.width, &screen.height) != 2)
+            return 2;
+        argv += 2;
+        argc -= 2;
+    }
     std::vector<Group> groups;
     if (argc > 1) {
         groups.push_back({"given", 50, {argv + 1, argv + argc}});
@@ -154,10 +172,11 @@ int main(int argc, char** argv)
     }
     int over = 0;
     for (const Group& group : groups) {
-        std::printf("%s (longest gap allowed %.0f ms), 1920 x 1080 screen:\n", group.name, group.limitMs);
+        std::printf("%s (longest gap allowed %.0f ms), %d x %d screen at depth %d:\n", group.name, group.limitMs,
+                    screen.width, screen.height, screen.depth);
         for (const std::string& path : group.macros) {
             Played p;
-            if (!play(path, &p)) {
+            if (!play(path, screen, &p)) {
                 std::printf("  %-48s cannot be played\n", fs::path(path).filename().c_str());
                 continue;
             }

@@ -13,6 +13,7 @@
 #include "brush/stroke_math.h"
 #include "image/host_hooks.h"
 #include "image/undo.h"
+#include "simd/level.h"
 
 namespace brush {
 
@@ -129,8 +130,7 @@ void accumulateCoverageBlock(const CoverageAccumulator& accumulate, const std::u
                              std::uint8_t* plane, int planeStride, int rows, int n)
 {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && n >= 8) {
+    if (simd::atLeast(simd::Level::Avx2) && n >= 8) {
         accumulateBlockWide(accumulate, dab, dabStride, plane, planeStride, rows, n);
         return;
     }

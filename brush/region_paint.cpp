@@ -6,6 +6,7 @@
 
 #include "brush/scatter.h"
 #include "image/document.h"
+#include "image/host_hooks.h"
 #include "image/mask.h"
 #include "image/memory.h"
 #include "image/pixel_buffer.h"
@@ -130,6 +131,12 @@ int paintObject(image::PixelStore* store, const ImageObject* object, const Rect&
     // Opaque paint under a mask alone merges straight through the mask's own rows.
     const bool maskInPlace = limit.mask != nullptr && opacity == 255 && paint.coverageCallback == nullptr && !scatter;
     for (int y = r.top; y <= r.bottom; ++y) {
+        // A region of millions of pixels looks at the window between rows.
+        if (image::pumpWhenDue()) {
+            if (target->type == image::PixelType::Bilevel)
+                image::flushUnpackedRow(target);
+            return kPaintStopped;
+        }
         const std::uint8_t* weights = alpha.get();
         const std::uint8_t* inPlace =
             maskInPlace ? maskRowInPlace(limit.mask, r.left - limit.originX, y - limit.originY, n) : nullptr;

@@ -11,6 +11,7 @@
 #include "display/converters.h"
 #include "display/dithers.h"
 #include "display/thresholds.h"
+#include "simd/level.h"
 
 namespace display {
 
@@ -176,17 +177,6 @@ __attribute__((target("avx2"))) void sixteenRowWide(const std::uint8_t* src, int
     channelTail(src, i, count, pattern, out, sixteenByte);
 }
 
-bool& wideVectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-bool wideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && wideVectorsAllowed();
-}
 #endif
 
 // Pixels made from the source a chunk at a time, then dithered byte by byte into
@@ -206,12 +196,29 @@ void channelRow(const std::uint8_t* src, int count, const std::uint8_t* pattern,
     }
 }
 
+// A row of a few pixels (a small dab's) straight from the thresholds, without
+// first making the pattern that a long row repeats.
+constexpr int kShortRow = 16;
+
+template <typename Of, typename Byte>
+void shortChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out, Of of, Byte byte)
+{
+    const auto& thresholds = thresholdRow(y);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* p = src + 3LL * i;
+        const auto t = static_cast<std::uint8_t>(of(thresholds[(x + i) & 15]));
+        out[i] = static_cast<Pixel>(byte(p[0], t)) << 16 | static_cast<Pixel>(byte(p[1], t)) << 8 | byte(p[2], t);
+    }
+}
+
 void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
+    if (count < kShortRow)
+        return shortChannelRow(src, count, x, y, out, cubeBase6, cubeByte);
     alignas(32) std::uint8_t pattern[kPatternBytes];
     bytePattern(x, y, pattern, cubeBase6);
 #if defined(__x86_64__)
-    if (wideVectors())
+    if (simd::atLeast(simd::Level::Avx2))
         return cubeRowWide(src, count, pattern, out);
 #endif
     channelRow(src, count, pattern, out, cubeByte);
@@ -219,10 +226,13 @@ void cubeChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out
 
 void sixteenChannelRow(const std::uint8_t* src, int count, int x, int y, Pixel* out)
 {
+    auto same = [](int t) { return t; };
+    if (count < kShortRow)
+        return shortChannelRow(src, count, x, y, out, same, sixteenByte);
     alignas(32) std::uint8_t pattern[kPatternBytes];
-    bytePattern(x, y, pattern, [](int t) { return t; });
+    bytePattern(x, y, pattern, same);
 #if defined(__x86_64__)
-    if (wideVectors())
+    if (simd::atLeast(simd::Level::Avx2))
         return sixteenRowWide(src, count, pattern, out);
 #endif
     channelRow(src, count, pattern, out, sixteenByte);
@@ -263,14 +273,65 @@ const std::array<std::array<std::uint8_t, 256>, 256>& ditheredLevels6()
     return table;
 }
 
-void allowWideVectors(bool allowed)
-{
-#if defined(__x86_64__)
-    wideVectorsAllowed() = allowed;
-#else
-    (void)allowed;
-#endif
-}
+namespace {
+
+// The colours of the bitmap's values on the surface. The nearest-colour search
+// behind them costs more than the band of one small dab, and a stroke writes a band
+// for every dab it lays, so they are kept while what they depend on stays the same:
+// the depth, the header's colour table and the palette the surface has selected.
+struct ValueColours {
+    bool valid = false;
+    int depth = 0;
+    bool paletteIndices = false;
+    int colourCount = 0;
+    std::array<std::uint16_t, 256> indices{};
+    std::array<platform::Rgb, 256> tableColours{};
+    std::vector<platform::Rgb> palette;
+    std::array<platform::Pixel, 256> pixels{};
+    bool cubeByChannel = false;    // channelsIndependent for these colours, both ways
+    bool sixteenByChannel = false;
+
+    bool holds(const platform::Surface& dc, const platform::DibHeader& header) const
+    {
+        const std::vector<platform::Rgb>* selected = dc.palette ? &dc.palette->entries : nullptr;
+        // Values past the table's count take a fixed colour: only the table's entries count.
+        // Compared as bytes: colours are three bytes without padding.
+        static_assert(sizeof(platform::Rgb) == 3);
+        const auto n = static_cast<std::size_t>(std::clamp(header.colourCount, 0, 256));
+        const bool sameTable = header.paletteIndices
+                                   ? std::memcmp(indices.data(), header.indices.data(), n * sizeof indices[0]) == 0
+                                   : std::memcmp(tableColours.data(), header.colours.data(), n * 3) == 0;
+        const bool samePalette = selected ? selected->size() == palette.size() &&
+                                                (palette.empty() ||
+                                                 std::memcmp(selected->data(), palette.data(), palette.size() * 3) == 0)
+                                          : palette.empty();
+        return valid && depth == dc.depth && paletteIndices == header.paletteIndices &&
+               colourCount == header.colourCount && sameTable && samePalette;
+    }
+    void keep(const platform::Surface& dc, const platform::DibHeader& header)
+    {
+        valid = false;
+        depth = dc.depth;
+        paletteIndices = header.paletteIndices;
+        colourCount = header.colourCount;
+        indices = header.indices;
+        tableColours = header.colours;
+        palette = dc.palette ? dc.palette->entries : std::vector<platform::Rgb>{};
+        std::array<platform::Rgb, 256> colours = platform::dibValueColours(dc, header);
+        for (int v = 0; v < 256; ++v)
+            pixels[v] = platform::toPixel(colours[v]);
+        DeviceRows probe;
+        probe.colours = pixels;
+        probe.cubeDither = true;
+        cubeByChannel = channelsIndependent(probe);
+        probe.cubeDither = false;
+        probe.sixteen = true;
+        sixteenByChannel = channelsIndependent(probe);
+        valid = true;
+    }
+};
+
+} // namespace
 
 bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer)
 {
@@ -292,9 +353,17 @@ bool beginDeviceRows(DeviceRows& rows, const BandWriter& writer)
         }
     }
     if (bits != 24) {
-        std::array<platform::Rgb, 256> colours = platform::dibValueColours(dc, writer.header);
-        for (int v = 0; v < 256; ++v)
-            rows.colours[v] = platform::toPixel(colours[v]);
+        thread_local ValueColours kept;
+        if (!kept.holds(dc, writer.header)) {
+            try {
+                kept.keep(dc, writer.header);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        rows.colours = kept.pixels;
+        rows.byChannel = (rows.cubeDither && kept.cubeByChannel) || (rows.sixteen && kept.sixteenByChannel);
+        return true;
     } else if (rows.kind != SourceKind::Colour) {
         // One-byte sources: grays (g, g, g), palette indices their entry.
         const image::Palette* pal = rows.kind == SourceKind::Palette ? writer.source.sourcePalette : nullptr;

@@ -36,8 +36,4 @@ struct DeviceRows {
 // first pixel lands on device (x, y), at out.
 void writeDeviceRow(DeviceRows& rows, const std::uint8_t* source, int count, int x, int y, platform::Pixel* out);
 
-// Whether the dithers may use the processor's wider vectors where it has them (the
-// default); the tests turn them off to check the portable loops give the same rows.
-void allowWideVectors(bool allowed);
-
 } // namespace display

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "display/display_info.h"
@@ -48,28 +49,26 @@ bool takeOwnPalette(image::Document* document, const image::Palette& source, boo
         if (!reducePalette(histogram, kScreenPaletteSize, &entries))
             return false;
     }
-    std::uint8_t* table = nullptr;
+    image::BlockPtr<std::uint8_t> table;
     if (buildTable) {
-        table = image::buildInverseTable(entries.entries.data(), entries.count, nullptr, nullptr);
+        table.reset(image::buildInverseTable(entries.entries.data(), entries.count, nullptr, nullptr));
         if (!table)
             return false;
     }
-    auto* logical = new (std::nothrow) platform::Palette;
-    if (!logical) {
-        image::freeBlock(table);
+    std::unique_ptr<platform::Palette> logical(new (std::nothrow) platform::Palette);
+    if (!logical)
         return false;
-    }
     for (int i = 0; i < entries.count; ++i)
         logical->entries.push_back({entries.entries[i].r, entries.entries[i].g, entries.entries[i].b});
     logical->flags.assign(logical->entries.size(), kReservedEntry);
 
     image::DocumentDisplay& data = document->display;
-    data.palette = logical;
     data.entryCount = static_cast<int>(logical->entries.size());
     for (int i = 0; i < data.entryCount; ++i)
         data.entries[i] = {logical->entries[i].r, logical->entries[i].g, logical->entries[i].b};
     data.paletteMode = 2;
-    data.inverseTable = table;
+    data.palette = logical.release();
+    data.inverseTable = table.release();
     data.release = releaseOwnPalette;
     data.set = true;
     return true;

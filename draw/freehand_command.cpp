@@ -12,8 +12,8 @@
 #include "draw/commands.h"
 #include "draw/draw_style.h"
 #include "draw/outline.h"
+#include "draw/plane_fill.h"
 #include "image/document.h"
-#include "mask/figure_fill.h"
 
 namespace draw {
 
@@ -143,9 +143,9 @@ void coverageRow(int y, int firstX, int lastX, std::uint8_t* alpha, void* user)
         p = {p.x - area.left, p.y - area.top};
     image::Rect bounds = pathBounds(path);
     bounds = image::offsetRect(bounds, -area.left, -area.top);
-    mask::FillPlane plane{FillMask::row, mask, rect.left - area.left, rect.top - area.top, mask->width,
+    FillPlane plane{FillMask::row, mask, rect.left - area.left, rect.top - area.top, mask->width,
                           static_cast<int>(image::rectHeight(rect))};
-    mask::fillPolygon(plane, points, bounds, mask::FigureMode::Add, false, nullptr);
+    fillPolygon(plane, points, bounds, FigureMode::Add, false, nullptr);
     return 1;
 }
 

@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "simd/level.h"
+
 namespace fill {
 
 namespace {
@@ -79,11 +81,7 @@ __attribute__((target("avx2"))) int rootsWide(std::int64_t u, std::int64_t v2, i
     return i;
 }
 
-bool wideRoots()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool wideRoots() { return simd::atLeast(simd::Level::Avx2); }
 #endif
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "fill/gradient_math.h"
 #include "fill/gradient_state.h"
+#include "simd/level.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -59,11 +60,6 @@ __attribute__((target("avx2"))) int linearWide(double along, double first, doubl
     return i;
 }
 
-bool wideLinear()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // No floating-point operation here can trap, so the compiler may work on whole
@@ -73,8 +69,11 @@ bool wideLinear()
 #else
 #define DAUBERY_NO_TRAPPING_MATH __attribute__((optimize("no-trapping-math")))
 #endif
-DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void linearRow(
-    const GradientState& s, int y, int x, int n, int* __restrict num, int* __restrict den)
+// The row's loop, compiled for AVX2 as well (linearRow picks by the vector level).
+template <bool Wide>
+DAUBERY_NO_TRAPPING_MATH __attribute__((always_inline)) inline void linearRowLoop(const GradientState& s, int y,
+                                                                                  int x, int n, int* __restrict num,
+                                                                                  int* __restrict den)
 {
     const double along = static_cast<double>(s.startY - y) * s.a;
     // Whole numbers far below 2^53, so the column offset is exact as a double sum and
@@ -91,7 +90,7 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
     if (n > 0 && std::min(v0, v1) >= low + 1.0 && std::max(v0, v1) <= high) {
         int i = 0;
 #if defined(__x86_64__)
-        if (wideLinear())
+        if constexpr (Wide)
             i = linearWide(along, first, b, n, num);
 #endif
         for (; i < n; ++i) {
@@ -113,6 +112,30 @@ DAUBERY_NO_TRAPPING_MATH __attribute__((target_clones("avx2", "default"))) void 
     }
     if (den != nullptr)
         std::fill(den, den + n, length);
+}
+
+DAUBERY_NO_TRAPPING_MATH void linearRowPlain(const GradientState& s, int y, int x, int n, int* __restrict num,
+                                             int* __restrict den)
+{
+    linearRowLoop<false>(s, y, x, n, num, den);
+}
+
+#if defined(__x86_64__)
+DAUBERY_NO_TRAPPING_MATH __attribute__((target("avx2"))) void linearRowAvx2(const GradientState& s, int y, int x,
+                                                                             int n, int* __restrict num,
+                                                                             int* __restrict den)
+{
+    linearRowLoop<true>(s, y, x, n, num, den);
+}
+#endif
+
+void linearRow(const GradientState& s, int y, int x, int n, int* num, int* den)
+{
+#if defined(__x86_64__)
+    if (simd::atLeast(simd::Level::Avx2))
+        return linearRowAvx2(s, y, x, n, num, den);
+#endif
+    linearRowPlain(s, y, x, n, num, den);
 }
 
 // Radial: the distance from the first point.

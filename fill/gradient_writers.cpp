@@ -9,6 +9,7 @@
 #include "fill/gradient_state.h"
 #include "fill/noise.h"
 #include "image/conversion.h"
+#include "simd/loops.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -260,13 +261,19 @@ std::uint32_t entryWord(const std::uint8_t* blend, int i)
            static_cast<std::uint32_t>(e[2]) << 16;
 }
 
-// bytes of colour with their noise, held to 0..255; built for wider vectors as well.
-__attribute__((target_clones("avx2", "default"))) void addNoise(std::uint8_t* __restrict out,
-                                                                 const std::uint8_t* __restrict colours,
-                                                                 const std::int8_t* __restrict noise, int bytes)
+// bytes of colour with their noise, held to 0..255; compiled for AVX2 as well
+// (simd/loops.h).
+__attribute__((always_inline)) inline void addNoiseLoop(std::uint8_t* __restrict out,
+                                                        const std::uint8_t* __restrict colours,
+                                                        const std::int8_t* __restrict noise, int bytes)
 {
     for (int k = 0; k < bytes; ++k)
         out[k] = clampByte(colours[k] + noise[k]);
+}
+
+void addNoise(std::uint8_t* out, const std::uint8_t* colours, const std::int8_t* noise, int bytes)
+{
+    simd::vectorLoop<addNoiseLoop>(out, colours, noise, bytes);
 }
 
 #if defined(__x86_64__)
@@ -359,11 +366,7 @@ __attribute__((target("avx2"))) int cycleRowWide(const int* num, const int* den,
     return i;
 }
 
-bool wideColours()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool wideColours() { return simd::atLeast(simd::Level::Avx2); }
 #endif
 
 // RGB pixels. With the register on its cycle, the noise of every pixel inside is read

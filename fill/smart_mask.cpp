@@ -87,10 +87,11 @@ struct Frame {
     int resume; // the column the current search goes on from
 };
 
-// Expands and writes the span through (x, y); 2 when Escape stops the fill first.
+// Expands and writes the span through (x, y); 2 when Escape, or the window's
+// messages looked at meanwhile, stop the fill first.
 int openSpan(FillState& f, int x, int y, int direction, int parentX0, int parentX1, std::vector<Frame>& stack)
 {
-    if (image::escapePressed())
+    if (image::escapePressed() || image::pumpWhenDue())
         return brush::kPaintStopped;
     int left = 0;
     int right = 0;

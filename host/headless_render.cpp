@@ -7,6 +7,7 @@
 #include "host/saver.h"
 #include "host/picture_layout.h"
 #include "host/screen_session.h"
+#include "display/view.h"
 #include "image/command_args.h"
 #include "image/conversion.h"
 #include "image/document.h"
@@ -17,6 +18,8 @@
 #include "macro/player.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -119,7 +122,7 @@ struct Sampler {
     {
         if (!error.empty())
             return;
-        if (haveLast && picture.width == last.width && picture.pixels == last.pixels)
+        if (!timeLapse->everySample && haveLast && picture.width == last.width && picture.pixels == last.pixels)
             return;
         error = timeLapse->frame(picture);
         last = picture;
@@ -151,7 +154,7 @@ struct Sampler {
         before.clear();
         if (stroke)
             showUpTo(start + atStart / clock->totalWork * clock->paintSeconds);
-        else if (frameTime(nextFrame) <= end)
+        else if (!timeLapse->everySample && frameTime(nextFrame) <= end)
             before = platform::surfaceRgb(session->surface);
     }
 
@@ -223,6 +226,63 @@ bool pumpWithProgress()
     return gScreenPump ? gScreenPump() : false;
 }
 
+// The render's hold on the process-wide state through which the stroke engine's
+// progress reaches it: installed for one render and put back however it ends.
+class ProgressHooks {
+public:
+    ProgressHooks(PacingClock& clock, Sampler* sampler, const std::function<void(double)>& progress)
+        : savedInterval_(brush::strokeProgress().interval), savedPump_(image::hostHooks().pumpMessages)
+    {
+        gClock = &clock;
+        gSampler = sampler;
+        gProgress = &progress;
+        gScreenPump = savedPump_;
+        // Every stroke point reaches the pump, so the time-lapse and the progress see
+        // strokes grow; the pixels do not depend on how often it runs.
+        brush::strokeProgress().interval = 1;
+        image::hostHooks().pumpMessages = pumpWithProgress;
+    }
+    ~ProgressHooks()
+    {
+        image::hostHooks().pumpMessages = savedPump_;
+        brush::strokeProgress().interval = savedInterval_;
+        gSampler = nullptr;
+        gClock = nullptr;
+        gProgress = nullptr;
+        gScreenPump = nullptr;
+        gInStroke = false;
+    }
+    ProgressHooks(const ProgressHooks&) = delete;
+    ProgressHooks& operator=(const ProgressHooks&) = delete;
+
+private:
+    int savedInterval_;
+    bool (*savedPump_)();
+};
+
+// The render state keeps the shown object of the last render: it goes with the
+// document.
+struct ReleaseDocument {
+    void operator()(image::Document* document) const
+    {
+        display::releaseRenderState();
+        image::releaseDocument(document);
+    }
+};
+using OwnedDocument = std::unique_ptr<image::Document, ReleaseDocument>;
+
+// Closes the screen session when the render ends, unless it was closed before.
+struct SessionCloser {
+    ScreenSession* session = nullptr;
+    void close()
+    {
+        if (session)
+            closeScreenSession(*session);
+        session = nullptr;
+    }
+    ~SessionCloser() { close(); }
+};
+
 } // namespace
 
 std::string checkScreenSize(int width, int height, int percent)
@@ -253,7 +313,9 @@ std::string checkMacroBytes(std::span<const std::uint8_t> bytes)
         macro::destroyNode(read.node);
     }
     bool early = read.end != macro::StreamEnd::EndOfFile && read.end != macro::StreamEnd::ZeroByte;
-    if (early && looksLikeText(bytes))
+    // Only a file of which nothing plays is refused: printable bytes may well hold a
+    // readable command.
+    if (early && !any && looksLikeText(bytes))
         return "is a text file, not a macro (daubery asm turns the text form into a macro)";
     if (early && !any && read.end != macro::StreamEnd::OutOfMemory)
         return "is not a macro: its first command, " + endReason(read);
@@ -268,7 +330,9 @@ RenderReport renderMacro(const RenderOptions& options)
         return report;
     }
     PictureLayout layout = computePictureLayout(options.screenWidth, options.screenHeight, options.percent);
-    image::Document* document = newPictureDocument(layout);
+    // The render's own document, released when it ends.
+    OwnedDocument owned(newPictureDocument(layout));
+    image::Document* document = owned.get();
     if (!document) {
         report.error = "not enough memory for a document of that screen size";
         return report;
@@ -281,29 +345,22 @@ RenderReport renderMacro(const RenderOptions& options)
         report.error = "not enough memory for a screen of that size";
         return report;
     }
+    SessionCloser sessionCloser{&session};
     PacingClock clock;
     const int docWidth = document->width;
     const int docHeight = document->height;
     startPacing(clock,
                 estimateMacroWork(options.macro.data(), options.macro.size(), docWidth, docHeight),
                 options.timeLapse ? options.timeLapse->seconds : 1.0);
-    gClock = &clock;
 
     Sampler sampler;
     if (options.timeLapse) {
         sampler.timeLapse = options.timeLapse;
         sampler.session = &session;
         sampler.clock = &clock;
-        gSampler = &sampler;
     }
-    gProgress = &options.progress;
-    // Every stroke point reaches the pump, so the time-lapse and the progress see
-    // strokes grow; the pixels do not depend on how often it runs.
-    auto& strokeProgress = brush::strokeProgress();
-    const int savedInterval = strokeProgress.interval;
-    strokeProgress.interval = 1;
-    gScreenPump = image::hostHooks().pumpMessages;
-    image::hostHooks().pumpMessages = pumpWithProgress;
+    std::optional<ProgressHooks> hooks(std::in_place, clock, options.timeLapse ? &sampler : nullptr,
+                                       options.progress);
 
     // As the saver does when its cycle starts: the black document is painted first.
     platform::invalidateRect(session.window, nullptr, true);
@@ -356,11 +413,7 @@ RenderReport renderMacro(const RenderOptions& options)
         logoPalette = &session.displayInfo->colourPalette;
     stampLogoOn(session.surface, layout, logoPalette);
 
-    image::hostHooks().pumpMessages = gScreenPump;
-    strokeProgress.interval = savedInterval;
-    gSampler = nullptr;
-    gClock = nullptr;
-    gProgress = nullptr;
+    hooks.reset();
 
     RgbImage screen{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
     if (options.timeLapse && sampler.error.empty())
@@ -369,7 +422,7 @@ RenderReport renderMacro(const RenderOptions& options)
     RgbImage picture;
     bool pictureRead = options.view == RenderView::Screen ? (picture = std::move(screen), true)
                                                            : documentToRgb(document, &picture);
-    closeScreenSession(session);
+    sessionCloser.close();
 
     if (end.end != macro::StreamEnd::EndOfFile &&
         !(end.end == macro::StreamEnd::ZeroByte && endOffset + 1 >= options.macro.size())) {

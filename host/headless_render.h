@@ -21,6 +21,10 @@ enum class RenderView { Document, Screen };
 struct TimeLapse {
     double seconds = 20.0;
     int fps = 30;
+    // Every sample as the saver shows it: frame k is the screen at k / fps seconds,
+    // also when it repeats the one before, and a fill shows whole from its start
+    // (the saver waits out its share after drawing it). For measuring the pacing.
+    bool everySample = false;
     // Takes one frame; returns an empty string, or the reason it could not be kept
     // (which ends the render).
     std::function<std::string(const RgbImage& frame)> frame;

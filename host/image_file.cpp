@@ -142,6 +142,8 @@ std::string readInputFile(const std::string& path, std::vector<std::uint8_t>* ou
         error = systemError();
     else if (S_ISDIR(st.st_mode))
         error = "is a folder";
+    else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit)
+        error = std::string("is larger than ") + kInputLimitText; // known before a byte is read
     std::uint8_t chunk[1 << 16];
     while (error.empty()) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -6,40 +6,18 @@
 #include "macro/player.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace host {
 namespace {
 
-enum class Work : std::uint8_t {
-    Command,     // the command's share alone
-    WholePicture, // plus every pixel of the document
-    BrushPoints, // plus a unit per stroke point, which the stroke engine reports
-    DrawPoints,  // plus a unit per figure point, reported at the command's start
-    MaskPoints,
-    MaskRect,    // plus the pixels of the figure's rectangle
-};
+using macro::Work;
 
-// What each command byte's work is made of.
-constexpr std::array<Work, macro::kCommandCount> kWorkByRow = [] {
-    std::array<Work, macro::kCommandCount> rows{};
-    rows.fill(Work::Command);
-    for (int row : {0, 1, 2, 6, 8, 9, 10, 12, 13, 14, 15, 30, 46, 47, 86, 89})
-        rows[static_cast<std::size_t>(row)] = Work::WholePicture;
-    for (int row : {59, 60, 63, 64, 65, 66})
-        rows[static_cast<std::size_t>(row)] = Work::BrushPoints;
-    for (int row : {72, 73})
-        rows[static_cast<std::size_t>(row)] = Work::DrawPoints;
-    rows[29] = Work::MaskPoints;
-    rows[28] = Work::MaskRect;
-    return rows;
-}();
-
+// What the command's work is made of, as its row of the command table says.
 Work workOf(int commandId)
 {
-    int row = commandId - macro::kCommandIdBase;
-    return row >= 0 && row < macro::kCommandCount ? kWorkByRow[static_cast<std::size_t>(row)] : Work::Command;
+    const macro::CommandDescriptor* row = macro::commandForId(commandId);
+    return row ? row->work : Work::Command;
 }
 
 double pointsOf(int commandId, const image::CommandArgs* args)

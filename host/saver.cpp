@@ -17,6 +17,7 @@
 #include "macro/player.h"
 #include "mask/commands.h"
 #include "platform/file_replace.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +179,8 @@ void warnLogOnce(HostState& s, const std::string& where, const std::string& why)
     if (s.logWarned)
         return;
     s.logWarned = true;
-    std::fprintf(stderr, "daubery: cannot write the playback log %s (%s); playing on without it\n", where.c_str(),
+    std::fprintf(stderr, "daubery: cannot write the playback log %s (%s); playing on without it\n",
+                 platform::quotedName(where).c_str(),
                  why.c_str());
 }
 
@@ -615,7 +617,7 @@ void exportBitmap(const std::string& macroPath)
     if (!writeBitmapFile(path, image::baseBuffer(s.document)) && !s.exportWarned) {
         s.exportWarned = true;
         std::fprintf(stderr, "daubery: cannot save the finished picture %s (%s); playing on without saving\n",
-                     path.c_str(), errno ? std::strerror(errno) : "not enough memory");
+                     platform::quotedName(path).c_str(), errno ? std::strerror(errno) : "not enough memory");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/settings.h"
 
 #include "host/paths.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,11 +36,12 @@ void warnOnce(SettingsStore& s)
         std::fprintf(stderr,
                      "daubery: %s, line %d: %s; the settings it holds that cannot be read take their default "
                      "values, and the file is kept as %s before it is rewritten\n",
-                     file.path.c_str(), first.line, first.message.c_str(), platform::registryBackupPath(file).c_str());
+                     platform::quotedName(file.path).c_str(), first.line, first.message.c_str(),
+                     platform::quotedName(platform::registryBackupPath(file)).c_str());
     } else if (file.state == platform::RegistryLoad::Unreadable) {
         s.warned = true;
         std::fprintf(stderr, "daubery: cannot read %s; using default settings, and none are saved\n",
-                     file.path.c_str());
+                     platform::quotedName(file.path).c_str());
     }
 }
 

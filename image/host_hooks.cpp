@@ -4,12 +4,24 @@
 
 namespace image {
 
+HostHooks& hostHooks()
+{
+    static HostHooks hooks;
+    return hooks;
+}
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+std::int64_t nowMs()
+{
+    if (hostHooks().milliseconds)
+        return hostHooks().milliseconds();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 struct PumpState {
-    Clock::time_point last = Clock::now();
+    std::int64_t last = nowMs();
     bool stopPending = false; // a pump inside a command asked to stop
 };
 
@@ -22,17 +34,11 @@ PumpState& pumpState()
 
 } // namespace
 
-HostHooks& hostHooks()
-{
-    static HostHooks hooks;
-    return hooks;
-}
-
 bool pumpMessages()
 {
     bool stop = hostHooks().pumpMessages ? hostHooks().pumpMessages() : false;
     PumpState& state = pumpState();
-    state.last = Clock::now();
+    state.last = nowMs();
     if (state.stopPending) {
         state.stopPending = false;
         return true;
@@ -45,7 +51,7 @@ bool pumpWhenDue()
     PumpState& state = pumpState();
     if (state.stopPending)
         return true;
-    if (!hostHooks().pumpMessages || Clock::now() - state.last < std::chrono::milliseconds(kPumpIntervalMs))
+    if (!hostHooks().pumpMessages || nowMs() - state.last < kPumpIntervalMs)
         return false;
     if (!pumpMessages())
         return false;

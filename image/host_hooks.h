@@ -6,6 +6,8 @@
 
 #include "image/rect.h"
 
+#include <cstdint>
+
 namespace image {
 
 struct Document;
@@ -27,6 +29,9 @@ struct HostHooks {
     // Called by the macro runner right before it executes each command, with the
     // command's id and argument record; the host's pacing counts its work.
     void (*commandStarted)(int commandId, const CommandArgs* args) = nullptr;
+    // The clock, in milliseconds, that spaces the pumps inside long commands; unset,
+    // the steady clock. Tests set one of their own to step time exactly.
+    std::int64_t (*milliseconds)() = nullptr;
 };
 
 // The process-wide hooks; assign members to install them.

@@ -1,6 +1,7 @@
 #include "image/mask.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "image/document.h"
@@ -58,30 +59,29 @@ Mask* createMask(PixelBuffer* buffer, int width, int height, bool allSet, bool u
 {
     if (buffer && buffer->type != PixelType::Gray)
         return nullptr;
-    Mask* mask = new (std::nothrow) Mask{};
+    std::unique_ptr<Mask> mask(new (std::nothrow) Mask{});
     if (!mask)
         return nullptr;
+    // A buffer made here is the mask's own; one passed in stays the caller's until
+    // the mask is made.
+    PixelBufferPtr made;
     PixelBuffer* values = buffer;
     if (!values) {
-        values = createPixelBuffer(PixelType::Gray, nullptr, width, height, 75);
-        if (!values) {
-            delete mask;
+        made.reset(createPixelBuffer(PixelType::Gray, nullptr, width, height, 75));
+        if (!made)
             return nullptr;
-        }
+        values = made.get();
         setFillByte(values, allSet ? 255 : 0);
     }
     mask->scratchRow = static_cast<std::uint8_t*>(allocateBlock(static_cast<std::uint64_t>(values->width)));
-    if (!mask->scratchRow) {
-        if (!buffer)
-            releasePixelBuffer(values);
-        delete mask;
+    if (!mask->scratchRow)
         return nullptr;
-    }
+    (void)made.release();
     mask->pixels.current = values;
     mask->pixels.noUndoPlane = undoOff;
     mask->width = values->width;
     mask->bounds = buffer || allSet ? wholeArea(values) : kEmptyRect;
-    return mask;
+    return mask.release();
 }
 
 void releaseMask(Mask* mask)

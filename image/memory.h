@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace image {
 
@@ -61,5 +62,12 @@ void* allocateBlock(std::uint64_t size);
 
 // Frees a block of allocateBlock; nullptr is ignored.
 void freeBlock(void* block);
+
+// Owns a block of allocateBlock (or of the C allocator) until it is freed or handed on.
+struct BlockDeleter {
+    void operator()(void* block) const { freeBlock(block); }
+};
+template <typename T>
+using BlockPtr = std::unique_ptr<T, BlockDeleter>;
 
 } // namespace image

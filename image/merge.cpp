@@ -11,6 +11,7 @@
 #endif
 
 #include "image/color.h"
+#include "simd/loops.h"
 
 namespace image {
 
@@ -68,9 +69,9 @@ constexpr int byteResult(int s, int d)
 
 // weighted() over a run of bytes with their weights. The sum never passes
 // 256 x 255 + 128, so 16 bits hold it and each vector takes twice as many bytes;
-// built for wider vectors as well where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t* d, const std::uint8_t* s,
-                                                                    const std::uint16_t* weights, int n)
+// the loop is compiled for AVX2 as well (simd/loops.h).
+__attribute__((always_inline)) inline void weightedRunLoop(std::uint8_t* d, const std::uint8_t* s,
+                                                           const std::uint16_t* weights, int n)
 {
     for (int k = 0; k < n; ++k) {
         const std::uint16_t b = weights[k];
@@ -79,20 +80,14 @@ __attribute__((target_clones("avx2", "default"))) void weightedRun(std::uint8_t*
     }
 }
 
-#if defined(__x86_64__)
-bool& wideVectorsAllowed()
+void weightedRun(std::uint8_t* d, const std::uint8_t* s, const std::uint16_t* weights, int n)
 {
-    static bool allowed = true;
-    return allowed;
+    simd::vectorLoop<weightedRunLoop>(d, s, weights, n);
 }
 
+#if defined(__x86_64__)
 // Processors with 512-bit byte permutes take 32 pixels a step.
-bool hasWidestVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has && wideVectorsAllowed();
-}
+bool hasWidestVectors() { return simd::atLeast(simd::Level::Avx512); }
 
 // The alpha index of each 16-bit lane of the three 32-byte parts of 32 RGB pixels
 // (the odd bytes are cleared by the permute's mask).
@@ -212,11 +207,7 @@ __attribute__((target("avx2"))) int weightedRgbWide(std::uint8_t* d, const std::
     return p;
 }
 
-bool hasWideVectors()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && wideVectorsAllowed();
-}
+bool hasWideVectors() { return simd::atLeast(simd::Level::Avx2); }
 #endif
 
 // Runs of pixels are weighted through a flat row of per-byte weights, so that the
@@ -493,15 +484,6 @@ constexpr std::array<MergeRow, kMergeModeCount> kMergeTable =
 static_assert(keyedInOrder(kMergeTable, [](const MergeRow& row) { return index(row.mode); }));
 
 } // namespace
-
-void allowWideMergeVectors(bool allowed)
-{
-#if defined(__x86_64__)
-    wideVectorsAllowed() = allowed;
-#else
-    (void)allowed;
-#endif
-}
 
 MergeOperation mergeOperation(MergeMode mode, PixelType type)
 {

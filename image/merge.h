@@ -55,8 +55,4 @@ using MergeOperation = void (*)(std::uint8_t* dest, const std::uint8_t* paint, c
 // Never null. Look it up once per row or per block, not per pixel.
 MergeOperation mergeOperation(MergeMode mode, PixelType type);
 
-// Whether the merges may use the processor's wider vectors where it has them (the
-// default); the tests turn them off to check the portable loops give the same bytes.
-void allowWideMergeVectors(bool allowed);
-
 } // namespace image

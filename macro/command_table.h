@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "image/command_args.h"
@@ -29,6 +30,16 @@ enum class BinaryForm : int {
     NoReader,   // no reader: the macro ends at its byte
 };
 
+// What the work of one command is made of, for pacing a macro's playback.
+enum class Work : std::uint8_t {
+    Command,      // the command's share alone
+    WholePicture, // plus every pixel of the document
+    BrushPoints,  // plus a unit per stroke point, which the stroke engine reports
+    DrawPoints,   // plus a unit per figure point, reported at the command's start
+    MaskPoints,   // likewise for a freehand mask's points
+    MaskRect,     // plus the pixels of the figure's rectangle
+};
+
 struct CommandDescriptor {
     int row;                      // the command byte
     std::string_view name;        // text of string resource 32600 + row
@@ -40,6 +51,7 @@ struct CommandDescriptor {
     CommandCopyArrays copyArrays; // nullptr when the record owns no arrays
     std::size_t recordSize;
     bool brushStroke;             // the executor shows its own stroke: no repaint of its rect
+    Work work;
 };
 
 constexpr int kCommandCount = 110;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "image/document.h"
@@ -46,28 +47,23 @@ CommandNode* createNode(int commandId, image::CommandArgs* args, bool copy)
     const CommandDescriptor* row = commandForId(commandId);
     if (!row)
         return nullptr;
-    auto* node = image::allocationRefused() ? nullptr : new (std::nothrow) CommandNode{};
+    std::unique_ptr<CommandNode> node(image::allocationRefused() ? nullptr : new (std::nothrow) CommandNode{});
     if (!node)
         return nullptr;
     node->commandId = commandId;
     node->result = 1;
     if (copy && row->recordSize > 0) {
-        image::CommandArgs* record = allocateRecord(row->recordSize);
-        if (!record) {
-            delete node;
+        RecordPtr record(allocateRecord(row->recordSize));
+        if (!record)
             return nullptr;
-        }
         if (args) {
-            std::memcpy(static_cast<void*>(record), args, row->recordSize);
+            std::memcpy(static_cast<void*>(record.get()), args, row->recordSize);
             record->referenceCount = 0;
             // A shared array would be freed twice; the copy gets arrays of its own.
-            if (row->copyArrays && !row->copyArrays(record)) {
-                freeRecord(record);
-                delete node;
+            if (row->copyArrays && !row->copyArrays(record.get()))
                 return nullptr;
-            }
         }
-        node->args = record;
+        node->args = record.release();
     } else {
         node->args = args;
     }
@@ -77,7 +73,7 @@ CommandNode* createNode(int commandId, image::CommandArgs* args, bool copy)
         std::atomic_ref<int>(node->args->referenceCount).fetch_add(1);
         node->args->work1 = 0;
     }
-    return node;
+    return node.release();
 }
 
 void releaseArgs(int commandId, image::CommandArgs* args)

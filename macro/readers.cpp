@@ -44,22 +44,19 @@ image::ArgPoint* readPointPairs(FieldReader& in, int count)
         in.ok = false;
         return nullptr;
     }
-    auto* points = image::allocationRefused() ? nullptr
-                                              : static_cast<image::ArgPoint*>(std::calloc(
-                                                    static_cast<std::size_t>(count), sizeof(image::ArgPoint)));
+    image::BlockPtr<image::ArgPoint> points(
+        image::allocationRefused()
+            ? nullptr
+            : static_cast<image::ArgPoint*>(std::calloc(static_cast<std::size_t>(count), sizeof(image::ArgPoint))));
     if (!points) {
         in.ok = false;
         return nullptr;
     }
     for (int i = 0; i < count; ++i) {
-        points[i].x = readSignedWord(in);
-        points[i].y = readSignedWord(in);
+        points.get()[i].x = readSignedWord(in);
+        points.get()[i].y = readSignedWord(in);
     }
-    if (!in.ok) {
-        std::free(points);
-        return nullptr;
-    }
-    return points;
+    return in.ok ? points.release() : nullptr;
 }
 
 // A brush's point array: one block of c records of 4 bytes (x, y) or 6 (x, y,
@@ -73,22 +70,19 @@ std::int16_t* readBrushPoints(FieldReader& in, int count, int stride)
         in.ok = false;
         return nullptr;
     }
-    auto* raw = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
-    auto* values = image::allocationRefused() ? nullptr
-                                              : static_cast<std::int16_t*>(std::malloc(static_cast<std::size_t>(bytes)));
+    image::BlockPtr<std::uint8_t> raw(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes))));
+    image::BlockPtr<std::int16_t> values(
+        image::allocationRefused() ? nullptr : static_cast<std::int16_t*>(std::malloc(static_cast<std::size_t>(bytes))));
     if (raw && values)
-        readBlock(in, raw, static_cast<std::size_t>(bytes));
+        readBlock(in, raw.get(), static_cast<std::size_t>(bytes));
     else
         in.ok = false;
-    if (in.ok)
-        for (std::uint64_t i = 0; i < bytes / 2; ++i)
-            values[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8));
-    std::free(raw);
-    if (!in.ok) {
-        std::free(values);
+    if (!in.ok)
         return nullptr;
-    }
-    return values;
+    const std::uint8_t* from = raw.get();
+    for (std::uint64_t i = 0; i < bytes / 2; ++i)
+        values.get()[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(from[2 * i] | from[2 * i + 1] << 8));
+    return values.release();
 }
 
 // Which optional fields each brush row carries after the common block.

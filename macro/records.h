@@ -3,6 +3,7 @@
 // plain data, so a record is copied byte for byte.
 
 #include <cstddef>
+#include <memory>
 #include <new>
 
 #include "image/command_args.h"
@@ -13,6 +14,12 @@ namespace macro {
 // rectangle), or nullptr.
 image::CommandArgs* allocateRecord(std::size_t size);
 void freeRecord(image::CommandArgs* args);
+
+// Owns a record (not the arrays a reader attached to it) until it is handed on.
+struct RecordDeleter {
+    void operator()(image::CommandArgs* args) const { freeRecord(args); }
+};
+using RecordPtr = std::unique_ptr<image::CommandArgs, RecordDeleter>;
 
 // A record of type T with its default field values, or nullptr.
 template <typename T>

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "image/host_hooks.h"
+#include "simd/loops.h"
 
 namespace mask {
 
@@ -87,25 +88,35 @@ namespace {
 
 // acc[k] += (a[k] + b[k]) x w and acc[k] += a[k] x w: the taps of a symmetric kernel
 // laid over a whole row at once. Every sum stays below 2^25, so 32 bits hold it.
-__attribute__((target_clones("avx2", "default"))) void addPairTap(std::int32_t* acc, const std::uint8_t* a,
-                                                                   const std::uint8_t* b, std::int32_t w, int n)
+// Each is compiled for AVX2 as well (simd/loops.h).
+__attribute__((always_inline)) inline void addPairTapLoop(std::int32_t* acc, const std::uint8_t* a,
+                                                          const std::uint8_t* b, std::int32_t w, int n)
 {
     for (int k = 0; k < n; ++k)
         acc[k] += (a[k] + b[k]) * w;
 }
 
-__attribute__((target_clones("avx2", "default"))) void addTap(std::int32_t* acc, const std::uint8_t* a,
-                                                               std::int32_t w, int n)
+__attribute__((always_inline)) inline void addTapLoop(std::int32_t* acc, const std::uint8_t* a, std::int32_t w, int n)
 {
     for (int k = 0; k < n; ++k)
         acc[k] += a[k] * w;
 }
 
-__attribute__((target_clones("avx2", "default"))) void shiftOut(const std::int32_t* acc, std::uint8_t* out, int n)
+__attribute__((always_inline)) inline void shiftOutLoop(const std::int32_t* acc, std::uint8_t* out, int n)
 {
     for (int k = 0; k < n; ++k)
         out[k] = static_cast<std::uint8_t>(std::clamp(acc[k] >> 16, 0, 255));
 }
+
+void addPairTap(std::int32_t* acc, const std::uint8_t* a, const std::uint8_t* b, std::int32_t w, int n)
+{
+    simd::vectorLoop<addPairTapLoop>(acc, a, b, w, n);
+}
+void addTap(std::int32_t* acc, const std::uint8_t* a, std::int32_t w, int n)
+{
+    simd::vectorLoop<addTapLoop>(acc, a, w, n);
+}
+void shiftOut(const std::int32_t* acc, std::uint8_t* out, int n) { simd::vectorLoop<shiftOutLoop>(acc, out, n); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "image/mask.h"
 #include "image/pixel_buffer.h"
 #include "image/undo.h"
+#include "draw/plane_fill.h"
 #include "mask/figure_fill.h"
 
 namespace mask {
@@ -16,7 +17,7 @@ std::uint8_t* maskPlaneRow(void* context, int y)
 }
 
 // The plane of the mask's current buffer; false for a mask without one.
-bool planeOf(image::Mask* mask, FillPlane* plane)
+bool planeOf(image::Mask* mask, draw::FillPlane* plane)
 {
     const image::PixelBuffer* buffer = mask ? mask->pixels.current : nullptr;
     if (!buffer)
@@ -26,7 +27,7 @@ bool planeOf(image::Mask* mask, FillPlane* plane)
 }
 
 // Both the plane and the bounds are clipped to the mask's area.
-void clipBounds(image::Mask* mask, const FillPlane& plane)
+void clipBounds(image::Mask* mask, const draw::FillPlane& plane)
 {
     image::Rect clipped;
     if (image::intersect(mask->bounds, image::rectOfSize(0, 0, plane.width, plane.height), &clipped))
@@ -39,24 +40,24 @@ void clipBounds(image::Mask* mask, const FillPlane& plane)
 
 void fillPolygons(image::Mask* mask, const draw::Shape& shape, int mode, bool antiAlias)
 {
-    FillPlane plane;
+    draw::FillPlane plane;
     if (!planeOf(mask, &plane))
         return;
-    FigureMode figureMode = figureModeFromInt(mode, mask->inverted != 0);
+    draw::FigureMode figureMode = draw::figureModeFromInt(mode, mask->inverted != 0);
     // The masks here are always 8-bit, so the anti-aliased edge is available.
     for (const draw::Path& path : shape.paths) {
         std::vector<draw::Point> points = draw::pathPoints(path);
-        fillPolygon(plane, points, draw::pathBounds(path), figureMode, antiAlias, &mask->bounds);
+        draw::fillPolygon(plane, points, draw::pathBounds(path), figureMode, antiAlias, &mask->bounds);
         clipBounds(mask, plane);
     }
 }
 
 void fillEllipse(image::Mask* mask, const image::Rect& rect, int mode)
 {
-    FillPlane plane;
+    draw::FillPlane plane;
     if (!planeOf(mask, &plane))
         return;
-    fillEllipseIntoPlane(plane, rect, figureModeFromInt(mode, mask->inverted != 0), &mask->bounds);
+    draw::fillEllipseIntoPlane(plane, rect, draw::figureModeFromInt(mode, mask->inverted != 0), &mask->bounds);
     clipBounds(mask, plane);
 }
 

@@ -17,10 +17,6 @@ using image::ImageObject;
 using image::PixelBuffer;
 using image::Rect;
 
-// Update flag of a command that changed the picture's geometry; it gives no rectangle.
-constexpr int kGeometryChangedFlag = 1 << 1;
-// Update flag of CloseImage, which leaves the closing to the host.
-constexpr int kCloseFlag = 1 << 5;
 constexpr int kCropChange = 1;
 
 // The box of the non-zero values of the mask inside c; false when there are none.
@@ -113,14 +109,14 @@ int executeCropToMask(Document* document, image::CommandArgs* args)
             o->deleted = 1;
     }
     image::removeDeletedObjects(document);
-    args->updateFlags |= kGeometryChangedFlag;
+    args->updateFlags |= image::kUpdateGeometryFlag;
     return 1;
 }
 
 int executeCloseImage(Document*, image::CommandArgs* args)
 {
     if (args != nullptr)
-        args->updateFlags |= kCloseFlag;
+        args->updateFlags |= image::kUpdateCloseFlag;
     return 1;
 }
 

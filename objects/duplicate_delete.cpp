@@ -15,7 +15,9 @@ using image::ImageObject;
 
 constexpr int kListChange = 128;
 constexpr int kDuplicateObjectsId = 30421;
-constexpr int kDeleteObjectsId = 30302;
+// Deleting objects is recorded for undo under the Clear command's id, as Cut
+// deletes the selected objects when there is no selection mask.
+constexpr int kClearCommandId = 30302;
 
 // Copies of grouped objects must not join the groups of their originals: each group
 // met among the copies gets the next free number.
@@ -93,7 +95,7 @@ int executeDeleteObjects(Document* document, image::CommandArgs* args)
     for (ImageObject* o = image::nextSelected(document, base, true); o != nullptr;
          o = image::nextSelected(document, o, true))
         o->deleted = 1;
-    image::recordChange(document, base, kDeleteObjectsId, nullptr);
+    image::recordChange(document, base, kClearCommandId, nullptr);
     args->updateFlags |= image::kUpdateRectFlag;
     args->updateRect = bounds;
     return 1;

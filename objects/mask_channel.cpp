@@ -17,9 +17,6 @@ namespace {
 using image::Document;
 using image::ImageObject;
 
-// Update flag of a command that switched what the document's list shows.
-constexpr int kChannelSwitchedFlag = 1 << 3;
-
 int enterMaskChannel(Document* document)
 {
     bool created = false;
@@ -93,7 +90,9 @@ int executeEditMaskChannel(Document* document, image::CommandArgs* args)
                                                            : leaveMaskChannel(document, args->id);
     if (!ok)
         return 0;
-    args->updateFlags |= kChannelSwitchedFlag;
+    // What the document shows changed kind (the mask's levels instead of the
+    // picture, or back), as after a palette change.
+    args->updateFlags |= image::kUpdatePaletteFlag;
     const image::Rect whole = image::documentRect(document);
     if (!image::isEmpty(whole)) {
         args->updateFlags |= image::kUpdateRectFlag;

@@ -8,16 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "macro/command_rows.h"
+
 namespace paint {
 
-// Command bytes of the rows the painter writes.
-constexpr std::uint8_t kGradientByte = 12;
-constexpr std::uint8_t kTintFillByte = 13;
-constexpr std::uint8_t kSmartMaskByte = 30;
-constexpr std::uint8_t kRemoveMaskByte = 44;
-constexpr std::uint8_t kPaintBrushByte = 59;
-constexpr std::uint8_t kAirBrushByte = 60;
-constexpr std::uint8_t kSmearBrushByte = 63;
+// Command bytes of the rows the painter writes, from the command table.
+constexpr std::uint8_t kGradientByte = macro::commandByte("Gradient");
+constexpr std::uint8_t kTintFillByte = macro::commandByte("TintFill");
+constexpr std::uint8_t kSmartMaskByte = macro::commandByte("SmartMask");
+constexpr std::uint8_t kRemoveMaskByte = macro::commandByte("RemoveMask");
+constexpr std::uint8_t kPaintBrushByte = macro::commandByte("PaintBrush");
+constexpr std::uint8_t kAirBrushByte = macro::commandByte("AirBrush");
+constexpr std::uint8_t kSmearBrushByte = macro::commandByte("SmearBrush");
 
 struct Color8 {
     std::uint8_t r = 0, g = 0, b = 0;

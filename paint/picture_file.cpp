@@ -14,13 +14,10 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include "platform/quote_name.h"
+
 namespace paint {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool tooLarge(long long w, long long h) { return w <= 0 || h <= 0 || w * h > kMaxPicturePixels; }
 
@@ -28,31 +25,6 @@ std::string sizeError(long long w, long long h)
 {
     return "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
            " pixels; at most 400 million pixels can be read";
-}
-
-bool readWholePng(std::FILE* file, Picture* out, std::string* error)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_stdio(&image, file)) {
-        *error = std::string("damaged PNG: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    if (tooLarge(image.width, image.height)) {
-        *error = sizeError(image.width, image.height);
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    *out = makePicture(static_cast<int>(image.width), static_cast<int>(image.height));
-    const png_color background{255, 255, 255};
-    if (!png_image_finish_read(&image, &background, out->rgb.data(), 0, nullptr)) {
-        *error = std::string("damaged PNG: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    return true;
 }
 
 // Averages blocks of k x k pixels as the rows arrive, so that a large picture is
@@ -97,119 +69,159 @@ struct RowShrinker {
     }
 };
 
-struct PngMessage {
-    char text[200];
+// The first bytes of a picture, read to tell its format. The readers take them as
+// the start of the stream and read on from there, so that a pipe is read once.
+struct Head {
+    std::uint8_t bytes[8] = {};
+    std::size_t size = 0;
+};
+
+// Both libraries report errors by a jump back to the reader. Everything that lives
+// across that jump is plain data in a job record, and the work between a `setjmp`
+// and its jump is done in functions of their own that hold no object with a
+// destructor: a step either runs to its end or is abandoned whole by the jump.
+
+struct PngJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::FILE* file = nullptr;
+    char message[200] = {};
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool interlaced = false;
+    int passes = 1;
+    int channels = 0;           // 3 (RGB) or 4 (RGBA) after the transforms
+    std::uint8_t* rows = nullptr; // one row, or the whole picture when interlaced
+    RowShrinker* shrinker = nullptr;
 };
 
 [[noreturn]] void pngFail(png_structp png, png_const_charp message)
 {
-    auto* m = static_cast<PngMessage*>(png_get_error_ptr(png));
-    std::snprintf(m->text, sizeof m->text, "%s", message);
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", message);
     png_longjmp(png, 1);
 }
 
 void pngWarn(png_structp, png_const_charp) {}
 
-// Reads a non-interlaced PNG row by row into `shrinker` when it is at least
-// `factor` times the size wanted both ways. Gives 1 when read, 0 when damaged
-// (with *error), -1 when the file is better read whole (interlaced, or not large).
-// Kept apart so that the jump back from libpng crosses no C++ object.
-int readLargePng(std::FILE* file, int atLeastWidth, int atLeastHeight, RowShrinker* shrinker, std::string* error)
+// Laid on white, in place: RGBA becomes RGB.
+void layOnWhite(std::uint8_t* row, png_uint_32 width)
 {
-    PngMessage message{};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngFail, pngWarn);
-    if (!png)
-        return -1;
-    png_infop info = png_create_info_struct(png);
-    std::uint8_t* volatile row = nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        std::free(row);
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        *error = std::string("damaged PNG: ") + message.text;
-        return 0;
+    for (png_uint_32 x = 0; x < width; ++x) {
+        const std::uint8_t* p = row + x * 4;
+        const int a = p[3];
+        for (int c = 0; c < 3; ++c)
+            row[x * 3 + c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
     }
-    png_set_user_limits(png, 1000000, 1000000);
-    png_init_io(png, file);
-    png_read_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info);
-    const png_uint_32 h = png_get_image_height(png, info);
-    const int factor = atLeastWidth > 0 && atLeastHeight > 0
-                           ? static_cast<int>(std::min(w / static_cast<png_uint_32>(atLeastWidth),
-                                                       h / static_cast<png_uint_32>(atLeastHeight)))
-                           : 1;
-    if (factor < 2 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return -1;
-    }
-    if (tooLarge(w, h)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        *error = sizeError(w, h);
-        return 0;
-    }
-    // Every colour type and depth as 8-bit RGBA.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    row = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(w) * 4));
-    if (!row) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        *error = "not enough memory for the picture";
-        return 0;
-    }
-    shrinker->start(static_cast<int>(w), static_cast<int>(h), factor);
-    for (png_uint_32 y = 0; y < h; ++y) {
-        png_read_row(png, row, nullptr);
-        // Laid on white, in place: RGBA becomes RGB.
-        for (png_uint_32 x = 0; x < w; ++x) {
-            const std::uint8_t* p = row + x * 4;
-            const int a = p[3];
-            for (int c = 0; c < 3; ++c)
-                row[x * 3 + c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
-        }
-        shrinker->add(row);
-    }
-    png_read_end(png, nullptr);
-    std::free(row);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return 1;
 }
 
-bool readPng(std::FILE* file, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
+void pngReadHeader(PngJob* job)
 {
-    RowShrinker shrinker;
-    const int read = readLargePng(file, atLeastWidth, atLeastHeight, &shrinker, error);
-    if (read == 1)
-        *out = std::move(shrinker.out);
-    if (read >= 0)
-        return read == 1;
-    std::rewind(file);
-    return readWholePng(file, out, error);
+    png_set_sig_bytes(job->png, 8);
+    png_set_user_limits(job->png, 1000000, 1000000);
+    png_init_io(job->png, job->file);
+    png_read_info(job->png, job->info);
+    job->width = png_get_image_width(job->png, job->info);
+    job->height = png_get_image_height(job->png, job->info);
+    job->interlaced = png_get_interlace_type(job->png, job->info) != PNG_INTERLACE_NONE;
 }
 
-// libjpeg reports errors by a jump back to the reader.
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool truncated;
+// Every colour type and depth as 8-bit RGB, with alpha where the file has any.
+// Sixteen-bit samples keep their high byte, as their 8-bit equivalent holds it.
+void pngSetTransforms(PngJob* job)
+{
+    png_set_expand(job->png);
+    png_set_strip_16(job->png);
+    png_set_gray_to_rgb(job->png);
+    job->passes = png_set_interlace_handling(job->png);
+    png_read_update_info(job->png, job->info);
+    job->channels = png_get_channels(job->png, job->info);
+}
+
+void pngReadRows(PngJob* job)
+{
+    const std::size_t stride = static_cast<std::size_t>(job->width) * job->channels;
+    if (job->interlaced) {
+        // Each pass adds pixels to every row, so the picture is held whole.
+        for (int pass = 0; pass < job->passes; ++pass)
+            for (png_uint_32 y = 0; y < job->height; ++y)
+                png_read_row(job->png, job->rows + stride * y, nullptr);
+    }
+    for (png_uint_32 y = 0; y < job->height; ++y) {
+        std::uint8_t* row = job->interlaced ? job->rows + stride * y : job->rows;
+        if (!job->interlaced)
+            png_read_row(job->png, row, nullptr);
+        if (job->channels == 4)
+            layOnWhite(row, job->width);
+        job->shrinker->add(row);
+    }
+    png_read_end(job->png, nullptr);
+}
+
+bool pngStep(PngJob* job, void (*step)(PngJob*))
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    step(job);
+    return true;
+}
+
+struct PngJobEnd {
+    PngJob* job;
+    ~PngJobEnd()
+    {
+        std::free(job->rows);
+        png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
+    }
 };
 
-void jpegFail(j_common_ptr info)
+// Reads the PNG after its signature row by row, shrunk by a whole factor when it is
+// at least that many times the size wanted both ways.
+bool readPng(std::FILE* file, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
 {
-    auto* e = reinterpret_cast<JpegError*>(info->err);
-    (*info->err->format_message)(info, e->message);
-    std::longjmp(e->jump, 1);
-}
-
-void jpegMessage(j_common_ptr info, int level)
-{
-    // Data that ends early, at the file's end or at a marker, leaves the rest of the
-    // picture gray: that is a damaged file, not a picture.
-    auto* e = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
-        e->truncated = true;
+    PngJob job;
+    job.file = file;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, pngFail, pngWarn);
+    if (!job.png) {
+        *error = "not enough memory for the picture";
+        return false;
+    }
+    PngJobEnd end{&job};
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) {
+        *error = "not enough memory for the picture";
+        return false;
+    }
+    auto damaged = [&] {
+        *error = std::string("damaged PNG: ") + job.message;
+        return false;
+    };
+    if (!pngStep(&job, pngReadHeader))
+        return damaged();
+    if (tooLarge(job.width, job.height)) {
+        *error = sizeError(job.width, job.height);
+        return false;
+    }
+    if (!pngStep(&job, pngSetTransforms))
+        return damaged();
+    const int factor = atLeastWidth > 0 && atLeastHeight > 0
+                           ? static_cast<int>(std::min(job.width / static_cast<png_uint_32>(atLeastWidth),
+                                                       job.height / static_cast<png_uint_32>(atLeastHeight)))
+                           : 1;
+    // Four bytes a pixel at most: the alpha is laid on white in place.
+    const std::size_t stride = static_cast<std::size_t>(job.width) * 4;
+    job.rows = static_cast<std::uint8_t*>(std::malloc(job.interlaced ? stride * job.height : stride));
+    if (!job.rows) {
+        *error = "not enough memory for the picture";
+        return false;
+    }
+    RowShrinker shrinker;
+    shrinker.start(static_cast<int>(job.width), static_cast<int>(job.height), std::max(1, factor));
+    job.shrinker = &shrinker;
+    if (!pngStep(&job, pngReadRows))
+        return damaged();
+    *out = std::move(shrinker.out);
+    return true;
 }
 
 // The orientation tag (1..8) of the Exif block, or 1.
@@ -274,50 +286,109 @@ Picture orient(const Picture& in, int orientation)
     return out;
 }
 
-// Kept apart so that the jump back from libjpeg crosses no C++ object.
-// Decoding memory a JPEG file may use: 64 MB, and 256 bytes more for every byte of
-// the file (a photograph compresses well below that), at most 2 GB.
-long jpegMemoryAllowance(std::FILE* file)
+// libjpeg's error manager, with the jump back to the reader.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+void jpegFail(j_common_ptr info)
 {
-    constexpr long long kBase = 64LL << 20;
-    constexpr long long kMost = 2LL << 30;
-    struct stat st{};
-    long long size = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
-    return static_cast<long>(std::min(kMost, kBase + 256 * size));
+    auto* e = reinterpret_cast<JpegError*>(info->err);
+    (*info->err->format_message)(info, e->message);
+    std::longjmp(e->jump, 1);
 }
 
-bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* error, int atLeastWidth,
-                int atLeastHeight)
+void jpegMessage(j_common_ptr info, int level)
 {
+    // Data that ends early, at the file's end or at a marker, leaves the rest of the
+    // picture gray: that is a damaged file, not a picture.
+    auto* e = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+        e->truncated = true;
+}
+
+// A source that gives the bytes read to tell the format first, then the rest of
+// the stream; at its end, an end-of-image marker, as libjpeg's own stdio source does.
+struct JpegSource {
+    jpeg_source_mgr manager;
+    std::FILE* file;
+    JOCTET buffer[4096];
+};
+
+void jpegSourceStart(j_decompress_ptr) {}
+void jpegSourceEnd(j_decompress_ptr) {}
+
+boolean jpegSourceFill(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JpegSource*>(info->src);
+    std::size_t n = std::fread(source->buffer, 1, sizeof source->buffer, source->file);
+    if (n == 0) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void jpegSourceSkip(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr* source = info->src;
+    while (count > static_cast<long>(source->bytes_in_buffer)) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        (void)jpegSourceFill(info);
+    }
+    if (count > 0) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+}
+
+struct JpegJob {
     jpeg_decompress_struct info{};
-    JpegError e{};
-    info.err = jpeg_std_error(&e.manager);
-    e.manager.error_exit = jpegFail;
-    e.manager.emit_message = jpegMessage;
-    std::uint8_t* volatile pixels = nullptr;
-    if (setjmp(e.jump)) {
-        std::free(pixels);
-        const bool overAllowance = e.manager.msg_code == JERR_NO_BACKING_STORE;
-        const std::string declared = std::to_string(info.image_width) + " x " + std::to_string(info.image_height);
-        jpeg_destroy_decompress(&info);
-        *error = overAllowance ? "damaged JPEG: the file is far too small for the " + declared +
-                                     " pixels it declares"
-                               : std::string("damaged JPEG: ") + e.message;
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&info, TRUE);
-    if (tooLarge(info.image_width, info.image_height)) {
-        *error = sizeError(info.image_width, info.image_height);
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    *orientation = exifOrientation(info.marker_list);
+    JpegError error{};
+    JpegSource source{};
+    Head head;
+    bool created = false;
+    int atLeastWidth = 0;
+    int atLeastHeight = 0;
+    long memoryAllowance = 0;
+    int orientation = 1;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::uint8_t* pixels = nullptr; // width x height x 3, then one decoded row
+};
+
+void jpegReadHeader(JpegJob* job)
+{
+    job->created = true; // a struct that failed half-way through creation is destroyed safely
+    jpeg_create_decompress(&job->info);
+    JpegSource& s = job->source;
+    s.manager.init_source = jpegSourceStart;
+    s.manager.fill_input_buffer = jpegSourceFill;
+    s.manager.skip_input_data = jpegSourceSkip;
+    s.manager.resync_to_restart = jpeg_resync_to_restart;
+    s.manager.term_source = jpegSourceEnd;
+    s.manager.next_input_byte = job->head.bytes;
+    s.manager.bytes_in_buffer = job->head.size;
+    job->info.src = &s.manager;
+    jpeg_save_markers(&job->info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&job->info, TRUE);
+}
+
+void jpegStart(JpegJob* job)
+{
+    jpeg_decompress_struct& info = job->info;
+    job->orientation = exifOrientation(info.marker_list);
     // Decode at the smallest of 1/8, 1/4, 1/2 and 1 that still covers the size wanted
     // (both sides count either way round, since the picture may be turned).
-    const long long need = std::max(atLeastWidth, atLeastHeight);
+    const long long need = std::max(job->atLeastWidth, job->atLeastHeight);
     for (unsigned denom = 8; denom > 1; denom /= 2)
         if (need > 0 && std::min<long long>(info.image_width, info.image_height) / denom >= need) {
             info.scale_num = 1;
@@ -330,28 +401,28 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
     // when their pictures are: allow what the file's own size can justify, so a few
     // hundred bytes claiming a huge picture end with an error instead of taking the
     // memory.
-    info.mem->max_memory_to_use = jpegMemoryAllowance(file);
+    info.mem->max_memory_to_use = job->memoryAllowance;
     jpeg_start_decompress(&info);
-    const int w = static_cast<int>(info.output_width);
-    const int h = static_cast<int>(info.output_height);
-    const int channels = info.output_components;
-    pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(w) * h * 3 + static_cast<std::size_t>(w) * 4));
-    if (!pixels) {
-        jpeg_destroy_decompress(&info);
-        *error = "not enough memory for the picture";
-        return false;
-    }
-    std::uint8_t* line = pixels + static_cast<std::size_t>(w) * h * 3;
+    job->width = static_cast<int>(info.output_width);
+    job->height = static_cast<int>(info.output_height);
+    job->channels = info.output_components;
+}
+
+void jpegReadRows(JpegJob* job)
+{
+    jpeg_decompress_struct& info = job->info;
+    const int w = job->width;
+    std::uint8_t* line = job->pixels + static_cast<std::size_t>(w) * job->height * 3;
     // Stops at the first row past the data: a few hundred bytes may declare a picture
     // of millions of rows, which the decoder would otherwise fill with gray one by one.
-    while (info.output_scanline < info.output_height && !e.truncated) {
+    while (info.output_scanline < info.output_height && !job->error.truncated) {
         const std::size_t y = info.output_scanline;
         JSAMPROW row = line;
         jpeg_read_scanlines(&info, &row, 1);
-        std::uint8_t* dst = pixels + y * w * 3;
+        std::uint8_t* dst = job->pixels + y * w * 3;
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t* s = line + static_cast<std::size_t>(x) * channels;
-            if (channels == 4) {
+            const std::uint8_t* s = line + static_cast<std::size_t>(x) * job->channels;
+            if (job->channels == 4) {
                 // Adobe's CMYK JPEGs store inverted inks: each byte is already the light let through.
                 for (int c = 0; c < 3; ++c)
                     dst[x * 3 + c] = static_cast<std::uint8_t>(s[c] * s[3] / 255);
@@ -360,49 +431,169 @@ bool decodeJpeg(std::FILE* file, Picture* out, int* orientation, std::string* er
             }
         }
     }
-    const bool truncated = e.truncated;
-    if (!truncated)
+    if (!job->error.truncated)
         jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    if (truncated) {
-        std::free(pixels);
+}
+
+bool jpegStep(JpegJob* job, void (*step)(JpegJob*))
+{
+    if (setjmp(job->error.jump))
+        return false;
+    step(job);
+    return true;
+}
+
+struct JpegJobEnd {
+    JpegJob* job;
+    ~JpegJobEnd()
+    {
+        std::free(job->pixels);
+        if (job->created)
+            jpeg_destroy_decompress(&job->info);
+    }
+};
+
+// Decoding memory a JPEG file of `fileBytes` may use: 64 MB, and 256 bytes more for
+// every byte of the file (a photograph compresses well below that), at most 2 GB.
+long jpegMemoryAllowance(long long fileBytes)
+{
+    constexpr long long kBase = 64LL << 20;
+    constexpr long long kMost = 2LL << 30;
+    return static_cast<long>(std::min(kMost, kBase + 256 * std::max(0LL, fileBytes)));
+}
+
+bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, Picture* out, int* orientation,
+                std::string* error, int atLeastWidth, int atLeastHeight)
+{
+    auto job = std::make_unique<JpegJob>();
+    job->info.err = jpeg_std_error(&job->error.manager);
+    job->error.manager.error_exit = jpegFail;
+    job->error.manager.emit_message = jpegMessage;
+    job->source.file = file;
+    job->head = head;
+    job->atLeastWidth = atLeastWidth;
+    job->atLeastHeight = atLeastHeight;
+    job->memoryAllowance = jpegMemoryAllowance(fileBytes);
+    JpegJobEnd end{job.get()};
+    auto damaged = [&] {
+        if (job->error.manager.msg_code == JERR_NO_BACKING_STORE)
+            *error = "damaged JPEG: the file is far too small for the " + std::to_string(job->info.image_width) +
+                     " x " + std::to_string(job->info.image_height) + " pixels it declares";
+        else
+            *error = std::string("damaged JPEG: ") + job->error.message;
+        return false;
+    };
+    if (!jpegStep(job.get(), jpegReadHeader))
+        return damaged();
+    if (tooLarge(job->info.image_width, job->info.image_height)) {
+        *error = sizeError(job->info.image_width, job->info.image_height);
+        return false;
+    }
+    if (!jpegStep(job.get(), jpegStart))
+        return damaged();
+    const std::size_t w = static_cast<std::size_t>(job->width);
+    job->pixels = static_cast<std::uint8_t*>(std::malloc(w * job->height * 3 + w * 4));
+    if (!job->pixels) {
+        *error = "not enough memory for the picture";
+        return false;
+    }
+    if (!jpegStep(job.get(), jpegReadRows))
+        return damaged();
+    if (job->error.truncated) {
         *error = "damaged JPEG: the file ends before the picture does";
         return false;
     }
-    *out = makePicture(w, h);
-    std::memcpy(out->rgb.data(), pixels, out->rgb.size());
-    std::free(pixels);
+    *orientation = job->orientation;
+    *out = makePicture(job->width, job->height);
+    std::memcpy(out->rgb.data(), job->pixels, out->rgb.size());
     return true;
 }
+
+// The rest of a stream after `bytes`, at most 256 MB in all (as the tools read any
+// other input); false at a read error or past that.
+bool readRest(std::FILE* file, std::vector<std::uint8_t>* bytes)
+{
+    constexpr std::size_t kMost = std::size_t{256} << 20;
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0)
+            return !std::ferror(file);
+        if (bytes->size() + n > kMost)
+            return false;
+        bytes->insert(bytes->end(), chunk, chunk + n);
+    }
+}
+
+struct InputEnd {
+    std::FILE* file;
+    bool standardInput;
+    ~InputEnd()
+    {
+        if (file && !standardInput)
+            std::fclose(file);
+    }
+};
 
 } // namespace
 
 bool readPicture(const std::string& path, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = "cannot open '" + path + "': " + std::strerror(errno);
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? std::string("standard input") : platform::quotedName(path);
+    InputEnd input{standardInput ? stdin : std::fopen(path.c_str(), "rb"), standardInput};
+    if (!input.file) {
+        *error = "cannot open " + name + ": " + std::strerror(errno);
         return false;
     }
-    std::uint8_t magic[8] = {};
-    const std::size_t n = std::fread(magic, 1, sizeof magic, file.get());
-    std::rewind(file.get());
+    struct stat st{};
+    if (::fstat(::fileno(input.file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = "cannot read " + name + ": is a folder";
+        return false;
+    }
+    // Read once from the start, never rewound, so that pipes and FIFOs work.
+    Head head;
+    head.size = std::fread(head.bytes, 1, sizeof head.bytes, input.file);
     std::string why;
     bool ok = false;
-    if (n == 8 && png_sig_cmp(magic, 0, 8) == 0) {
-        ok = readPng(file.get(), out, &why, atLeastWidth, atLeastHeight);
-    } else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
+    if (head.size == 8 && png_sig_cmp(head.bytes, 0, 8) == 0) {
+        ok = readPng(input.file, out, &why, atLeastWidth, atLeastHeight);
+    } else if (head.size >= 3 && head.bytes[0] == 0xFF && head.bytes[1] == 0xD8 && head.bytes[2] == 0xFF) {
         Picture decoded;
         int orientation = 1;
-        ok = decodeJpeg(file.get(), &decoded, &orientation, &why, atLeastWidth, atLeastHeight);
+        if (::fstat(::fileno(input.file), &st) == 0 && S_ISREG(st.st_mode)) {
+            ok = decodeJpeg(input.file, head, st.st_size, &decoded, &orientation, &why, atLeastWidth, atLeastHeight);
+        } else {
+            // A pipe tells its length only at its end, and the decoder's memory
+            // allowance goes by the length: the stream is held first.
+            std::vector<std::uint8_t> bytes(head.bytes, head.bytes + head.size);
+            if (!readRest(input.file, &bytes)) {
+                const char* reason = std::ferror(input.file)
+                                         ? std::strerror(errno)
+                                         : "is larger than 256 MB, the most of a JPEG read from a pipe";
+                *error = "cannot read " + name + ": " + reason;
+                return false;
+            }
+            std::FILE* memory = ::fmemopen(bytes.data(), bytes.size(), "rb");
+            if (!memory) {
+                *error = "not enough memory for the picture";
+                return false;
+            }
+            ok = decodeJpeg(memory, Head{}, static_cast<long long>(bytes.size()), &decoded, &orientation, &why,
+                            atLeastWidth, atLeastHeight);
+            std::fclose(memory);
+        }
         if (ok)
             *out = orient(decoded, orientation);
+    } else if (std::ferror(input.file)) {
+        *error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
     } else {
-        *error = "'" + path + "' is not a PNG or JPEG picture";
+        *error = name + " is not a PNG or JPEG picture";
         return false;
     }
     if (!ok)
-        *error = "cannot read '" + path + "': " + why;
+        *error = "cannot read " + name + ": " + why;
     return ok;
 }
 

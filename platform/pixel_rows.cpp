@@ -1,9 +1,11 @@
 // Rows of three-byte colours to and from the surface's pixel words, with one byte
-// shuffle per four or eight pixels where the processor has it.
+// shuffle per four or eight pixels at vector level avx2 (the level check also
+// demands the little-endian pixel words the shuffles assume).
 
 #include "platform/surface.h"
 
-#include <bit>
+#include "simd/level.h"
+
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -68,41 +70,14 @@ __attribute__((target("ssse3"))) void pixelsToRgbShuffle(const Pixel* in, std::u
                          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), order));
     pixelsToRgbPlain(in + i, out, count - i);
 }
-
-bool& shufflesAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-bool hasShuffle()
-{
-    static const bool has = std::endian::native == std::endian::little && __builtin_cpu_supports("ssse3");
-    return has && shufflesAllowed();
-}
-
-bool hasWideShuffle()
-{
-    static const bool has = std::endian::native == std::endian::little && __builtin_cpu_supports("avx2");
-    return has && shufflesAllowed();
-}
 #endif
 
 } // namespace
 
-void allowRowShuffles(bool allowed)
-{
-#if defined(__x86_64__)
-    shufflesAllowed() = allowed;
-#else
-    (void)allowed;
-#endif
-}
-
 void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count)
 {
 #if defined(__x86_64__)
-    if (hasWideShuffle())
+    if (simd::atLeast(simd::Level::Avx2))
         return bytesToPixelsWide<true>(rgb, out, count);
 #endif
     bytesToPixelsPlain<true>(rgb, out, count);
@@ -111,7 +86,7 @@ void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count)
 void bgrToPixels(const std::uint8_t* bgr, Pixel* out, int count)
 {
 #if defined(__x86_64__)
-    if (hasWideShuffle())
+    if (simd::atLeast(simd::Level::Avx2))
         return bytesToPixelsWide<false>(bgr, out, count);
 #endif
     bytesToPixelsPlain<false>(bgr, out, count);
@@ -120,7 +95,7 @@ void bgrToPixels(const std::uint8_t* bgr, Pixel* out, int count)
 void pixelsToRgb(const Pixel* pixels, std::uint8_t* rgb, int count)
 {
 #if defined(__x86_64__)
-    if (hasShuffle())
+    if (simd::atLeast(simd::Level::Avx2))
         return pixelsToRgbShuffle(pixels, rgb, count);
 #endif
     pixelsToRgbPlain(pixels, rgb, count);

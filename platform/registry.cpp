@@ -1,11 +1,13 @@
 #include "platform/registry.h"
 
 #include "platform/file_replace.h"
+#include "platform/quote_name.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -147,10 +149,86 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view s)
     return bytes;
 }
 
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+void reindexKeys(RegistryStore& store)
+{
+    store.keyIndex.clear();
+    for (std::size_t i = 0; i < store.keys.size(); ++i)
+        store.keyIndex.emplace(folded(store.keys[i].path), i);
+}
+
+void reindexValues(RegistryKey& key)
+{
+    key.valueIndex.clear();
+    for (std::size_t i = 0; i < key.values.size(); ++i)
+        key.valueIndex.emplace(folded(key.values[i].name), i);
+}
+
+// Removals are only marked while the text is read, and the store is compacted once
+// at its end, so that a file of many removal lines still reads in linear time.
 struct Parser {
     std::vector<std::string_view> lines;
     ParsedRegistry result;
     RegistryKey* key = nullptr; // the key value lines go to; none before the first key line
+    std::size_t keyAt = 0;      // its place in the store
+    std::map<std::string, std::size_t> byPath; // the live keys by folded path, for removing trees
+    std::vector<char> removedKeys;
+    std::vector<std::vector<char>> removedValues; // per key, per value
+
+    void removeTree(std::string_view path)
+    {
+        const std::string top = folded(path);
+        auto mark = [this](std::map<std::string, std::size_t>::iterator at) {
+            removedKeys[at->second] = 1;
+            result.store.keyIndex.erase(at->first);
+            return byPath.erase(at);
+        };
+        if (auto exact = byPath.find(top); exact != byPath.end())
+            mark(exact);
+        // Keys below it sort together: from top + '\' up to top + ']' (the next byte).
+        for (auto at = byPath.lower_bound(top + '\\'); at != byPath.end() && at->first < top + ']';)
+            at = mark(at);
+    }
+
+    void removeValue(std::string_view name)
+    {
+        auto found = key->valueIndex.find(folded(name));
+        if (found == key->valueIndex.end())
+            return;
+        std::vector<char>& removed = removedValues[keyAt];
+        removed.resize(key->values.size());
+        removed[found->second] = 1;
+        key->valueIndex.erase(found);
+    }
+
+    void compact()
+    {
+        RegistryStore& store = result.store;
+        std::vector<RegistryKey> kept;
+        for (std::size_t k = 0; k < store.keys.size(); ++k) {
+            if (removedKeys[k])
+                continue;
+            RegistryKey& live = store.keys[k];
+            if (!removedValues[k].empty()) {
+                std::vector<RegistryValue> values;
+                for (std::size_t v = 0; v < live.values.size(); ++v)
+                    if (v >= removedValues[k].size() || !removedValues[k][v])
+                        values.push_back(std::move(live.values[v]));
+                live.values = std::move(values);
+                reindexValues(live);
+            }
+            kept.push_back(std::move(live));
+        }
+        store.keys = std::move(kept);
+        reindexKeys(store);
+    }
 
     void error(std::size_t index, std::string message)
     {
@@ -181,11 +259,18 @@ struct Parser {
             return;
         }
         if (remove) {
-            deleteKeyTree(result.store, path);
+            removeTree(path);
             key = nullptr;
             return;
         }
+        const std::size_t before = result.store.keys.size();
         key = &createKey(result.store, path);
+        keyAt = static_cast<std::size_t>(key - result.store.keys.data());
+        if (result.store.keys.size() > before) {
+            byPath.emplace(folded(path), keyAt);
+            removedKeys.push_back(0);
+            removedValues.emplace_back();
+        }
     }
 
     // Parses the value line at `index`; returns the index of its last line (hex data
@@ -233,7 +318,7 @@ struct Parser {
         std::uint32_t type = kRegNone;
         std::vector<std::uint8_t> data;
         if (rest == "-") {
-            deleteValue(*key, name);
+            removeValue(name);
             return last;
         }
         if (!rest.empty() && rest.front() == '"') {
@@ -289,6 +374,8 @@ struct Parser {
         bool headerSeen = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string_view line = trimBlanks(lines[i]);
+            if (!line.empty() && line.front() == ';')
+                result.comments = true;
             if (line.empty() || line.front() == ';')
                 continue;
             if (!headerSeen) {
@@ -421,6 +508,7 @@ ParsedRegistry parseRegistryText(std::span<const std::uint8_t> bytes)
     Parser parser;
     parser.lines = splitLines(text);
     parser.run();
+    parser.compact();
     return std::move(parser.result);
 }
 
@@ -437,10 +525,8 @@ std::string formatRegistryText(const RegistryStore& store)
 
 RegistryKey* findKey(RegistryStore& store, std::string_view path)
 {
-    for (RegistryKey& key : store.keys)
-        if (registryNamesEqual(key.path, path))
-            return &key;
-    return nullptr;
+    auto found = store.keyIndex.find(folded(path));
+    return found == store.keyIndex.end() ? nullptr : &store.keys[found->second];
 }
 
 const RegistryKey* findKey(const RegistryStore& store, std::string_view path)
@@ -450,40 +536,40 @@ const RegistryKey* findKey(const RegistryStore& store, std::string_view path)
 
 RegistryKey& createKey(RegistryStore& store, std::string_view path)
 {
-    if (RegistryKey* key = findKey(store, path))
-        return *key;
-    store.keys.push_back({std::string(path), {}});
-    return store.keys.back();
+    auto [place, added] = store.keyIndex.emplace(folded(path), store.keys.size());
+    if (added)
+        store.keys.push_back({std::string(path), {}, {}});
+    return store.keys[place->second];
 }
 
 void deleteKeyTree(RegistryStore& store, std::string_view path)
 {
-    std::erase_if(store.keys, [path](const RegistryKey& key) { return isAtOrBelow(key.path, path); });
+    if (std::erase_if(store.keys, [path](const RegistryKey& key) { return isAtOrBelow(key.path, path); }))
+        reindexKeys(store);
 }
 
 const RegistryValue* findValue(const RegistryKey& key, std::string_view name)
 {
-    for (const RegistryValue& value : key.values)
-        if (registryNamesEqual(value.name, name))
-            return &value;
-    return nullptr;
+    auto found = key.valueIndex.find(folded(name));
+    return found == key.valueIndex.end() ? nullptr : &key.values[found->second];
 }
 
 void setValue(RegistryKey& key, std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data)
 {
-    for (RegistryValue& value : key.values) {
-        if (registryNamesEqual(value.name, name)) {
-            value.type = type;
-            value.data.assign(data.begin(), data.end());
-            return;
-        }
+    auto [place, added] = key.valueIndex.emplace(folded(name), key.values.size());
+    if (added) {
+        key.values.push_back({std::string(name), type, {data.begin(), data.end()}});
+        return;
     }
-    key.values.push_back({std::string(name), type, {data.begin(), data.end()}});
+    RegistryValue& value = key.values[place->second];
+    value.type = type;
+    value.data.assign(data.begin(), data.end());
 }
 
 void deleteValue(RegistryKey& key, std::string_view name)
 {
-    std::erase_if(key.values, [name](const RegistryValue& v) { return registryNamesEqual(v.name, name); });
+    if (std::erase_if(key.values, [name](const RegistryValue& v) { return registryNamesEqual(v.name, name); }))
+        reindexValues(key);
 }
 
 FileStamp fileStamp(const std::string& path)
@@ -502,6 +588,7 @@ RegistryLoad loadRegistryFile(RegistryFile& file)
     file.store = {};
     file.errors.clear();
     file.unparsedOriginal.clear();
+    file.backUpBeforeRewrite = false;
     bool missing = false;
     auto bytes = readWholeFile(file.path, &missing);
     if (!bytes) {
@@ -511,10 +598,9 @@ RegistryLoad loadRegistryFile(RegistryFile& file)
     ParsedRegistry parsed = parseRegistryText(*bytes);
     file.store = std::move(parsed.store);
     file.errors = std::move(parsed.errors);
-    if (file.errors.empty()) {
-        file.state = RegistryLoad::Loaded;
-    } else {
-        file.state = RegistryLoad::LoadedWithErrors;
+    file.state = file.errors.empty() ? RegistryLoad::Loaded : RegistryLoad::LoadedWithErrors;
+    file.backUpBeforeRewrite = !file.errors.empty() || parsed.comments;
+    if (file.backUpBeforeRewrite) {
         file.unparsedOriginal = std::move(*bytes);
         file.backupPath.clear();
     }
@@ -545,29 +631,30 @@ std::string registryBackupPath(const RegistryFile& file)
 int saveRegistryFile(RegistryFile& file)
 {
     if (file.state == RegistryLoad::Unreadable) {
-        file.lastError = "cannot read " + file.path + ", so it is not written over";
+        file.lastError = "cannot read " + quotedName(file.path) + ", so it is not written over";
         return 0;
     }
     std::size_t slash = file.path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(file.path.substr(0, slash))) {
-        file.lastError = "cannot make the folder " + file.path.substr(0, slash) + ": " + std::strerror(errno);
+        file.lastError =
+            "cannot make the folder " + quotedName(file.path.substr(0, slash)) + ": " + std::strerror(errno);
         return 0;
     }
-    if (file.state == RegistryLoad::LoadedWithErrors && file.backupPath.empty()) {
+    if (file.backUpBeforeRewrite && file.backupPath.empty()) {
         std::string backup = registryBackupPath(file);
         if (backup.empty()) {
-            file.lastError = "no free name for a backup of " + file.path;
+            file.lastError = "no free name for a backup of " + quotedName(file.path);
             return 0;
         }
         if (!replaceFile(backup, file.unparsedOriginal)) {
-            file.lastError = "cannot write " + backup + ": " + std::strerror(errno);
+            file.lastError = "cannot write " + quotedName(backup) + ": " + std::strerror(errno);
             return 0;
         }
         file.backupPath = backup;
     }
     std::string text = formatRegistryText(file.store);
     if (!replaceFile(file.path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))) {
-        file.lastError = "cannot write " + file.path + ": " + std::strerror(errno);
+        file.lastError = "cannot write " + quotedName(file.path) + ": " + std::strerror(errno);
         return 0;
     }
     file.lastError.clear();
@@ -576,6 +663,7 @@ int saveRegistryFile(RegistryFile& file)
     file.state = RegistryLoad::Loaded;
     file.errors.clear();
     file.unparsedOriginal.clear();
+    file.backUpBeforeRewrite = false;
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -35,10 +36,15 @@ struct RegistryValue {
 struct RegistryKey {
     std::string path;                  // full path as written, "HKEY_CURRENT_USER\Software\..."
     std::vector<RegistryValue> values; // in index order: the order of the file, new ones last
+    // Position in `values` by name, letters folded to lower case; kept by the
+    // functions below, so that a key of many values is read and changed in linear time.
+    std::unordered_map<std::string, std::size_t> valueIndex;
 };
 
 struct RegistryStore {
     std::vector<RegistryKey> keys; // in the order of the file, new ones last
+    // Position in `keys` by path, letters folded to lower case; kept as for values.
+    std::unordered_map<std::string, std::size_t> keyIndex;
 };
 
 struct RegistryParseError {
@@ -49,6 +55,7 @@ struct RegistryParseError {
 struct ParsedRegistry {
     RegistryStore store;                   // everything that could be read
     std::vector<RegistryParseError> errors; // lines that could not; empty for a clean file
+    bool comments = false;                  // the text has ';' comment lines, which a rewrite drops
 };
 
 // Parses the bytes of a file. Never fails: what cannot be read is listed in errors
@@ -107,7 +114,9 @@ struct RegistryFile {
     FileStamp stamp;                         // of the file as last read or written
     // The bytes of a file that could not be parsed in full: written to a backup
     // beside it before the first rewrite, so that nothing of it is ever lost.
+    // So are the bytes of a file with comments, which the rewrite cannot keep.
     std::vector<std::uint8_t> unparsedOriginal;
+    bool backUpBeforeRewrite = false;
     std::string backupPath; // set once the backup was made
     std::string lastError;  // why the last save wrote nothing; empty after a save that worked
 };
@@ -119,7 +128,8 @@ RegistryLoad loadRegistryFile(RegistryFile& file);
 bool refreshRegistryFile(RegistryFile& file);
 // Writes the store: a temporary file beside it, flushed and renamed over the old
 // one, so readers see the old file or the new one and never a part. The folder is
-// made (mode 0700) when missing. A file that could not be parsed is first copied
+// made (mode 0700) when missing. A file that could not be parsed, or that holds
+// comments, is first copied
 // to "<path>.bak" (or ".bak.2", ... when that exists); when the copy fails, or the
 // file could not be read at all, nothing is written. 0 when nothing was written.
 [[nodiscard]] int saveRegistryFile(RegistryFile& file);

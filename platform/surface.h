@@ -125,9 +125,7 @@ std::vector<std::uint8_t> surfaceRgb(const Surface& surface);
 void rgbToPixels(const std::uint8_t* rgb, Pixel* out, int count);
 void bgrToPixels(const std::uint8_t* bgr, Pixel* out, int count);
 void pixelsToRgb(const Pixel* pixels, std::uint8_t* rgb, int count);
-// Whether these may use the processor's byte shuffles where it has them (the
-// default); the tests turn them off to check the plain loops give the same rows.
-void allowRowShuffles(bool allowed);
+// They use the processor's byte shuffles at vector level avx2 (simd/level.h).
 
 Rgb pixelAt(const Surface& surface, int x, int y);     // black outside the surface
 void setPixel(Surface& surface, int x, int y, Rgb c); // ignores clipping; no damage

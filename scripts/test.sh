@@ -15,6 +15,8 @@ run_suite() {
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON
+# Once more on the portable loops alone, as a processor without AVX2 runs them.
+(cd build/release && DAUBERY_SIMD=plain ctest --output-on-failure -j "$jobs")
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DDAUBERY_SANITIZE=ON
 # A fixed seed: CI explores the same inputs on every run; long runs by hand take new ones.

@@ -17,9 +17,6 @@ namespace transform {
 
 namespace {
 
-// Update flag of a command that changed the picture's geometry; it gives no rectangle.
-constexpr int kGeometryChangedFlag = 1 << 1;
-
 using image::ImageObject;
 using image::PixelBuffer;
 using image::Rect;
@@ -173,7 +170,7 @@ int rotateDocument(image::Document* document, image::CommandArgs* args, double a
         Rect bounds{};
         image::recomputeMaskBounds(selection, &bounds);
     }
-    args->updateFlags = kGeometryChangedFlag;
+    args->updateFlags = image::kUpdateGeometryFlag;
     return 1;
 }
 

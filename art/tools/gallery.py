@@ -10,11 +10,14 @@ choices come from a seeded generator, so the output is the same on every run.
 
 import math
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from painter import (HEIGHT, WIDTH, Macro, Rng, above, arc, below, bezier, curve, dab_stroke, dabs,  # noqa: E402
+from painter import (HEIGHT, REFERENCE, WIDTH, Macro, Reference, Rng, above, arc, below, bezier, block_in,  # noqa: E402
+                     curve, dab_stroke, dabs, read_ppm,
                      ellipse, hatch, inside, lay_in, line_pts, mix, ridge, ridge_y, scatter_in, shade,
                      smooth_closed, smooth_open, vertical_band, wavy)
 
@@ -27,6 +30,25 @@ def piece(name):
         PIECES.append((name, fn))
         return fn
     return register
+
+
+def twig(m, pts, colour, size=2, style=None, feather=None, transparency=0, rng=None, **_):
+    """A line laid with the brush instead of the pencil: soft-edged, a hand's wobble,
+    thicker where it starts and tapering toward its end (trunks, twigs, stems, reeds)."""
+    rng = rng or Rng(int(pts[0][0] * 7 + pts[0][1] * 13) & 0xFFFF)
+    path = []
+    for i in range(len(pts) - 1):
+        path.extend(wavy(pts[i], pts[i + 1], rng, amp=0.25 + size * 0.05, step=max(10, size * 5))[:-1])
+    path.append(pts[-1])
+    chunks = max(1, min(4, len(path) // 2))
+    per = max(2, int(math.ceil((len(path) - 1) / float(chunks))) + 1)
+    for c in range(chunks):
+        seg = path[c * (per - 1):c * (per - 1) + per]
+        if len(seg) < 2:
+            break
+        width = max(1.6, size * (1.15 - 0.5 * c / max(1, chunks - 1)))
+        m.paint("Solid (Overlap)", seg, width, colour, transparency=max(transparency, 10 if width < 2.5 else 0),
+                feather=90)
 
 
 @piece("morning-meadow")
@@ -44,6 +66,8 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
     sky = vertical_band(0, horizon, [(0, (120, 160, 215)), (0.55, (190, 205, 225)), (0.85, (245, 225, 200)),
                                      (1, (250, 236, 210))])
     m.gradient((320, 0), (320, horizon), (115, 155, 212), (250, 232, 205), mid=110)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3070, glaze=70)
     m.poly_mask(above(far, -5))
     lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Brushed Oils", size=26,
            angle=2, spacing=14, length=160, jitter=3, vary=6, angle_jitter=3)
@@ -98,9 +122,9 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
             m.paint("Brushed Oils", line[s:s + 4], 12, rng.vary(c, 10), transparency=10)
     m.op("RemoveMask")
 
-    m.note("Mist lies in the valley between the hills.")
+    m.note("Mist lies in the valley between the hills: a few quick strokes into the mask itself.")
     m.op("EditMaskChannel")
-    for i in range(7):
+    for i in range(3):
         y = ridge_y(mid, 320) + rng.uniform(-14, 10)
         m.air("Solid", wavy((-20, y + 8), (660, y), rng, amp=8, step=40), rng.uniform(30, 50), (255, 255, 255),
               transparency=60)
@@ -135,9 +159,9 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
 
     m.note("Two trees on the rise.")
     for tx, ty, r in [(140, ridge_y(near, 140) + 4, 44), (205, ridge_y(near, 205) + 6, 30)]:
-        m.pencil([(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
-        m.pencil([(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
-        m.pencil([(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
+        twig(m, [(tx, ty), (tx - 1, ty - r * 0.6), (tx + 1, ty - r * 1.1)], (70, 50, 35), size=5)
+        twig(m, [(tx, ty - r * 0.6), (tx - r * 0.4, ty - r * 1.0)], (70, 50, 35), size=2)
+        twig(m, [(tx, ty - r * 0.7), (tx + r * 0.35, ty - r * 1.15)], (70, 50, 35), size=2)
         foliage(m, rng, tx, ty - r * 1.35, r * 0.85, r * 0.7, (40, 75, 40), (70, 115, 55), (150, 185, 95))
         m.air("Wet Solid", wavy((tx - r, ty + 3), (tx + r * 1.4, ty + 5), rng, amp=1), 10, (150, 170, 150),
               transparency=40)
@@ -159,7 +183,7 @@ follow the slope, a pair of trees and wild flowers in the grass.""")
 
 def pine(m, rng, x, y, h, dark=(30, 60, 40), light=(70, 110, 60)):
     """A fir tree from its foot: a trunk and tiers of short strokes."""
-    m.pencil([(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
+    twig(m, [(x, y), (x, y - h)], (60, 45, 35), size=max(1, h / 18))
     tiers = int(6 + h / 8)
     for i in range(tiers):
         t = i / float(tiers)
@@ -194,6 +218,8 @@ flipped; the water is then painted over it.""")
     water = 330
     m.note("A deep blue sky, lighter toward the horizon, with broad strokes.")
     m.gradient((320, 0), (320, water), (40, 95, 180), (170, 205, 235), mid=120)
+    m.note("The whole scene blocked in with broad strokes, sky, peaks, forest and lake.")
+    block_in(m, 2021)
     sky = vertical_band(0, water, [(0, (45, 100, 185)), (0.6, (120, 170, 225)), (1, (180, 210, 235))])
     lay_in(m, [(-5, -5), (645, -5), (645, 250), (-5, 250)], rng, sky, style="Solid (Overlap)", size=22,
            angle=-3, spacing=12, length=120, transparency=55, vary=8)
@@ -220,7 +246,7 @@ flipped; the water is then painted over it.""")
     line.append(peaks[-1])
     rock = below(line, water + 2)
     m.poly_mask(rock)
-    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95))
+    m.gradient((320, 70), (320, water), (120, 125, 140), (70, 85, 95), transparency=75)
     slope = vertical_band(70, water, [(0, (125, 125, 135)), (0.6, (95, 100, 110)), (1, (70, 85, 95))])
     lay_in(m, rock, rng, slope, style="Solid (Overlap)", size=9, angle=60, spacing=7, length=40,
            transparency=30, vary=18, angle_jitter=0)
@@ -282,7 +308,12 @@ flipped; the water is then painted over it.""")
         m.paint("Oil Paint", wavy((x, y), (x + ln, y), rng, amp=1, step=6), 1 + (y - water) / 50, rng.vary(c, 8),
                 transparency=30)
     m.op("RemoveMask")
-    m.pencil([(0, water + 1), (640, water + 1)], (150, 170, 180), size=1, transparency=30)
+    x = rng.uniform(-20, 10)
+    while x < 640:
+        run = rng.uniform(30, 110)
+        m.paint("Solid (Overlap)", [(x, water + 1 + rng.uniform(-0.5, 0.5)), (x + run, water + 1)], rng.uniform(1.5, 2.5),
+                rng.vary((150, 170, 180), 10), transparency=rng.choice([40, 55, 70]), feather=90)
+        x += run + rng.uniform(5, 40)
     return m
 
 
@@ -296,6 +327,8 @@ horizon, sheaves and a lone oak against the light.""")
     sky = vertical_band(0, horizon, [(0, (70, 50, 110)), (0.35, (180, 80, 90)), (0.7, (245, 150, 60)),
                                      (1, (255, 215, 120))])
     m.gradient((320, 0), (320, horizon), (70, 50, 110), (255, 210, 110), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3007)
     m.rect_mask(0, 0, 639, horizon)
     lay_in(m, [(-5, -5), (645, -5), (645, horizon), (-5, horizon)], rng, sky, style="Solid (Overlap)", size=14,
            angle=0, spacing=8, length=140, transparency=35, vary=12, angle_jitter=2)
@@ -351,22 +384,24 @@ horizon, sheaves and a lone oak against the light.""")
         m.paint("Solid (Overlap)", [(x - h * 0.22, y - h * 0.45), (x + h * 0.22, y - h * 0.47)], 2, (90, 55, 30))
         m.paint("Chalk", [(x + h * 0.05, y - h * 0.9), (x + h * 0.2, y - h * 0.6)], 2 + h / 30, (255, 210, 130))
 
-    m.note("The oak: trunk and branches in pencil, the crown dabbed dark against the sky.")
+    m.note("The oak: trunk and branches with a tapering brush, the crown dabbed dark against the sky.")
     ox, oy = 520, horizon + 6
-    m.pencil([(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
+    twig(m, [(ox, oy), (ox - 2, oy - 40), (ox + 2, oy - 70)], (40, 25, 30), size=7)
     for bx, by in [(-40, -95), (35, -100), (-60, -70), (55, -75), (0, -115)]:
-        m.pencil(smooth_open([(ox, oy - 55), (ox + bx * 0.5, oy + by * 0.8), (ox + bx, oy + by)], 4), (40, 25, 30),
-                 size=3)
+        twig(m, smooth_open([(ox, oy - 50), (ox + bx * 0.4, oy - 50 + (by + 50) * 0.7), (ox + bx, oy + by)], 4),
+             (40, 25, 30), size=4)
     foliage(m, rng, ox, oy - 100, 75, 38, (40, 26, 36), (55, 35, 45), (90, 50, 50), density=1.2)
     for p in scatter_in(ellipse(ox - 20, oy - 112, 50, 22, n=12), 30, rng):
         m.paint("Solid (Overlap)", dab_stroke(p[0], p[1], rng.uniform(0, 180), 5, rng), 3, (200, 90, 60),
                 transparency=50)
-    m.pencil([(ox - 70, oy), (ox + 80, oy + 2)], (50, 30, 30), size=4, style="Scatter")
+    m.air("Wet Solid", wavy((ox - 60, oy + 1), (ox + 70, oy + 3), rng, amp=1), 9, (60, 35, 30), transparency=45)
     m.note("Birds going home.")
     for k in range(7):
         x, y = rng.uniform(120, 300), rng.uniform(80, 170)
         w = rng.uniform(4, 8)
-        m.pencil([(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+        twig(m, [(x - w, y - w * 0.4), (x, y), (x + w, y - w * 0.5)], (40, 25, 40), size=2)
+    m.note("The stubble in the corner catches the last light.")
+    logo_corner(m, rng, (238, 212, 160))
     return m
 
 
@@ -378,6 +413,8 @@ bare trees and blue shadows on the snow.""")
     horizon = 300
     m.note("Night sky: deep blue, worked with dark strokes, then the moon's halo.")
     m.gradient((320, 0), (320, horizon), (8, 12, 40), (40, 55, 100), mid=140)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3014)
     night = vertical_band(0, horizon, [(0, (10, 14, 45)), (1, (45, 60, 105))])
     lay_in(m, [(-5, -5), (645, -5), (645, horizon + 5), (-5, horizon + 5)], rng, night, style="Oil Paint",
            size=20, angle=-5, spacing=12, length=100, transparency=10, vary=6, bow=8)
@@ -388,14 +425,16 @@ bare trees and blue shadows on the snow.""")
         m.paint("Dots", [(x, y)], s, rng.vary((235, 235, 255), 15), transparency=rng.choice([0, 30, 50]))
     m.air("Solid", [(470, 95), (471, 95)], 190, (120, 140, 200), transparency=75, merge="filter")
     m.note("The moon: a disc masked clean, its seas painted in, its edge softened.")
+    m.air("Solid", [(470, 95), (471, 95)], 170, (100, 115, 165), transparency=65)
+    m.air("Solid", [(470, 95), (471, 95)], 120, (150, 160, 195), transparency=70)
     m.ellipse_mask(430, 55, 510, 135)
-    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial")
-    for dx, dy, sz in [(-18, -14, 20), (-24, 4, 24), (-8, 16, 16), (10, -16, 14), (18, -2, 16), (14, 14, 10),
-                       (-4, -2, 10)]:
+    m.feather_mask(3)
+    m.gradient((460, 85), (520, 140), (255, 252, 235), (215, 215, 205), kind="radial", cover=True)
+    for dx, dy, sz in [(-14, -16, 22), (-22, 0, 18), (-10, 14, 12), (16, -12, 12), (20, 6, 18), (2, -4, 9)]:
         p = (470 + dx, 95 + dy)
         m.air("Solid", [p, (p[0] + rng.uniform(-5, 5), p[1] + rng.uniform(-4, 4))], sz, (195, 192, 185),
               transparency=55)
-    m.air("Wet Scatter", wavy((440, 120), (505, 100), rng, amp=4), 20, (210, 205, 200), transparency=40)
+    m.air("Wet Scatter", wavy((448, 76), (500, 120), rng, amp=4), 16, (210, 205, 200), transparency=50)
     m.op("RemoveMask")
     m.soften(arc(470, 95, 40, 40, 0, 360, n=24), 8, pressure=120)
 
@@ -439,15 +478,15 @@ bare trees and blue shadows on the snow.""")
     lay_in(m, roof, rng, lambda x, y: (225, 230, 250) if y < cy - 60 else (150, 160, 205), style="Chalk",
            size=6, angle=-10, spacing=4, length=30, vary=10)
     m.op("RemoveMask")
-    m.pencil([(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
+    twig(m, [(cx + 25, cy - 85), (cx + 25, cy - 105)], (50, 40, 50), size=9)
     m.air("Scatter", smooth_open([(cx + 25, cy - 110), (cx + 35, cy - 130), (cx + 20, cy - 150), (cx + 40, cy - 175)], 4),
           14, (150, 160, 190), transparency=60)
     for wx in (cx - 32, cx + 2, cx + 30):
         m.rect_mask(wx - 8, cy - 32, wx + 8, cy - 14)
         m.gradient((wx, cy - 23), (wx + 12, cy - 23), (255, 230, 140), (230, 140, 50), kind="radial")
         m.op("RemoveMask")
-        m.pencil([(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
-        m.pencil([(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
+        twig(m, [(wx, cy - 32), (wx, cy - 14)], (60, 40, 30), size=2)
+        twig(m, [(wx - 8, cy - 23), (wx + 8, cy - 23)], (60, 40, 30), size=2)
         m.air("Solid", [(wx, cy - 23), (wx + 1, cy - 23)], 45, (255, 190, 90), transparency=55, merge="filter")
         m.air("Solid", [(wx, cy + 12), (wx + 10, cy + 30)], 26, (240, 190, 110), transparency=70)
     m.paint("Oil Paint", [(cx - 70, cy + 2), (cx, cy + 6), (cx + 70, cy + 3)], 9, (230, 235, 250), transparency=10)
@@ -455,13 +494,13 @@ bare trees and blue shadows on the snow.""")
     m.note("Bare trees with their shadows laid long on the snow.")
     for tx, ty, h in [(340, 392, 120), (395, 372, 80), (600, 420, 150), (60, 440, 100)]:
         m.air("Wet Solid", [(tx, ty), (tx - (470 - tx) * 0.4, ty + 40)], 8, (90, 100, 160), transparency=30)
-        m.pencil([(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
+        twig(m, [(tx, ty), (tx + 2, ty - h * 0.5), (tx - 1, ty - h)], (25, 20, 30), size=max(3, h / 22))
 
         def branch(x, y, a, ln, depth):
             if depth == 0 or ln < 4:
                 return
             ex, ey = x + math.cos(math.radians(a)) * ln, y - math.sin(math.radians(a)) * ln
-            m.pencil([(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
+            twig(m, [(x, y), ((x + ex) / 2 + rng.uniform(-2, 2), (y + ey) / 2), (ex, ey)], (25, 20, 30),
                      size=max(1, depth - 1))
             for da in (-30, 25):
                 branch(ex, ey, a + da + rng.uniform(-12, 12), ln * rng.uniform(0.55, 0.75), depth - 1)
@@ -484,6 +523,8 @@ torn off its crest and spray in the wind.""")
     horizon = 190
     m.note("Storm sky, dragged and smeared.")
     m.gradient((320, 0), (320, horizon), (85, 95, 110), (185, 190, 185))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3021)
     sky = vertical_band(0, horizon, [(0, (80, 90, 105)), (0.5, (140, 145, 150)), (1, (200, 200, 190))])
     lay_in(m, [(-5, -5), (645, -5), (645, horizon + 3), (-5, horizon + 3)], rng, sky, style="Solid (Overlap)",
            size=20, angle=-8, spacing=10, length=90, transparency=40, vary=14, bow=10)
@@ -494,14 +535,22 @@ torn off its crest and spray in the wind.""")
     m.rect_mask(0, horizon, 639, 479)
     m.gradient((320, horizon), (320, 480), (40, 80, 85), (20, 60, 70))
     sea = vertical_band(horizon, 480, [(0, (45, 85, 95)), (0.5, (30, 90, 90)), (1, (20, 70, 75))])
-    for k in range(90):
+    for k in range(160):
         y = rng.uniform(horizon, 480)
         x = rng.uniform(-40, 640)
-        ln = 30 + (y - horizon) * 0.5
-        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2), 3 + (y - horizon) / 25,
-                rng.vary(sea(x, y), 14), transparency=30)
+        ln = (30 + (y - horizon) * 0.5) * rng.uniform(0.5, 1.4)
+        m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), wavy((x, y), (x + ln, y + rng.uniform(-3, 3)), rng, amp=2),
+                (2 + (y - horizon) / 25) * rng.uniform(0.6, 1.6), shade(rng.vary(sea(x, y), 10), rng.uniform(0.8, 1.35)),
+                transparency=rng.choice([20, 40, 60]), feather=80)
     m.op("RemoveMask")
 
+    m.note("The horizon softened where the sea meets the sky.")
+    for k in range(14):
+        x = rng.uniform(-40, 600)
+        y = horizon + rng.uniform(-2, 3)
+        m.paint("Oil Pastels", wavy((x, y), (x + rng.uniform(80, 180), y + rng.uniform(-1, 1)), rng, amp=0.6),
+                rng.uniform(3, 6), rng.vary(mix((120, 130, 135), (50, 90, 95), rng.random()), 8), transparency=40,
+                feather=85)
     m.note("The wave's body: a wall of green water, lit through at the top, strokes along its flow.")
     crest = [(-10, 320), (80, 285), (170, 245), (260, 212), (340, 192), (400, 188), (445, 200), (470, 225),
              (478, 255), (468, 282)]
@@ -512,19 +561,33 @@ torn off its crest and spray in the wind.""")
     m.gradient((300, 190), (300, 440), (100, 180, 160), (15, 55, 65), mid=90)
     body = vertical_band(185, 460, [(0, (130, 200, 175)), (0.3, (60, 145, 130)), (0.7, (25, 80, 85)),
                                     (1, (15, 50, 60))])
-    for d in range(6, 300, 7):
+    def flow(d, width, gap, sizes, transparencies, light=(0.85, 1.2)):
+        """Strokes along lines that run parallel to the crest, d pixels below it."""
         line = [(x, y + d + d * 0.15 * math.sin(x / 60.0)) for x, y in crest_line if x < 470 - d * 0.3]
-        if len(line) < 3:
-            continue
         start = rng.randint(0, 3)
         while start < len(line) - 2:
-            ln = rng.randint(3, 7)
+            ln = rng.randint(*width)
             seg = line[start:start + ln]
             if len(seg) >= 2:
                 mx, my = seg[len(seg) // 2]
-                m.paint("Solid (Overlap)" if rng.random() < 0.7 else "Oil Paint", rng.jitter(seg, 1.5),
-                        rng.uniform(4, 8) + d / 60.0, rng.vary(body(mx, my), 14), transparency=35)
-            start += ln + rng.randint(0, 2)
+                m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), rng.jitter(seg, 2.0),
+                        rng.uniform(*sizes) * (1 + d / 250.0), shade(rng.vary(body(mx, my), 12), rng.uniform(*light)),
+                        transparency=rng.choice(transparencies), feather=rng.choice([60, 80]))
+            start += ln + rng.randint(*gap)
+
+    d = 4.0
+    while d < 300:
+        flow(d, (4, 9), (0, 1), (14, 24), [35, 50])
+        d += rng.uniform(12, 22)
+    d = 4.0
+    while d < 300:
+        flow(d, (2, 6), (0, 3), (3, 10), [10, 30, 50])
+        d += rng.uniform(4, 11)
+    m.note("Light catching the upper face where it steepens.")
+    d = 6.0
+    while d < 90:
+        flow(d, (2, 4), (2, 6), (1.5, 4), [20, 40, 60], light=(1.15, 1.45))
+        d += rng.uniform(5, 12)
     m.note("Light through the thin water under the crest.")
     m.air("Solid", [(p[0], p[1] + 22) for p in crest_line[6:-8]], 26, (150, 220, 190), transparency=60)
     m.note("The hollow under the lip, darkest where the water curls over.")
@@ -537,9 +600,17 @@ torn off its crest and spray in the wind.""")
     for i in range(len(crest_line) - 1):
         x, y = crest_line[i]
         for k in range(3):
-            m.paint("Chalk", dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), 16, rng),
-                    rng.uniform(4, 9), rng.vary((238, 245, 240), 6))
-    m.paint("Scatter (Overlap)", crest_line, 10, (250, 250, 245), transparency=20)
+            m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]),
+                    dab_stroke(x + rng.uniform(-6, 6), y + rng.uniform(-3, 10), rng.uniform(-30, 30), rng.uniform(10, 20),
+                               rng), rng.uniform(4, 9), rng.vary((238, 245, 240), 6), transparency=rng.choice([0, 20, 40]),
+                    feather=75)
+    for i in range(0, len(crest_line) - 2):
+        x, y = crest_line[i]
+        nx, ny = crest_line[i + 1]
+        m.paint("Solid (Overlap)", [(x, y + rng.uniform(-1, 2)), (nx, ny + rng.uniform(-1, 2))], rng.uniform(4, 11),
+                rng.vary((246, 248, 244), 5), transparency=rng.choice([0, 15, 35]), feather=70)
+        m.paint("Solid (Overlap)", [(x, y + 7), (nx, ny + 8)], rng.uniform(3, 6), rng.vary((170, 200, 195), 8),
+                transparency=rng.choice([40, 60]), feather=85)
     m.note("Lace of foam across the face, following the water.")
     for k in range(16):
         d = rng.uniform(30, 260)
@@ -548,8 +619,10 @@ torn off its crest and spray in the wind.""")
             continue
         s0 = rng.randint(0, max(0, len(line) - 4))
         seg = line[s0:s0 + rng.randint(4, 9)]
-        m.paint("Scatter", wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8), rng.uniform(2, 4), (200, 235, 220),
-                transparency=45)
+        lace = wavy(seg[0], seg[-1], rng, amp=4, step=8, bow=8)
+        for j in range(0, len(lace) - 2, 2):
+            m.paint("Solid (Overlap)", lace[j:j + 3], rng.uniform(1.5, 3.5), rng.vary((200, 232, 220), 8),
+                    transparency=rng.choice([45, 60, 75]), feather=90)
     m.note("The breaking lip and the foam pouring from it.")
     lip = smooth_open([(380, 190), (440, 198), (472, 225), (478, 255), (466, 284)], 5)
     m.paint("Solid (Overlap)", lip, 10, (245, 250, 245))
@@ -569,9 +642,9 @@ torn off its crest and spray in the wind.""")
     m.smear("Dry Brush Heavy", [(430, 320), (500, 310), (580, 330)], 20)
     m.note("Spray in the wind.")
     for k in range(8):
-        x, y = rng.uniform(300, 470), rng.uniform(175, 230)
-        m.air("Scatter", [(x, y), (x + 60, y - 30), (x + 120, y - 50)], rng.uniform(16, 30), (240, 245, 240),
-              transparency=45)
+        x, y = rng.uniform(380, 470), rng.uniform(180, 230)
+        m.air("Solid", [(x, y), (x + 25, y - 14), (x + 50, y - 20)], rng.uniform(12, 22), (235, 240, 238),
+              transparency=70)
     m.sharpen(lip, 20, pressure=70)
     m.note("Gulls.")
     for x, y in [(150, 90), (190, 70), (520, 120)]:
@@ -609,6 +682,8 @@ white cloth, lit from the upper left; shadows glazed in before the fruit, highli
     m.zoom(1.25, 330, 390)
     m.note("A dark warm wall, worked in crossing strokes, lighter where the light falls.")
     m.gradient((100, 0), (600, table), (95, 80, 55), (45, 38, 30))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 6031, glaze=None)
     wall = lambda x, y: mix((100, 85, 60), (45, 38, 30), min(1, (x / 640.0 + y / 300.0) / 1.6))
     m.rect_mask(0, 0, 639, table)
     wall_area = [(-80, -80), (720, -80), (720, table + 3), (-80, table + 3)]
@@ -742,6 +817,8 @@ def sunflowers():
 wall, petals laid from each heart outward, leaves along their veins.""")
     m.note("The wall and the table, broad and loose.")
     m.gradient((0, 0), (640, 380), (70, 120, 130), (35, 70, 85))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 7031)
     wall = lambda x, y: mix((80, 135, 140), (40, 80, 90), min(1, (x + y) / 900.0))
     lay_in(m, [(-5, -5), (645, -5), (645, 385), (-5, 385)], rng, wall, style="Brushed Oils", size=28, angle=70,
            spacing=22, length=90, transparency=10, vary=12, angle_jitter=20, bow=8)
@@ -759,7 +836,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     heads = [(200, 150, 52), (330, 105, 60), (455, 160, 50), (250, 250, 44), (420, 255, 40), (120, 260, 34),
              (540, 250, 36)]
     for hx, hy, r in heads:
-        m.pencil(smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
+        twig(m, smooth_open([(mouth[0] + (hx - mouth[0]) * 0.1, mouth[1] + 20),
                               ((hx + mouth[0]) / 2 + rng.uniform(-15, 15), (hy + mouth[1]) / 2), (hx, hy)], 5),
                  (70, 100, 40), size=5)
     for lx, ly, a in [(240, 290, 200), (400, 285, -20), (180, 220, 210), (470, 215, -30), (300, 200, 240)]:
@@ -777,7 +854,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
                                                     py + side * ny * 0.8 + (tip[1] - ly) * 0.1)],
                     3, rng.vary((90, 140, 60) if side > 0 else (45, 85, 35), 10), transparency=30)
         m.op("RemoveMask")
-        m.pencil([(lx, ly), tip], (110, 150, 70), size=1)
+        twig(m, [(lx, ly), tip], (110, 150, 70), size=1)
 
     m.note("The jug: a rounded body, strokes around its belly, a glint.")
     jug = smooth_closed([(275, 300), (365, 300), (372, 320), (400, 370), (395, 430), (370, 460), (270, 460),
@@ -798,7 +875,7 @@ wall, petals laid from each heart outward, leaves along their veins.""")
     m.paint("WaterColor", [(380, 340), (395, 400), (380, 450)], 22, (150, 80, 50))
     m.op("RemoveMask")
     m.air("Wet Solid", [(400, 458), (470, 462)], 30, (120, 95, 80), transparency=40)
-    m.pencil(smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
+    twig(m, smooth_open([(370, 325), (415, 330), (420, 380), (395, 405)], 5), (120, 65, 40), size=9)
     m.paint("Solid (Overlap)", [(284, 340), (280, 370), (286, 400)], 14, (250, 225, 180), transparency=65, feather=99)
     m.paint("Solid (Overlap)", arc(320, 302, 46, 7, 0, 360, n=16), 4, (170, 100, 60), transparency=20)
     m.paint("Solid (Overlap)", arc(320, 302, 40, 5, 180, 360, n=8), 4, (60, 35, 25), transparency=30)
@@ -824,6 +901,8 @@ wall, petals laid from each heart outward, leaves along their veins.""")
             c, sn = math.cos(math.radians(a)), math.sin(math.radians(a))
             m.paint("Solid (Overlap)", [(hx + c * r * 0.5, hy + sn * r * 0.45), (hx + c * r * 0.85, hy + sn * r * 0.75)],
                     2, (255, 240, 160), transparency=30)
+    m.note("Light along the front of the table.")
+    logo_corner(m, rng, (235, 215, 175))
     return m
 
 
@@ -835,6 +914,8 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
     quay = 300
     m.note("A clear morning sky.")
     m.gradient((320, 0), (320, 220), (130, 170, 215), (240, 225, 210))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3028)
     sky = vertical_band(0, 220, [(0, (130, 170, 215)), (1, (240, 225, 205))])
     lay_in(m, [(-5, -5), (645, -5), (645, 230), (-5, 230)], rng, sky, style="Solid (Overlap)", size=18,
            angle=-4, spacing=10, length=120, transparency=50, vary=8)
@@ -858,7 +939,8 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         peak = top - rng.uniform(20, 40)
         roof = [(x - 3, top + 2), (x + w + 3, top + 2), (x + w / 2, peak)]
         tile = rng.vary((150, 70, 55), 15)
-        m.freehand(roof, tile, shade(tile, 0.6), mode=2, size=2)
+        lay_in(m, roof, rng, lambda px, py: shade(tile, 1.1 if px < x + w / 2 else 0.8), style="Solid (Overlap)",
+               size=5, angle=0, spacing=3, length=80, vary=10, feather=60)
         m.poly_mask(roof, smooth=0)
         for ry in range(int(peak) + 3, int(top + 3), 5):
             m.paint("Solid (Overlap)", [(x - 3, ry), (x + w + 3, ry)], 3, rng.vary(shade(tile, rng.choice([0.8, 1.15])), 10),
@@ -867,12 +949,16 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
         m.op("RemoveMask")
         for wy in range(int(top + 18), int(quay - 25), 28):
             for wx in (x + w * 0.25, x + w * 0.62):
-                m.rect_mask(wx - 5, wy - 7, wx + 5, wy + 7)
-                m.gradient((wx, wy - 7), (wx, wy + 7), (150, 175, 200), (35, 40, 55), mid=90)
-                m.op("RemoveMask")
-                m.pencil([(wx, wy - 7), (wx, wy + 7)], (235, 232, 225), size=1)
-                m.pencil([(wx - 5, wy - 1), (wx + 5, wy - 1)], (235, 232, 225), size=1)
-                m.paint("Solid", [(wx - 6, wy + 8), (wx + 6, wy + 8)], 2, (240, 240, 235))
+                wx += rng.uniform(-1.5, 1.5)
+                hw, hh = rng.uniform(4, 6), rng.uniform(6, 8)
+                m.paint("Solid (Overlap)", [(wx, wy - hh + 3), (wx + rng.uniform(-0.5, 0.5), wy + hh - 3)], hw * 2,
+                        rng.vary((45, 50, 68), 10), feather=60)
+                m.paint("Solid (Overlap)", [(wx - hw + 3, wy - hh + 3), (wx - 1, wy - 1)], rng.uniform(2, 4),
+                        rng.vary((150, 175, 200), 14), transparency=rng.choice([20, 40]), feather=80)
+                m.paint("Solid (Overlap)", [(wx, wy - hh + 1), (wx, wy + hh - 1)], 1.8, (225, 222, 215), feather=80,
+                        transparency=rng.choice([30, 50]))
+                m.paint("Solid (Overlap)", [(wx - hw - 1, wy + hh + 1), (wx + hw + 1, wy + hh + 1)], 2.5,
+                        rng.vary((240, 238, 230), 6), feather=70)
                 if rng.random() < 0.3:
                     shutter = rng.choice([(60, 110, 80), (50, 80, 130), (120, 50, 40)])
                     for sx in (wx - 8, wx + 8):
@@ -911,13 +997,25 @@ moorings and the whole harbour mirrored in the rippled water of early morning.""
                         (580, 70, (60, 140, 100))]:
         by = water + 18
         hull = [(bx - bw / 2, by - 22), (bx + bw / 2 + 8, by - 24), (bx + bw / 2 - 10, by), (bx - bw / 2 + 10, by)]
-        m.freehand(hull, col, shade(col, 0.5), mode=2, size=3)
-        m.paint("Solid (Overlap)", [(bx - bw / 2 + 4, by - 18), (bx + bw / 2, by - 20)], 3, shade(col, 1.3))
+        lay_in(m, hull, rng, lambda px, py: shade(col, 1.15 - 0.5 * (py - by + 22) / 24.0), style="Solid (Overlap)",
+               size=5, angle=-1, spacing=3, length=50, vary=10, feather=60)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 2, by - 21), (bx + bw / 2 + 6, by - 23), rng, amp=0.5), 3,
+                shade(col, 1.35), feather=70)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 12, by - 1), (bx + bw / 2 - 12, by - 1), rng, amp=0.5), 3,
+                shade(col, 0.45), feather=80, transparency=30)
         cab = [(bx - bw * 0.15, by - 22), (bx + bw * 0.2, by - 22), (bx + bw * 0.18, by - 40), (bx - bw * 0.13, by - 40)]
-        m.freehand(cab, (235, 230, 215), (120, 110, 100), mode=2, size=2, style="Dotted")
-        m.pencil([(bx, by - 40), (bx, by - 40 - bw * 0.9)], (70, 55, 45), size=3)
-        m.pencil([(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], (90, 80, 70), size=1)
-        m.pencil([(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], (90, 80, 70), size=1, style="Dotted")
+        for k in range(5):
+            yy = by - 24 - k * 3.5
+            m.paint("Solid (Overlap)", [(bx - bw * 0.14, yy), (bx + bw * 0.19, yy)], 4,
+                    rng.vary(mix((240, 235, 222), (190, 180, 170), k / 5.0), 6), feather=60)
+        m.paint("Solid (Overlap)", [(bx - bw * 0.05, by - 33), (bx + bw * 0.1, by - 33)], 4, (80, 100, 120),
+                feather=70)
+        m.paint("Solid (Overlap)", wavy((bx, by - 40), (bx, by - 40 - bw * 0.9), rng, amp=0.6), 3, (80, 62, 50),
+                feather=70)
+        m.paint("Solid (Overlap)", [(bx, by - 40 - bw * 0.9), (bx + bw / 2 + 6, by - 24)], 1.6, (100, 90, 80),
+                feather=90, transparency=40)
+        m.paint("Solid (Overlap)", [(bx, by - 40 - bw * 0.9), (bx - bw / 2, by - 22)], 1.6, (100, 90, 80),
+                feather=90, transparency=50)
         for k in range(8):
             yy = by + 3 + k * 5
             m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 10 + rng.uniform(-6, 6), yy), (bx + bw / 2 - 10, yy), rng,
@@ -938,6 +1036,8 @@ flowing strokes, the features drawn in last with a fine brush.""")
     cx, cy = 320, 200
     m.note("A warm ground, brushed loosely.")
     m.gradient((320, 200), (660, 480), (150, 110, 70), (50, 35, 30), kind="radial")
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 9321, size=48, spacing=30)
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng,
            lambda x, y: mix((150, 110, 70), (55, 40, 32), min(1, math.hypot(x - 320, y - 200) / 380.0)),
            style="Brushed Oils", size=32, angle=70, spacing=22, length=130, transparency=10, vary=12,
@@ -955,19 +1055,30 @@ flowing strokes, the features drawn in last with a fine brush.""")
                           (550, 420), (600, 490)], 5)
     m.poly_mask(body)
     m.gradient((250, 360), (450, 480), (70, 90, 150), (20, 30, 70))
-    for k in range(70):
-        x = rng.uniform(60, 590)
-        y = rng.uniform(375, 430)
+    m.note("The cloth over the shoulders in strokes that follow its folds, lit from the left.")
+    for k in range(240):
+        x = rng.uniform(50, 600)
+        y = rng.uniform(372, 470)
         side = -1 if x < 320 else 1
-        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(60, 110)), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(8, 14), rng.vary((60, 95, 165) if x < 330 else (30, 45, 100), 12),
-                transparency=55, feather=85)
+        pts = curve((x, y), (x + side * 20, y + 30), (x + side * rng.uniform(10, 40), y + rng.uniform(50, 100)), n=6)
+        lit = max(0.0, min(1.0, 1.0 - (x - 60) / 520.0 - (y - 380) / 300.0))
+        c = mix((22, 32, 75), (95, 130, 200), lit * rng.uniform(0.7, 1.2))
+        m.paint(rng.choice(["Solid (Overlap)", "Oil Pastels"]), pts, rng.uniform(6, 14), rng.vary(c, 12),
+                transparency=rng.choice([15, 30, 45]), feather=80)
+    for k in range(14):
+        x = rng.uniform(80, 560)
+        side = -1 if x < 320 else 1
+        pts = curve((x, 395), (x + side * 25, 430), (x + side * 30, 485), n=8)
+        m.paint("Solid (Overlap)", pts, rng.uniform(3, 6), (15, 22, 55), transparency=50, feather=90)
     m.op("RemoveMask")
     m.note("The neck, in shadow under the chin.")
-    neck = [(290, 290), (350, 290), (358, 360), (282, 360)]
+    neck = [(298, 278), (342, 278), (356, 360), (284, 360)]
     m.poly_mask(neck, smooth=1)
     m.gradient((290, 300), (360, 360), (210, 160, 130), (140, 95, 80))
-    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (180, 140, 140), transparency=40)
+    lay_in(m, neck, rng, lambda x, y: mix(mix((200, 150, 125), (130, 85, 72), (x - 285) / 75.0), (110, 70, 60),
+                                          max(0.0, (318 - y) / 60.0)), style="Solid (Overlap)", size=10, angle=92,
+           spacing=5, length=40, vary=4, transparency=35, feather=90)
+    m.air("Wet Solid", [(300, 300), (345, 302)], 26, (150, 100, 90), transparency=40)
     m.op("RemoveMask")
     scarf = smooth_closed([(230, 355), (300, 335), (360, 340), (420, 365), (400, 395), (320, 380), (250, 390)], 4)
     m.poly_mask(scarf)
@@ -981,29 +1092,45 @@ flowing strokes, the features drawn in last with a fine brush.""")
     m.paint("Chalk", curve((250, 352), (320, 336), (400, 355), n=8), 4, (200, 230, 250), transparency=30)
     m.op("RemoveMask")
 
-    m.note("The face: a lit oval, strokes turning around the cheek and jaw.")
-    face = smooth_closed([(cx, cy - 95), (cx + 62, cy - 70), (cx + 72, cy - 10), (cx + 55, cy + 60),
-                          (cx + 15, cy + 100), (cx - 20, cy + 98), (cx - 58, cy + 55), (cx - 70, cy - 15),
-                          (cx - 58, cy - 72)], 6)
+    m.note("The face: modelled in small strokes that turn with its planes, lit from the upper left.")
+    face = smooth_closed([(cx, cy - 94), (cx + 58, cy - 70), (cx + 67, cy - 8), (cx + 60, cy + 28), (cx + 44, cy + 62),
+                          (cx + 18, cy + 91), (cx, cy + 97), (cx - 18, cy + 92), (cx - 44, cy + 64), (cx - 60, cy + 30),
+                          (cx - 66, cy - 10), (cx - 56, cy - 72)], 6)
+    eyes = [(cx - 27, cy - 5), (cx + 27, cy - 5)]
+
+    def light(x, y):
+        """How lit the face is at (x, y): a rounded form with sockets, a nose and cheekbones."""
+        nx, ny = (x - cx) / 72.0, (y - cy - 5) / 98.0
+        nz = math.sqrt(max(0.05, 1 - nx * nx - ny * ny))
+        v = (-0.45 * nx - 0.45 * ny + 0.77 * nz)
+        for ex, ey in eyes:
+            v -= 0.28 * math.exp(-((x - ex) ** 2 / 260.0 + (y - ey + 2) ** 2 / 120.0))
+        v += 0.12 * math.exp(-((x - cx + 2) ** 2 / 40.0 + (y - cy - 20) ** 2 / 500.0))
+        v -= 0.22 * math.exp(-((x - cx - 12) ** 2 / 50.0 + (y - cy - 25) ** 2 / 300.0))
+        for side in (-1, 1):
+            v += 0.1 * math.exp(-((x - cx - side * 40) ** 2 / 300.0 + (y - cy - 22) ** 2 / 150.0))
+        v -= 0.08 * math.exp(-((y - cy - 100) ** 2) / 300.0)
+        return max(0.0, min(1.0, v))
+
+    def skin(x, y):
+        t = light(x, y)
+        return mix(mix((165, 110, 95), (210, 155, 130), min(1, t * 1.6)), (250, 218, 190), max(0, t * 1.6 - 0.6))
+
+    def along(x, y):
+        gx = light(x + 3, y) - light(x - 3, y)
+        gy = light(x, y + 3) - light(x, y - 3)
+        return math.degrees(math.atan2(gy, gx)) + 90
+
     m.poly_mask(face)
-    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (245, 205, 175), (165, 110, 90), kind="radial", mid=120)
-    skin = lambda x, y: mix((240, 200, 170), (170, 115, 95), min(1, math.hypot(x - cx + 30, y - cy + 30) / 140.0))
-    for k in range(140):
-        v = rng.uniform(-0.95, 0.95)
-        w = math.sqrt(1 - v * v)
-        a0 = rng.uniform(0, 130)
-        pts = arc(cx, cy + 5 + 95 * v, 68 * w, 20 * w, a0, a0 + rng.uniform(30, 60), n=6)
-        m.paint("Solid (Overlap)", pts, rng.uniform(5, 9), rng.vary(skin(*pts[3]), 7), transparency=60)
-    m.note("Shadows of the eye sockets and under the jaw.")
-    for ex in (cx - 27, cx + 27):
-        m.air("Wet Solid", [(ex - 12, cy - 10), (ex + 12, cy - 10)], 24, (215, 175, 165), transparency=55)
-    m.air("Wet Solid", arc(cx, cy + 5, 60, 92, 40, 140, n=8), 18, (200, 160, 150), transparency=55)
-    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=40)
-    m.note("Warmth in the cheeks, the shadow side of the face and nose.")
-    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=70)
-    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=75)
-    m.air("Wet Solid", arc(cx, cy + 5, 62, 92, -60, 80, n=10), 22, (190, 150, 150), transparency=50)
-    m.paint("WaterColor", [(cx + 10, cy - 5), (cx + 14, cy + 25), (cx + 8, cy + 42)], 8, (190, 140, 120))
+    m.feather_mask(5)
+    m.gradient((cx - 30, cy - 30), (cx + 80, cy + 80), (235, 195, 165), (160, 108, 90), kind="radial", mid=120)
+    for size, n, t in [(14, 220, 0), (7, 320, 30), (4, 420, 40)]:
+        dabs(m, scatter_in(face, n, rng), rng, skin, style="Solid (Overlap)", size=size, length=size * 2.2,
+             angle=along, angle_jitter=15, vary=5, transparency=t, feather=80)
+    m.note("Warmth in the cheeks and the lips' shadow.")
+    m.air("Solid", [(cx - 38, cy + 30), (cx - 36, cy + 32)], 38, (230, 130, 120), transparency=75)
+    m.air("Solid", [(cx + 40, cy + 28), (cx + 41, cy + 30)], 30, (210, 120, 110), transparency=80)
+    m.smear("Solid", arc(cx, cy, 40, 60, 90, 270, n=8), 16, transparency=50)
     m.op("RemoveMask")
 
     m.note("The hair: long strokes from the parting, falling past the face.")
@@ -1022,43 +1149,80 @@ flowing strokes, the features drawn in last with a fine brush.""")
         m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(4, 9), rng.vary(c, 10), transparency=35,
                 feather=60)
     for k in range(40):
-        f = rng.uniform(0.9, 1.12)
+        f = rng.uniform(1.02, 1.15)
         a0 = rng.uniform(185, 230)
         m.paint("Solid (Overlap)", arc(cx - 5, cy - 20, 74 * f, 84 * f, a0, a0 + rng.uniform(60, 120), n=8),
                 rng.uniform(5, 9), rng.vary(rng.choice([(60, 35, 22), (95, 58, 32), (130, 85, 45)]), 10),
                 transparency=30)
     m.smear("Dry Brush Heavy", bezier((cx - 60, cy - 80), (cx - 95, cy), (cx - 95, cy + 80), (cx - 100, cy + 160)),
             14, transparency=20)
-    for k in range(6):
-        o = k * 4
-        m.paint("Solid (Overlap)", bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o, cy - 60),
-                                          (cx + 85 + o, cy + 10)), 3, (200, 150, 95), transparency=50)
+    m.note("The hair swept from the parting over the forehead and the temples.")
+    for k in range(70):
+        side = 1 if k % 3 else -1
+        f = rng.uniform(0, 1)
+        if side > 0:
+            path = [part, (cx + 5 + 25 * f, cy - 78 + 14 * f), (cx + 40 + 20 * f, cy - 60 + 25 * f),
+                    (cx + 60 + 8 * f, cy - 25 + 45 * f)]
+        else:
+            path = [part, (cx - 30 - 15 * f, cy - 84 + 12 * f), (cx - 55 - 8 * f, cy - 58 + 25 * f),
+                    (cx - 66, cy - 25 + 55 * f)]
+        path = [(p[0] + rng.uniform(-3, 3), p[1] + rng.uniform(-3, 3)) for p in path]
+        c = rng.choice([(70, 40, 25), (110, 65, 35), (55, 32, 22), (140, 90, 50)])
+        m.paint("Solid (Overlap)", bezier(*path, n=10), rng.uniform(3, 7), rng.vary(c, 10), transparency=20,
+                feather=70)
+    m.note("Light in the hair where it turns over the crown, in strands of every length.")
+    for k in range(16):
+        o = rng.uniform(-4, 22)
+        t0, t1 = rng.uniform(0.0, 0.25), rng.uniform(0.45, 0.9)
+        strand = bezier((cx - 5 + o, cy - 100), (cx + 40 + o, cy - 100), (cx + 70 + o * 0.8, cy - 60),
+                        (cx + 85 + o * 0.6, cy + 10), n=12)
+        m.paint("Solid (Overlap)", strand[int(t0 * 12):int(t1 * 12) + 1], rng.uniform(1.5, 3.5),
+                rng.vary((205, 155, 100), 14), transparency=rng.choice([35, 50, 65]), feather=85)
 
     m.note("The features, with a fine brush: brows, eyes, nose and mouth.")
-    for ex, tilt in [(cx - 27, 1), (cx + 27, -1)]:
-        ey = cy - 5
-        m.pencil([(ex - 16, ey - 14 + tilt), (ex, ey - 19), (ex + 15, ey - 15 - tilt)], (70, 45, 30), size=3)
+    for (ex, ey), tilt in zip(eyes, (1, -1)):
+        brow = curve((ex - 16, ey - 13 + tilt), (ex - 1, ey - 21), (ex + 15, ey - 15 - tilt), n=8)
+        for j in range(5):
+            seg = brow[j + rng.randint(0, 1):j + 4]
+            m.paint("Solid (Overlap)", seg, rng.uniform(1.8, 3.5) * (1.2 - j * 0.12), rng.vary((75, 48, 32), 8),
+                    transparency=rng.choice([15, 30, 45]), feather=85)
         m.ellipse_mask(ex - 12, ey - 6, ex + 12, ey + 6)
-        m.tint((240, 235, 225))
+        m.feather_mask(2)
+        m.tint((225, 215, 205), transparency=25)
+        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 140, 160), (50, 65, 80), kind="radial", transparency=20)
         m.op("RemoveMask")
-        m.ellipse_mask(ex - 7, ey - 7, ex + 7, ey + 7)
-        m.gradient((ex - 2, ey - 2), (ex + 7, ey + 7), (110, 150, 170), (40, 60, 80), kind="radial")
-        m.op("RemoveMask")
-        m.paint("Solid", [(ex, ey)], 5, (20, 20, 25))
-        m.pencil([(ex - 13, ey), (ex - 6, ey - 7), (ex + 6, ey - 7), (ex + 13, ey - 1)], (60, 35, 30), size=2)
-        m.pencil([(ex - 10, ey + 5), (ex + 10, ey + 5)], (170, 110, 95), size=1)
-        m.paint("Solid", [(ex + 2, ey - 2)], 2, (255, 255, 255))
-    m.air("Wet Solid", [(cx + 8, cy + 5), (cx + 12, cy + 36)], 10, (200, 150, 140), transparency=50)
-    m.paint("Solid", [(cx - 7, cy + 45), (cx - 5, cy + 46)], 4, (140, 85, 75), feather=80)
-    m.paint("Solid", [(cx + 9, cy + 45), (cx + 11, cy + 46)], 4, (140, 85, 75), feather=80)
-    m.air("Wet Solid", [(cx - 6, cy + 50), (cx + 10, cy + 50)], 8, (190, 140, 130), transparency=50)
-    lips = smooth_closed([(cx - 22, cy + 64), (cx - 5, cy + 58), (cx + 2, cy + 60), (cx + 20, cy + 63),
-                          (cx + 2, cy + 76), (cx - 8, cy + 75)], 4)
-    m.freehand(lips, (190, 90, 90), (150, 70, 70), mode=2, size=2, feather=80)
-    m.pencil([(cx - 20, cy + 64), (cx, cy + 66), (cx + 18, cy + 63)], (110, 50, 50), size=2)
+        m.paint("Solid (Overlap)", [(ex - 1, ey - 1), (ex + 1, ey)], 7, (85, 110, 130), feather=80)
+        m.paint("Solid (Overlap)", [(ex, ey), (ex + 0.5, ey)], 3.5, (25, 22, 28), feather=70)
+        m.paint("Solid (Overlap)", curve((ex - 13, ey + 1), (ex - 2, ey - 9), (ex + 13, ey - 1), n=6), 2.6,
+                (60, 38, 32), feather=85, transparency=10)
+        m.paint("Solid (Overlap)", curve((ex - 10, ey + 4), (ex, ey + 7), (ex + 10, ey + 4), n=5), 1.8,
+                (160, 110, 95), feather=90, transparency=55)
+        m.paint("Solid (Overlap)", curve((ex - 12, ey - 9), (ex, ey - 14), (ex + 12, ey - 9), n=5), 4,
+                (175, 125, 105), feather=90, transparency=60)
+        m.paint("Solid", [(ex + 2, ey - 2)], 2, (250, 250, 245), feather=60)
+    m.note("The nose by its shadow side and the soft shadow under it; a light on its tip.")
+    m.paint("Solid (Overlap)", curve((cx + 9, cy + 2), (cx + 15, cy + 25), (cx + 11, cy + 42), n=6), 5,
+            (175, 120, 100), feather=90, transparency=45)
+    m.paint("Solid (Overlap)", curve((cx - 9, cy + 46), (cx + 2, cy + 52), (cx + 13, cy + 45), n=6), 3.5,
+            (150, 95, 80), feather=90, transparency=40)
+    m.paint("Solid (Overlap)", [(cx + 8, cy + 44), (cx + 10, cy + 45)], 3, (120, 75, 65), feather=90,
+            transparency=35)
+    m.paint("Solid (Overlap)", [(cx + 1, cy + 36), (cx + 3, cy + 38)], 4, (250, 225, 205), feather=90,
+            transparency=30)
+    m.note("The mouth: the upper lip in shadow, the lower lip catching the light.")
+    m.paint("Solid (Overlap)", curve((cx - 20, cy + 65), (cx - 2, cy + 57), (cx + 19, cy + 63), n=8), 5,
+            (175, 88, 85), feather=85, transparency=10)
+    m.paint("Solid (Overlap)", curve((cx - 15, cy + 68), (cx, cy + 77), (cx + 15, cy + 67), n=8), 6,
+            (205, 115, 105), feather=85, transparency=10)
+    m.paint("Solid (Overlap)", curve((cx - 19, cy + 65), (cx, cy + 67), (cx + 18, cy + 64), n=8), 1.8,
+            (105, 50, 50), feather=90, transparency=20)
+    m.paint("Solid (Overlap)", [(cx - 5, cy + 71), (cx + 4, cy + 71)], 2.5, (245, 190, 175), feather=90,
+            transparency=40)
+    m.paint("Solid (Overlap)", curve((cx - 12, cy + 82), (cx, cy + 85), (cx + 12, cy + 82), n=5), 5,
+            (170, 115, 100), feather=90, transparency=60)
     m.note("Highlights last: forehead, nose, lip and the light on the hair.")
-    for x, y, sz in [(cx - 25, cy - 55, 10), (cx + 6, cy + 30, 4), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
-        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=50)
+    for x, y, sz in [(cx - 25, cy - 55, 10), (cx - 4, cy + 70, 3), (cx - 45, cy + 20, 8)]:
+        m.air("Solid", [(x, y), (x + 2, y + 1)], sz * 2, (255, 235, 215), transparency=60)
     m.sharpen([(cx - 40, cy - 5), (cx + 40, cy - 5)], 24, pressure=60)
     return m
 
@@ -1077,8 +1241,8 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
            spacing=32, length=90, transparency=75, vary=12, feather=95, angle_jitter=30, bow=10)
     m.air("Solid", [(320, 160), (321, 160)], 360, (200, 195, 170), transparency=75)
     m.note("The cushion, with its own shadow.")
-    cushion = smooth_closed([(120, 400), (320, 370), (520, 395), (560, 450), (320, 478), (90, 455)], 5)
-    m.air("Wet Solid", [(110, 460), (540, 465)], 40, (90, 80, 80), transparency=20)
+    cushion = smooth_closed([(120, 396), (320, 368), (520, 390), (552, 418), (430, 434), (300, 444), (95, 438)], 5)
+    m.air("Wet Solid", [(110, 446), (520, 438)], 36, (90, 80, 80), transparency=20)
     m.poly_mask(cushion)
     m.gradient((250, 380), (350, 480), (200, 60, 50), (100, 20, 25))
     lay_in(m, cushion, rng, lambda x, y: (180, 45, 40), style="Solid (Overlap)", size=10, angle=-5, spacing=7,
@@ -1087,6 +1251,10 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     m.op("RemoveMask")
 
     cx = 320
+    m.note("The cat blocked in first, head and body together, in broad strokes.")
+    block_in(m, 1011, size=26, spacing=16, region=[(cx - 96, 412), (cx - 98, 300), (cx - 76, 190), (cx - 74, 110),
+                                                   (cx - 60, 62), (cx - 22, 96), (cx + 22, 96), (cx + 60, 62),
+                                                   (cx + 74, 110), (cx + 76, 190), (cx + 98, 300), (cx + 96, 412)])
     m.note("The tail curled round the front paws.")
     tail = bezier((390, 410), (500, 420), (520, 340), (470, 300), n=14)
     m.paint("Solid (Overlap)", tail, 26, (200, 110, 40))
@@ -1121,18 +1289,25 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
     fur(m, rng, chest, (cx, 230), lambda x, y: (205, 180, 150), n=60, length=8, size=2, transparency=40)
     m.op("RemoveMask")
     for px in (cx - 32, cx + 32):
-        paw = ellipse(px, 405, 24, 14, n=14)
-        m.freehand(paw, (245, 235, 220), (170, 150, 130), mode=2, size=3, feather=70)
+        paw = ellipse(px, 405, 24, 13, n=14)
+        m.air("Wet Solid", [(px - 18, 416), (px + 18, 416)], 12, (150, 120, 100), transparency=55)
+        fur(m, rng, paw, (px, 396), lambda x, y: mix((250, 244, 232), (205, 185, 160), (y - 392) / 26.0), n=70,
+            length=7, size=3, transparency=10)
         for t in (-8, 0, 8):
-            m.pencil([(px + t, 398), (px + t, 412)], (170, 150, 130), size=1)
+            m.paint("Solid (Overlap)", curve((px + t * 1.1, 400), (px + t * 1.25, 407), (px + t * 1.1, 414), n=4),
+                    rng.uniform(1.8, 2.6), (175, 150, 125), feather=90, transparency=45)
 
     m.note("The head: a round mask, fur from the nose outward, ears and stripes.")
     hx, hy = cx, 150
     for side in (-1, 1):
         ear = [(hx + side * 20, hy - 45), (hx + side * 62, hy - 95), (hx + side * 70, hy - 20)]
-        m.freehand(ear, (210, 125, 55), (130, 70, 30), mode=2, size=3)
+        lay_in(m, ear, rng, lambda x, y: mix((215, 130, 60), (150, 80, 35), (y - hy + 95) / 75.0), style="Oil Pastels",
+               size=7, angle=-60 * side, spacing=4, length=30, transparency=10, vary=12)
         inner = [(hx + side * 32, hy - 45), (hx + side * 58, hy - 80), (hx + side * 60, hy - 35)]
-        m.freehand(inner, (235, 170, 160), (210, 125, 55), mode=2, size=4, feather=90, style="Scatter")
+        dabs(m, scatter_in(inner, 14, rng), rng, lambda x, y: (235, 170, 160), style="Solid (Overlap)", size=4,
+             length=10, angle=-65 * side, angle_jitter=10, transparency=35)
+        m.paint("Solid (Overlap)", [(hx + side * 26, hy - 48), (hx + side * 60, hy - 93), (hx + side * 68, hy - 28)],
+                2.5, (120, 62, 28), feather=90, transparency=55)
     head = ellipse(hx, hy, 78, 66, n=30)
     m.poly_mask(head)
     m.gradient((hx - 30, hy - 30), (hx + 80, hy + 60), (235, 160, 80), (150, 80, 30), kind="radial")
@@ -1152,17 +1327,21 @@ around the body, stripes over them, green eyes and whiskers drawn last.""")
         m.gradient((ex, ey - 4), (ex + 14, ey + 8), (180, 210, 80), (70, 120, 40), kind="radial")
         m.op("RemoveMask")
         m.paint("Solid", [(ex, ey - 8), (ex, ey + 8)], 6, (15, 20, 10), feather=40)
-        m.pencil(arc(ex, ey, 16, 12, 0, 360, n=16), (50, 30, 15), size=2)
+        m.paint("Solid (Overlap)", arc(ex, ey, 15, 11, 150, 390, n=14), rng.uniform(2.2, 3), (60, 35, 18),
+                feather=85, transparency=20)
         m.paint("Solid", [(ex + side * -5, ey - 5)], 3, (255, 255, 255))
     nose = [(hx - 10, hy + 22), (hx + 10, hy + 22), (hx, hy + 33)]
     m.freehand(nose, (220, 130, 130), (150, 80, 80), mode=2, size=2)
-    m.pencil([(hx, hy + 33), (hx, hy + 40), (hx - 9, hy + 46)], (90, 50, 40), size=2)
-    m.pencil([(hx, hy + 40), (hx + 9, hy + 46)], (90, 50, 40), size=2)
+    m.paint("Solid (Overlap)", curve((hx, hy + 33), (hx - 1, hy + 42), (hx - 10, hy + 46), n=5), 2.4, (95, 55, 42),
+            feather=85, transparency=15)
+    m.paint("Solid (Overlap)", curve((hx, hy + 38), (hx + 3, hy + 44), (hx + 10, hy + 46), n=5), 2.2, (95, 55, 42),
+            feather=85, transparency=25)
     for side in (-1, 1):
         for k in range(4):
             y0 = hy + 34 + k * 4
-            m.pencil(curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2), (hx + side * 105, y0 - 10 + k * 7), n=5),
-                     (250, 250, 245), size=1, style="Scatter" if k == 3 else "Solid")
+            m.paint("Solid (Overlap)", curve((hx + side * 16, y0), (hx + side * 60, y0 - 6 + k * 2),
+                                             (hx + side * 105, y0 - 10 + k * 7), n=8),
+                    rng.uniform(1.4, 2.2), (245, 245, 238), feather=95, transparency=rng.choice([35, 45, 55]))
     return m
 
 
@@ -1172,8 +1351,8 @@ def blue_rhythm():
     m = Macro("Blue Rhythm", """Blue Rhythm: an abstract of sweeping gestures. Broad blue arcs over a warm
 ground, glazes and crossing lines laid with the merge modes, the picture turned a
 quarter at a time while it is painted, and an inverted disc at its heart.""")
-    m.op("Clear")
-    m.tint((235, 225, 200))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3035, size=90, spacing=56)
     m.note("A warm ground of crossing strokes.")
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (230, 215, 185), style="Chalk",
            size=36, angle=35, spacing=40, length=200, transparency=40, vary=16)
@@ -1186,25 +1365,36 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
         m.paint("Solid (Overlap)", rng.jitter(pts, 3), rng.uniform(22, 34), c, transparency=15, feather=70)
         m.paint("Oil Paint", [(p[0] + 5, p[1] + 5) for p in pts], 14, rng.vary(c, 20))
     m.smear("Dry Brush Heavy", arc(40, 520, 330, 265, 275, 355, n=16), 30)
-    m.note("A quarter turn: a rhythm of warm lines across the arcs.")
-    m.op("Rotate270")
+    m.note("Each arc worked along its length with short strokes of its own blues.")
     for k in range(7):
-        x = 150 + k * 26
-        pts = [(x + 30 * math.sin(y / 70.0 + k * 0.3), y) for y in range(-10, 660, 30)]
+        r = 170 + k * 38
+        c = [(25, 50, 130), (45, 90, 175), (70, 130, 205), (20, 35, 95), (90, 160, 220), (40, 70, 150),
+             (110, 170, 225)][k]
+        for j in range(34):
+            a = rng.uniform(272, 358)
+            x, y = 40 + math.cos(math.radians(a)) * r * 1.25, 520 + math.sin(math.radians(a)) * r
+            m.paint(rng.choice(["Oil Pastels", "Brushed Oils"]), dab_stroke(x, y, a + 90, rng.uniform(20, 40), rng, 0.3),
+                    rng.uniform(6, 14), shade(rng.vary(c, 14), rng.uniform(0.8, 1.25)), transparency=20)
+    m.note("Warm lines across the arcs, in a rhythm of their own.")
+    for k in range(7):
+        y = 150 + k * 26
+        pts = [(x, y + 30 * math.sin(x / 70.0 + k * 0.3)) for x in range(-10, 660, 30)]
         m.paint(["Marker", "WaterColor", "Crayon"][k % 3], pts, rng.uniform(8, 16),
                 [(240, 120, 40), (200, 40, 60), (250, 200, 50)][k % 3])
-    m.paint("Distort", smooth_open([(240, 0), (200, 320), (260, 640)], 6), 40, (0, 0, 0))
-    m.op("Rotate270")
-    m.note("Upside down: a ribbon of lines, one for each way of merging colour.")
+    m.note("A ribbon of lines, one for each way of merging colour.")
     modes = ["red", "green", "blue", "cyan", "magenta", "yellow", "black", "hue", "saturation", "luminance",
              "difference", "additive", "subtractive", "iflighter", "ifdarker", "texturize", "multiply", "filter",
              "color"]
     for i, mode in enumerate(modes):
-        pts = [(x, 330 - i * 7 + 40 * math.sin(x / 90.0) + 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
+        pts = [(x, 150 + i * 7 - 40 * math.sin(x / 90.0) - 20 * math.sin(x / 37.0 + 1)) for x in range(-10, 660, 20)]
         c = [(250, 60, 40), (40, 200, 120), (40, 80, 230), (250, 220, 60), (120, 40, 160)][i % 5]
         m.paint("Solid", pts, 5, c, merge=mode)
-    m.pencil(wavy((40, 450), (600, 60), rng, amp=20), (20, 20, 40), size=3, style="Dotted")
-    m.pencil(wavy((60, 470), (620, 80), rng, amp=20), (250, 240, 220), size=4, style="Scatter")
+    m.note("A quick turn of the canvas: one distorting sweep on its side, two lines upside down.")
+    m.op("Rotate270")
+    m.paint("Distort", smooth_open([(240, 40), (220, 320), (250, 600)], 3), 40, (0, 0, 0))
+    m.op("Rotate270")
+    m.pencil(wavy((40, 450), (600, 60), rng, amp=20, step=60), (20, 20, 40), size=3, style="Dotted")
+    m.pencil(wavy((60, 470), (620, 80), rng, amp=20, step=60), (250, 240, 220), size=4, style="Scatter")
     m.op("Rotate180")
     m.note("Upright again: a disc inverted into its complement, its rim softened.")
     m.ellipse_mask(330, 110, 490, 270)
@@ -1217,8 +1407,8 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     m.freehand(ellipse(110, 90, 35, 35, n=16), (250, 200, 120), (200, 50, 40), mode=2, style="Dotted", size=6,
                transparency=30)
     m.note("A beat of short flat-brush marks along the arcs, like notes on a stave.")
-    for k in range(70):
-        t = k / 70.0
+    for k in range(200):
+        t = k / 200.0
         r = 200 + 200 * ((k * 37) % 11) / 11.0
         a = math.radians(275 + 80 * t)
         x, y = 40 + math.cos(a) * r * 1.25, 520 + math.sin(a) * r
@@ -1241,6 +1431,31 @@ quarter at a time while it is painted, and an inverted disc at its heart.""")
     return m
 
 
+def logo_corner(m, rng, colour, rx=390, ry=58):
+    """Lightens the lower right corner, where the saver stamps its logo, with strokes
+    that fill a rounded patch and fade toward its edge, so the logo's red reads at
+    the end."""
+    saved = m.zoom_scale, m.zoom_dx, m.zoom_dy
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = 1.0, 0.0, 0.0
+    y = HEIGHT - ry
+    while y < HEIGHT + 6:
+        t = min(1.0, (HEIGHT - y) / float(ry))
+        x0 = WIDTH - rx * math.sqrt(max(0.0, 1 - t * t)) + rng.uniform(-12, 12)
+        m.paint("Oil Pastels", wavy((x0, y), (WIDTH + 6, y + rng.uniform(-2, 2)), rng, amp=1.5), rng.uniform(9, 13),
+                rng.vary(colour, 8), transparency=int(max(0, 55 * (t - 0.55) / 0.45)), feather=70)
+        m.paint("Solid (Overlap)", wavy((x0 + 20, y + 2), (WIDTH + 6, y + 1), rng, amp=1.5), rng.uniform(5, 8),
+                rng.vary(shade(colour, 0.9), 10), transparency=int(max(30, 80 * (t - 0.4))), feather=80)
+        y += 4
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = saved
+
+
+def touches(m, rng, box, colour, n=24):
+    """A few soft marks inside a box, so that a run of quiet commands is not a pause."""
+    x0, y0, x1, y1 = box
+    dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], n, rng), rng, lambda x, y: colour,
+         style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
+
+
 @piece("colour-fields")
 def colour_fields():
     rng = Rng(1212)
@@ -1249,6 +1464,8 @@ brushed in layers, then floated, copied, mirrored, regrouped and merged back, th
 a painter tries a composition out.""")
     m.note("A deep ground.")
     m.gradient((320, 0), (320, 480), (60, 30, 45), (25, 20, 35))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3042)
     lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (55, 30, 45), style="Brushed Oils",
            size=30, angle=90, spacing=20, length=120, transparency=20, vary=10)
 
@@ -1265,6 +1482,8 @@ a painter tries a composition out.""")
               transparency=80)
         m.smear("Dry Brush Medium", wavy((x0, (y0 + y1) / 2), (x1, (y0 + y1) / 2), rng, amp=6), (y1 - y0) * 0.4,
                 transparency=30)
+        lay_in(m, poly, rng, lambda x, y: mix(base, edge, 0.3 + 0.3 * math.sin(x / 60.0)), style="Oil Pastels",
+               size=12, angle=0, spacing=7, length=90, transparency=55, vary=16, bow=3, angle_jitter=4)
         m.op("RemoveMask")
 
     m.note("Three fields, brushed in layers inside soft-edged masks.")
@@ -1302,9 +1521,11 @@ a painter tries a composition out.""")
     m.rect_mask(70, 320, 570, 440)
     m.op("MirrorDiagonally")
     m.op("RemoveMask")
+    touches(m, rng, (70, 320, 570, 440), (255, 230, 140))
     m.note("The dark ground picked by its colour, holes filled, softened and deepened.")
     m.smart_mask(20, 20, (55, 30, 45), mode=2, tolerance=18, softness=40)
     m.op("RemoveHoles")
+    touches(m, rng, (10, 10, 630, 35), (70, 35, 55))
     m.op("MergeMask")
     m.op("InvertMask")
     m.op("InvertMask")
@@ -1315,8 +1536,7 @@ a painter tries a composition out.""")
     m.rect_mask(70, 308, 570, 311)
     m.op("Cut")
     m.op("RemoveMask")
-    m.paint("Oil Paint", [(70, 180), (570, 180)], 6, (240, 220, 200))
-    m.paint("Oil Paint", [(570, 310), (70, 310)], 6, (240, 220, 200))
+    touches(m, rng, (70, 190, 570, 300), (200, 80, 90))
     m.eraser_strokes = None
     m.erase("Airbrush Undo", [(80, 60), (200, 60)], 20)
     m.erase("Undo", [(80, 460), (200, 460)], 20)
@@ -1325,9 +1545,27 @@ a painter tries a composition out.""")
     m.note("Settled: every float merged down, the undo kept so far let go, the picture kept whole and closed.")
     m.op("CombineObjects")
     m.op("EditApply")
+    m.note("The seams worked over, broken and soft.")
+    for y in (180, 310):
+        m.paint("Solid (Overlap)", wavy((64, y), (576, y + rng.uniform(-1, 1)), rng, amp=0.8), 7, (50, 28, 42),
+                transparency=10, feather=70)
+        x = 70
+        while x < 560:
+            run = rng.uniform(60, 140)
+            m.paint("Oil Paint", wavy((x, y + rng.uniform(-1, 1)), (min(570, x + run), y + rng.uniform(-1, 1)), rng,
+                                      amp=0.8), rng.uniform(1.5, 4), rng.vary((225, 200, 180), 12),
+                    transparency=rng.choice([35, 50, 65]), feather=85)
+            x += run * rng.uniform(0.8, 1.0)
+    glow = [(70, 40, 570, 170, (250, 170, 70)), (70, 190, 570, 300, (200, 80, 90)), (70, 320, 570, 440, (255, 230, 140))]
+    for x0, y0, x1, y1, edge in glow[:2]:
+        dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], 30, rng), rng, lambda x, y: edge,
+             style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
     m.rect_mask(0, 0, 639, 479)
     m.op("CropToMask")
     m.op("RemoveMask")
+    for x0, y0, x1, y1, edge in glow[2:]:
+        dabs(m, scatter_in([(x0, y0), (x1, y0), (x1, y1), (x0, y1)], 30, rng), rng, lambda x, y: edge,
+             style="Oil Pastels", size=10, length=50, angle=0, angle_jitter=8, transparency=70)
     m.op("CloseImage")
     return m
 
@@ -1340,6 +1578,8 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     water = 300
     m.note("A graded sky, worked over in long strokes of its own colours.")
     m.gradient((320, 0), (320, water), (24, 32, 96), (250, 150, 70), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3049)
     sky = vertical_band(0, water, [(0, (30, 36, 100)), (0.45, (120, 70, 120)), (0.75, (230, 120, 80)),
                                    (1, (250, 170, 90))])
     m.rect_mask(0, 0, 639, water)
@@ -1365,8 +1605,9 @@ blue to gold, the sun's track broken on the water and reeds black against the li
     m.note("Dark hills, their crests caught by the last light.")
     hills = [(0, 300), (0, 230), (60, 200), (130, 215), (210, 180), (300, 230), (360, 250), (420, 265),
              (520, 220), (600, 240), (640, 225), (640, 300)]
-    m.freehand(hills, (40, 30, 60), (70, 50, 80), mode=2, size=4, feather=60)
     m.poly_mask(hills)
+    lay_in(m, hills, rng, lambda x, y: mix((55, 38, 68), (32, 24, 48), (y - 180) / 120.0), style="Solid (Overlap)",
+           size=15, angle=25, spacing=6, length=60, vary=8, feather=60, angle_jitter=10)
     lay_in(m, hills, rng, lambda x, y: mix((60, 40, 70), (30, 22, 45), (y - 180) / 120.0), style="Solid (Overlap)",
            size=8, angle=-20, spacing=6, length=40, transparency=40, vary=10)
     crest = hills[1:-1]
@@ -1400,7 +1641,7 @@ blue to gold, the sun's track broken on the water and reeds black against the li
         y = rng.uniform(440, 485)
         h = rng.uniform(40, 120)
         lean = rng.uniform(-12, 18)
-        m.pencil(curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
+        twig(m, curve((x, y), (x + lean * 0.3, y - h * 0.6), (x + lean, y - h), n=5), (15, 12, 25), size=2)
         if k % 6 == 0:
             m.paint("Solid", [(x + lean, y - h), (x + lean * 1.05, y - h - 14)], 5, (20, 15, 25))
     return m
@@ -1414,6 +1655,8 @@ beyond, a lawn with flower beds, the sun floated as an object and copied, foliag
 dabbed and smudged, then the painted window frame over it all.""")
     m.note("The sky beyond, and the far trees.")
     m.gradient((320, 0), (320, 260), (120, 170, 230), (225, 235, 240))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3056)
     sky = vertical_band(0, 260, [(0, (120, 170, 230)), (1, (220, 232, 240))])
     lay_in(m, [(-5, -5), (645, -5), (645, 265), (-5, 265)], rng, sky, style="Solid (Overlap)", size=18, angle=-5,
            spacing=11, length=100, transparency=50, vary=8)
@@ -1431,7 +1674,7 @@ dabbed and smudged, then the painted window frame over it all.""")
         tx = k * 56 + rng.uniform(-10, 10)
         ty = 262
         r = rng.uniform(34, 56)
-        m.pencil([(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
+        twig(m, [(tx, ty), (tx + rng.uniform(-3, 3), ty - r)], (70, 60, 45), size=4)
         foliage(m, rng, tx, ty - r * 1.1, r, r * 0.85, (45, 80, 45), (75, 120, 60), (140, 180, 90), density=0.8)
     m.note("The lawn, soft-edged, with strokes across it.")
     m.rect_mask(0, 250, 639, 479)
@@ -1473,21 +1716,23 @@ dabbed and smudged, then the painted window frame over it all.""")
     for x0, y0, x1, y1 in [(24, 26, 615, 26), (26, 24, 26, 455), (312, 249, 327, 249), (24, 249, 312, 249),
                            (327, 249, 615, 249)]:
         m.air("Wet Solid", [(x0, y0), (x1, y1)], 6, (190, 185, 180), transparency=40)
-    m.pencil([(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
-    m.pencil([(312, 24), (312, 455)], (180, 175, 170), size=1)
-    m.pencil([(327, 24), (327, 455)], (180, 175, 170), size=1)
+    twig(m, [(24, 24), (615, 24), (615, 455), (24, 455), (24, 24)], (170, 165, 160), size=2)
+    twig(m, [(312, 24), (312, 455)], (180, 175, 170), size=1)
+    twig(m, [(327, 24), (327, 455)], (180, 175, 170), size=1)
     return m
 
 
 @piece("harbour-lights")
 def harbour_lights():
     rng = Rng(1515)
-    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats drawn
-with the pencil, lamps laid with the airbrush and their light running in streaks
-across the black water.""")
+    m = Macro("Harbour Lights", """Harbour Lights: a harbour at night, a ringed moon over the roofs, boats with
+moonlit sails and pencilled rigging, lamps laid with the airbrush and their light
+running in streaks across the black water.""")
     water = 330
     m.note("The night sky with rings of light around the moon.")
     m.tint((10, 14, 40))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 3063)
     m.rect_mask(0, water, 639, 479)
     m.op("InvertMask")
     lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
@@ -1496,10 +1741,15 @@ across the black water.""")
     lay_in(m, [(-5, -5), (645, -5), (645, water + 3), (-5, water + 3)], rng,
            lambda x, y: mix((45, 55, 120), (20, 25, 65), y / float(water)), style="Solid (Overlap)", size=10,
            angle=-8, spacing=16, length=70, transparency=80, vary=10, bow=8)
-    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=60)
-    m.ellipse_mask(452, 72, 488, 108, mode=3)
-    m.op("InvertMask")
-    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial")
+    m.op("RemoveMask")
+    m.note("Rings of light around the moon, fading at their edge.")
+    m.ellipse_mask(300, -80, 640, 260)
+    m.feather_mask(60)
+    m.gradient((470, 90), (640, 90), (90, 110, 200), (10, 14, 40), kind="radial", reps=3, mirror=1, transparency=70)
+    m.op("RemoveMask")
+    m.ellipse_mask(452, 72, 488, 108)
+    m.feather_mask(3)
+    m.gradient((465, 85), (492, 112), (255, 250, 225), (210, 205, 180), kind="radial", cover=True)
     m.op("RemoveMask")
     for k in range(40):
         x, y = rng.uniform(0, 640), rng.uniform(0, 180)
@@ -1513,16 +1763,22 @@ across the black water.""")
         h = rng.uniform(50, 110)
         top = water - 20 - h
         house = [(x, water - 18), (x + w, water - 18), (x + w, top), (x + w / 2, top - rng.uniform(12, 26)), (x, top)]
-        m.freehand(house, rng.vary((30, 30, 55), 8), (20, 20, 40), mode=2, size=2)
         m.poly_mask(house, smooth=0)
-        lay_in(m, house, rng, lambda px, py: (35, 35, 62), style="Solid (Overlap)", size=5, angle=90, spacing=6,
-               length=30, transparency=50, vary=8)
+        tone = rng.vary((33, 33, 60), 8)
+        lay_in(m, house, rng, lambda px, py: shade(tone, 1.0 + 0.25 * (px - x) / w), style="Solid (Overlap)", size=7,
+               angle=90, spacing=4, length=40, vary=8, angle_jitter=3, feather=60)
+        lay_in(m, house, rng, lambda px, py: shade(tone, 1.2), style="Oil Pastels", size=5, angle=90, spacing=9,
+               length=30, transparency=60, vary=10, angle_jitter=4)
+        m.paint("Oil Paint", [(x + 1, top + 1), (x + w / 2, house[3][1] + 2), (x + w - 1, top + 1)], 3,
+                rng.vary((85, 92, 140), 8), feather=70, transparency=25)
         m.op("RemoveMask")
         for wy in range(int(top + 12), int(water - 30), 20):
             for wx in (x + w * 0.3, x + w * 0.7):
                 if rng.random() < 0.55:
-                    m.paint("Solid", [(wx, wy), (wx, wy + 6)], 5, rng.choice([(255, 210, 120), (250, 180, 90)]),
-                            feather=30)
+                    tall = rng.uniform(3, 8)
+                    m.paint("Solid (Overlap)", [(wx + rng.uniform(-1, 1), wy), (wx + rng.uniform(-1.5, 1.5), wy + tall)],
+                            rng.uniform(3.5, 6), rng.vary(rng.choice([(255, 210, 120), (250, 180, 90), (240, 200, 150)]), 14),
+                            feather=rng.choice([40, 60, 80]), transparency=rng.choice([0, 15, 35]))
         x += w
     m.note("The quay wall and its lamps.")
     m.rect_mask(0, water - 18, 639, water)
@@ -1535,16 +1791,26 @@ across the black water.""")
         m.air("Solid", [(lx, water - 74), (lx, water - 73)], 24, (255, 220, 140), transparency=10)
         m.air("Solid", [(lx, water - 74), (lx + 1, water - 74)], 90, (255, 190, 90), transparency=70, merge="filter")
 
-    m.note("Boats at the quay, drawn with the pencil.")
+    m.note("Boats at the quay: hulls and sails painted, the rigging pencilled fine.")
     for bx, bw in [(130, 150), (420, 130)]:
         by = water + 6
-        m.freehand([(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)],
-                   (40, 25, 30), (220, 200, 160), mode=2, size=2, feather=30)
-        m.pencil([(bx, by - 12), (bx, by - 110)], (200, 180, 150), size=2)
-        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=1)
-        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=1, style="Dotted")
-        m.freehand([(bx + 3, by - 100), (bx + bw * 0.4, by - 18), (bx + 3, by - 18)], (225, 215, 185), (0, 0, 0),
-                   mode=1)
+        hull = [(bx - bw / 2, by - 12), (bx + bw / 2, by - 14), (bx + bw / 2 - 16, by + 8), (bx - bw / 2 + 12, by + 8)]
+        lay_in(m, hull, rng, lambda px, py: mix((120, 78, 62), (55, 32, 38), (py - by + 12) / 20.0),
+               style="Solid (Overlap)", size=6, angle=-1, spacing=3, length=60, vary=8, feather=60)
+        m.paint("Solid (Overlap)", wavy((bx - bw / 2 + 2, by - 12), (bx + bw / 2 - 2, by - 14), rng, amp=0.6), 2.5,
+                (200, 170, 120), feather=80, transparency=35)
+        m.paint("Solid (Overlap)", wavy((bx, by - 12), (bx + 1, by - 110), rng, amp=0.8), 2.6, (170, 150, 125),
+                feather=70)
+        m.pencil([(bx, by - 110), (bx + bw / 2 - 4, by - 14)], (150, 140, 130), size=2, feather=80, transparency=50)
+        m.pencil([(bx, by - 110), (bx - bw / 2 + 4, by - 12)], (150, 140, 130), size=2, style="Dotted", feather=80,
+                 transparency=45)
+        sail = [(bx + 4, by - 102), (bx + bw * 0.4, by - 19), (bx + 4, by - 19)]
+        lay_in(m, sail, rng, lambda px, py: mix((240, 230, 200), (195, 190, 190), (px - bx) / (bw * 0.45)),
+               style="Solid (Overlap)", size=6, angle=-62, spacing=3, length=40, vary=10, feather=60)
+        lay_in(m, sail, rng, lambda px, py: mix((250, 240, 210), (190, 185, 185), (px - bx) / (bw * 0.45)),
+               style="Oil Pastels", size=4, angle=-75, spacing=5, length=30, transparency=30, vary=10)
+        m.paint("Solid (Overlap)", wavy((bx + 5, by - 98), (bx + bw * 0.38, by - 21), rng, amp=0.7), 2,
+                (255, 240, 205), feather=90, transparency=40)
         m.air("Solid", [(bx - bw / 2 + 8, by - 16), (bx - bw / 2 + 9, by - 16)], 14, (255, 120, 80), transparency=20)
 
     m.note("The water: black, with the lights running down it in broken streaks.")
@@ -1572,11 +1838,18 @@ def primaries():
     rng = Rng(1616)
     m = Macro("Primaries", """Primaries: three overlapping discs of red, blue and yellow brushed over a warm
 ground; the ground is then selected by its colour and washed with a hue blend, a
-chalk line is drawn under them, and the picture is given a half turn at the end.""")
-    m.note("A warm ground, brushed.")
+chalk shadow is laid under them; the ground is given a half turn before the paint.""")
+    m.note("A warm ground, picked by its colour and washed with a hue blend, then given a half turn.")
     m.tint((240, 230, 210))
-    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, lambda x, y: (238, 228, 206), style="Solid (Overlap)",
-           size=24, angle=25, spacing=18, length=120, transparency=60, vary=6)
+    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
+    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
+    m.op("RemoveMask")
+    m.op("Rotate180")
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1617)
+    ground = m.reference.at if m.reference else (lambda x, y: (238, 228, 206))
+    lay_in(m, [(-5, -5), (645, -5), (645, 485), (-5, 485)], rng, ground, style="Oil Pastels",
+           size=24, angle=25, spacing=14, length=120, transparency=40, vary=6)
 
     def disc(x0, y0, x1, y1, colour, transparency, angle):
         cx, cy, r = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2
@@ -1585,6 +1858,8 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
         poly = ellipse(cx, cy, r, r, n=24)
         lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.25 * (cy - y) / r), style="Solid (Overlap)",
                size=14, angle=angle, spacing=12, length=50, transparency=70, vary=16, bow=6)
+        lay_in(m, poly, rng, lambda x, y: shade(colour, 1.0 + 0.3 * (cy - y) / r), style="Oil Pastels",
+               size=10, angle=angle + 20, spacing=7, length=40, transparency=45, vary=14, bow=6)
         m.smear("Scatter", arc(cx, cy, r * 0.6, r * 0.6, 0, 300, n=12), 20, transparency=40)
         m.op("RemoveMask")
 
@@ -1592,22 +1867,356 @@ chalk line is drawn under them, and the picture is given a half turn at the end.
     disc(120, 60, 360, 300, (220, 40, 40), 0, 30)
     disc(280, 60, 520, 300, (40, 80, 220), 20, -30)
     disc(200, 180, 440, 420, (250, 210, 30), 30, 75)
-    m.note("The ground picked by its colour and washed with a hue blend.")
-    m.smart_mask(10, 10, (240, 230, 210), mode=2, tolerance=8, softness=50)
-    m.gradient((0, 0), (639, 479), ("hsl", 0, 255, 128), ("hsl", 168, 255, 128), transparency=60, hsl=1)
-    m.op("RemoveMask")
-    m.note("A chalk line beneath, then the half turn.")
-    m.paint("Chalk", [(60, 440), (200, 430), (340, 445), (480, 430), (600, 440)], 18, (30, 30, 30), feather=30)
-    m.pencil(wavy((60, 455), (600, 452), rng, amp=3), (60, 50, 40), size=2, style="Scatter")
-    m.op("Rotate180")
+    m.note("A chalk shadow beneath the discs.")
+    m.paint("Chalk", [(150, 440), (260, 436), (340, 446), (420, 436), (500, 440)], 14, (150, 120, 110),
+            feather=60, transparency=40)
+    m.pencil(wavy((170, 452), (480, 450), rng, amp=3), (120, 100, 90), size=2, style="Scatter", transparency=40)
     return m
+
+
+@piece("lighthouse-at-dusk")
+def lighthouse_at_dusk():
+    rng = Rng(1717)
+    m = Macro("Lighthouse at Dusk", """Lighthouse at Dusk: a white tower on a dark headland as the light goes, its beam
+reaching over a sea laid in rolling strokes, the last warm light low in the sky.""")
+    horizon = 270
+    m.note("A dusk sky graded from violet to a warm band at the horizon.")
+    m.gradient((320, 0), (320, horizon), (70, 70, 120), (240, 170, 120), mid=150)
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1718)
+    sky = vertical_band(0, horizon, [(0, (70, 72, 125)), (0.5, (150, 120, 150)), (0.85, (235, 160, 120)),
+                                     (1, (250, 200, 150))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 4), (-5, horizon + 4)], rng, sky, style="Oil Pastels", size=18,
+           angle=-2, spacing=10, length=130, transparency=15, vary=8, bow=5, angle_jitter=3)
+    m.note("Long thin clouds, lit from under.")
+    for k in range(18):
+        y = rng.uniform(60, 220)
+        x = rng.uniform(-60, 560)
+        ln = rng.uniform(80, 200)
+        c = mix((120, 100, 140), (250, 190, 150), y / 230.0)
+        m.paint("Solid (Overlap)", wavy((x, y), (x + ln, y - rng.uniform(0, 6)), rng, amp=2), rng.uniform(4, 9),
+                rng.vary(c, 10), transparency=25, feather=80)
+        m.paint("Solid (Overlap)", wavy((x + 10, y + 4), (x + ln * 0.8, y + 3), rng, amp=1.5), rng.uniform(2, 3),
+                (255, 210, 160), transparency=40, feather=90)
+    m.note("The headland: dark rock in strokes down its slopes.")
+    land = smooth_open([(390, 480), (410, 300), (450, 260), (520, 240), (600, 250), (660, 270)], 6) + [(660, 490)]
+    lay_in(m, land, rng, lambda x, y: mix((85, 70, 78), (35, 30, 40), (y - 240) / 240.0), style="Solid (Overlap)",
+           size=14, angle=70, spacing=8, length=50, vary=12, feather=60)
+    lay_in(m, land, rng, lambda x, y: mix((150, 110, 100), (55, 45, 55), (x - 400) / 240.0), style="Oil Pastels",
+           size=8, angle=110, spacing=12, length=30, transparency=40, vary=14)
+    m.note("Dusk light along the top of the headland and on its seaward face.")
+    for k in range(50):
+        x = rng.uniform(420, 640)
+        y = ridge_y(land[:-1], x) + rng.uniform(1, 8)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(-15, 15), 14, rng), rng.uniform(3, 5),
+                rng.vary((190, 140, 120), 14), transparency=30)
+    for k in range(40):
+        y = rng.uniform(300, 470)
+        x = 392 + (480 - y) * 0.12 + rng.uniform(0, 20)
+        m.paint("Oil Pastels", dab_stroke(x, y, 80, 18, rng), 3, rng.vary((170, 120, 120), 14), transparency=40)
+    m.note("The tower, round in its light and shade, and the lamp house.")
+    tx, base, top = 540, 245, 95
+    tower = [(tx - 24, base), (tx + 24, base), (tx + 15, top), (tx - 15, top)]
+    lay_in(m, tower, rng, lambda x, y: mix((245, 238, 228), (120, 110, 130), max(0.0, (x - tx + 8) / 30.0)),
+           style="Solid (Overlap)", size=6, angle=90, spacing=3, length=40, vary=8, feather=60)
+    for band in (130, 190):
+        w = 15 + (band - top) / float(base - top) * 9
+        m.paint("Oil Pastels", wavy((tx - w, band), (tx + w, band + 1), rng, amp=0.5), 12, (170, 50, 45), feather=60)
+        m.paint("Solid (Overlap)", [(tx + w * 0.3, band - 4), (tx + w, band - 3)], 8, (95, 35, 40), transparency=40)
+    m.paint("Solid (Overlap)", [(tx - 19, top - 2), (tx + 19, top - 2)], 5, (40, 35, 45))
+    m.paint("Solid (Overlap)", [(tx - 10, top - 12), (tx + 10, top - 12)], 14, (250, 230, 160))
+    m.paint("Solid (Overlap)", curve((tx - 14, top - 19), (tx, top - 34), (tx + 14, top - 19), n=6), 6, (45, 40, 50))
+    m.note("The sea: rolling strokes that lengthen and widen toward us.")
+    sea = vertical_band(horizon, 480, [(0, (90, 95, 130)), (0.4, (55, 70, 100)), (1, (30, 45, 70))])
+    shore_x = lambda yy: 392 + max(0.0, 300 - yy) * 0.6 if yy > 262 else 640
+    y = horizon + 2
+    while y < 486:
+        t = (y - horizon) / 210.0
+        x = rng.uniform(-60, 0)
+        while x < shore_x(y) + 10:
+            ln = 20 + 90 * t * rng.uniform(0.6, 1.3)
+            m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]),
+                    [(x, y), (x + ln * 0.5, y - 1 - 3 * t), (x + ln, y + rng.uniform(-1, 1))], 2 + 9 * t,
+                    shade(rng.vary(sea(x, y), 10), rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 15, 30]))
+            x += ln * rng.uniform(0.6, 0.9)
+        y += 2 + 7 * t
+    m.note("Warm light on the water under the afterglow.")
+    for k in range(60):
+        y = rng.uniform(horizon + 3, horizon + 90)
+        x = rng.uniform(120, 420) + (y - horizon) * rng.uniform(-0.5, 0.5)
+        m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(8, 24), y)], 1.5 + (y - horizon) / 40, (250, 190, 140),
+                transparency=rng.choice([20, 40, 60]), feather=80)
+    m.note("Surf breaking at the foot of the rock.")
+    for k in range(70):
+        x = rng.uniform(350, 420)
+        y = rng.uniform(390, 478)
+        m.paint("Oil Pastels", dab_stroke(x + (y - 380) * 0.25, y, rng.uniform(-40, -10), rng.uniform(8, 18), rng, 0.5),
+                rng.uniform(3, 6), rng.vary((215, 218, 230), 14), transparency=rng.choice([0, 20, 40]))
+    m.note("The beam over the sea, and the glow around the lamp.")
+    m.air("Solid", [(tx - 10, top - 12), (120, top + 30)], 26, (255, 235, 180), transparency=75)
+    m.air("Solid", [(tx, top - 12), (tx + 1, top - 12)], 60, (255, 230, 170), transparency=55)
+    m.note("A keeper's cottage beside the tower, one window lit.")
+    wall = [(468, 260), (508, 260), (508, 240), (468, 240)]
+    lay_in(m, wall, rng, lambda x, y: mix((225, 215, 210), (150, 140, 150), (x - 468) / 40.0), style="Solid (Overlap)",
+           size=4, angle=90, spacing=3, length=30, vary=8, feather=60)
+    roof = [(464, 241), (512, 241), (500, 229), (476, 229)]
+    lay_in(m, roof, rng, lambda x, y: (95, 60, 60), style="Solid (Overlap)", size=4, angle=0, spacing=3, length=50,
+           vary=10, feather=60)
+    m.paint("Solid (Overlap)", [(482, 248), (482, 254)], 5, (255, 200, 110), feather=70)
+    return m
+
+
+@piece("autumn-birches")
+def autumn_birches():
+    rng = Rng(1818)
+    m = Macro("Autumn Birches", """Autumn Birches: white trunks in a grove of yellow and rust leaves, a path of fallen
+leaves winding into the light between them.""")
+    m.note("A warm, hazy light behind the trees.")
+    m.gradient((320, 0), (320, 480), (235, 220, 170), (150, 110, 60))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1819)
+    m.note("Far woods, soft and cool in the haze.")
+    for k in range(160):
+        x, y = rng.uniform(-10, 650), rng.uniform(80, 300)
+        c = mix((200, 180, 120), (150, 130, 90), y / 300.0)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(60, 120), rng.uniform(20, 40), rng), rng.uniform(10, 20),
+                rng.vary(c, 14), transparency=35)
+    m.note("The ground and the path, strokes running into the distance.")
+    ground = [(-5, 300), (645, 300), (645, 485), (-5, 485)]
+    lay_in(m, ground, rng, lambda x, y: mix((170, 120, 60), (110, 65, 35), (y - 300) / 180.0), style="Oil Pastels",
+           size=12, angle=3, spacing=8, length=60, vary=18, transparency=10)
+    path = smooth_closed([(300, 300), (340, 300), (420, 380), (560, 485), (200, 485), (280, 380)], 5)
+    lay_in(m, path, rng, lambda x, y: mix((235, 205, 140), (200, 150, 90), (y - 300) / 180.0), style="Solid (Overlap)",
+           size=9, angle=0, spacing=6, length=40, vary=14, transparency=20)
+    m.note("Fallen leaves on the path and the grass.")
+    for k in range(260):
+        x, y = rng.uniform(-5, 645), rng.uniform(305, 480)
+        s = 2 + 5 * (y - 300) / 180.0
+        c = rng.choice([(230, 170, 50), (200, 100, 40), (160, 70, 35), (240, 200, 90)])
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(-30, 30), s * 1.6, rng, 0.4), s, rng.vary(c, 14),
+                transparency=rng.choice([0, 20, 40]))
+    m.note("The birches: white bark rounded by shade, dark marks across it.")
+    trunks = [(70, 1.0), (150, 0.7), (235, 0.5), (410, 0.55), (480, 0.8), (585, 1.1)]
+    for tx, w in sorted(trunks, key=lambda t: t[1]):
+        foot = 300 + 150 * w
+        half = 9 + 12 * w
+        trunk = [(tx - half, foot), (tx + half, foot), (tx + half * 0.7, -5), (tx - half * 0.7, -5)]
+        lay_in(m, trunk, rng, lambda x, y: mix((245, 242, 232), (150, 145, 150), max(0.0, (x - tx + half * 0.3) / (half * 1.3))),
+               style="Solid (Overlap)", size=4 + 3 * w, angle=90, spacing=2 + 2 * w, length=60, vary=8, feather=60)
+        y = rng.uniform(0, 20)
+        while y < foot - 10:
+            ww = half * rng.uniform(0.3, 0.9)
+            xx = tx + rng.uniform(-half * 0.6, half * 0.2)
+            m.paint("Solid (Overlap)", wavy((xx, y), (xx + ww, y + rng.uniform(-2, 2)), rng, amp=0.8),
+                    rng.uniform(2, 4) * (0.6 + w * 0.5), rng.vary((40, 35, 35), 8), transparency=rng.choice([0, 20, 40]),
+                    feather=70)
+            y += rng.uniform(12, 30)
+        m.air("Wet Solid", [(tx - half, foot + 3), (tx + half * 3, foot + 8)], 8 + 6 * w, (90, 60, 35), transparency=45)
+    m.note("The crowns: leaves in yellow and rust, lit from the upper right.")
+    for k in range(14):
+        cx, cy = rng.uniform(0, 640), rng.uniform(20, 220)
+        foliage(m, rng, cx, cy, rng.uniform(40, 80), rng.uniform(30, 55), (150, 90, 30), (220, 160, 50), (250, 220, 110),
+                density=0.7)
+    m.note("Falling leaves and the light in the haze.")
+    for k in range(30):
+        x, y = rng.uniform(0, 640), rng.uniform(150, 330)
+        m.paint("Solid (Overlap)", dab_stroke(x, y, rng.uniform(0, 180), 6, rng), 3, rng.vary((240, 180, 60), 20))
+    m.air("Solid", [(330, 250), (331, 250)], 200, (255, 240, 200), transparency=80)
+    m.note("Pale fallen leaves in the light at the front.")
+    logo_corner(m, rng, (240, 222, 175))
+    return m
+
+
+@piece("lavender-rows")
+def lavender_rows():
+    rng = Rng(1919)
+    m = Macro("Lavender Rows", """Lavender Rows: a field of lavender in rows that run to a stone farmhouse under
+a summer sky, poplars beside it and the purple turning blue in the distance.""")
+    horizon = 210
+    m.note("A summer sky, deep above and pale at the hills.")
+    m.gradient((320, 0), (320, horizon), (90, 140, 210), (225, 230, 235))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 1920)
+    sky = vertical_band(0, horizon, [(0, (95, 140, 210)), (1, (225, 230, 235))])
+    lay_in(m, [(-5, -5), (645, -5), (645, horizon + 4), (-5, horizon + 4)], rng, sky, style="Oil Pastels", size=20,
+           angle=-3, spacing=12, length=120, transparency=25, vary=8, bow=4)
+    m.note("A few summer clouds, dabbed and softened.")
+    for cx, cy, w in [(130, 60, 120), (430, 90, 160)]:
+        for k in range(20):
+            x, y = cx + rng.uniform(-w / 2, w / 2), cy + rng.uniform(-12, 10)
+            m.paint("Scatter (Overlap)", dab_stroke(x, y, rng.uniform(-20, 20), w * 0.2, rng, 0.5), w * 0.1,
+                    rng.vary((250, 250, 250), 5), transparency=15)
+        m.paint("Solid (Overlap)", wavy((cx - w * 0.4, cy + 12), (cx + w * 0.4, cy + 13), rng, amp=2), 6, (200, 205, 220),
+                transparency=50, feather=90)
+    m.note("Far hills, blue with distance.")
+    hills = ridge(-10, 650, horizon - 10, rng, amp=14, step=20)
+    lay_in(m, below(hills, horizon + 30), rng, lambda x, y: (140, 150, 175), style="Solid (Overlap)", size=10,
+           angle=-2, spacing=6, length=60, vary=10, transparency=10)
+    m.note("The farmhouse: stone walls in light and shade, a tiled roof.")
+    fx, fy = 300, horizon + 4
+    m.paint("Solid (Overlap)", [(fx - 30, fy - 8), (fx + 10, fy - 8)], 16, (230, 215, 185))
+    m.paint("Solid (Overlap)", [(fx + 10, fy - 8), (fx + 30, fy - 7)], 16, (175, 155, 140))
+    m.paint("Solid (Overlap)", [(fx - 34, fy - 19), (fx + 2, fy - 26), (fx + 34, fy - 19)], 6, (180, 90, 60))
+    for wx in (fx - 20, fx - 5):
+        m.paint("Solid (Overlap)", [(wx, fy - 11), (wx, fy - 7)], 3, (70, 60, 70), feather=60)
+    m.note("Poplars beside the house.")
+    for px, h in [(350, 70), (362, 62), (250, 55)]:
+        for k in range(30):
+            t = rng.random()
+            y = fy - 4 - h * t
+            w = 7 * math.sin(math.pi * min(0.98, t + 0.05)) + 1
+            m.paint("Solid (Overlap)", dab_stroke(px + rng.uniform(-w, w), y, 90 + rng.uniform(-20, 20), 10, rng), 4,
+                    rng.vary(mix((40, 70, 40), (90, 120, 60), rng.random()), 10))
+    m.note("The field's earth and the green between the rows.")
+    lay_in(m, [(-5, horizon + 4), (645, horizon + 4), (645, 485), (-5, 485)], rng,
+           lambda x, y: mix((120, 125, 110), (95, 85, 60), (y - horizon) / 270.0), style="Oil Pastels", size=12,
+           angle=0, spacing=7, length=80, vary=14, transparency=5)
+    m.note("The field's rows, converging on the farm; each row a run of short upright dabs.")
+    vx, vy = 330, horizon + 6
+    for k in range(-14, 15):
+        foot_x = vx + k * 70
+        for j in range(150):
+            t = (j / 150.0) ** 1.6
+            x = vx + (foot_x - vx) * t + rng.uniform(-2, 2) * t
+            y = vy + (480 - vy) * t
+            s = 2 + 12 * t
+            c = mix((150, 150, 200), (120, 70, 160), t)
+            m.paint("Solid (Overlap)", [(x, y), (x + rng.uniform(-1, 1), y - s * 1.2)], s, shade(rng.vary(c, 14),
+                    rng.uniform(0.85, 1.2)), transparency=rng.choice([0, 20]), feather=60)
+        for j in range(30):
+            t = rng.uniform(0.1, 1) ** 1.5
+            x = vx + (foot_x + 35 - vx) * t
+            y = vy + (480 - vy) * t
+            m.paint("Oil Pastels", [(x - 2 - 8 * t, y), (x + 2 + 8 * t, y)], 1 + 4 * t, rng.vary((140, 120, 70), 12),
+                    transparency=30)
+    m.note("Flower heads in the nearest rows, and bees of light.")
+    for k in range(200):
+        x, y = rng.uniform(0, 640), rng.uniform(380, 478)
+        m.paint("Scatter (Overlap)", dab_stroke(x, y, -90 + rng.uniform(-15, 15), 8, rng), 3,
+                rng.vary((150, 100, 200), 18), transparency=20)
+    return m
+
+
+@piece("rowing-boat")
+def rowing_boat():
+    rng = Rng(2020)
+    m = Macro("Rowing Boat", """Rowing Boat: a small green boat drawn up on a still lake at morning, its shape
+and the far shore's trees given back by the water, broken by the ripples of a breeze.""")
+    water = 250
+    m.note("A pale morning sky.")
+    m.gradient((320, 0), (320, water), (160, 190, 220), (235, 230, 215))
+    m.note("The whole picture blocked in with broad strokes in its own colours.")
+    block_in(m, 2021)
+    sky = vertical_band(0, water, [(0, (160, 188, 220)), (1, (238, 232, 215))])
+    lay_in(m, [(-5, -5), (645, -5), (645, water + 2), (-5, water + 2)], rng, sky, style="Oil Pastels", size=22,
+           angle=-2, spacing=12, length=140, transparency=25, vary=6)
+    m.note("The far shore: a band of trees, cool and soft.")
+    shore = ridge(-10, 650, water - 30, rng, amp=16, step=14, rough=1.2)
+    lay_in(m, below(shore, water), rng, lambda x, y: mix((90, 115, 95), (55, 80, 65), (y - water + 50) / 50.0),
+           style="Solid (Overlap)", size=8, angle=80, spacing=5, length=24, vary=14, angle_jitter=20)
+    for k in range(120):
+        x = rng.uniform(-5, 645)
+        y = ridge_y(shore, x) + rng.uniform(0, 20)
+        m.paint("Oil Pastels", dab_stroke(x, y, rng.uniform(60, 120), 12, rng), rng.uniform(4, 8),
+                rng.vary((120, 145, 110), 14), transparency=30)
+    m.note("The lake: the sky and shore given back darker, in level strokes.")
+    lake = vertical_band(water, 480, [(0, (70, 95, 85)), (0.15, (170, 190, 205)), (1, (110, 140, 165))])
+    bx, by = 320, 385
+    near = curve((bx - 130, by - 10), (bx + 20, by - 6), (bx + 150, by - 40), n=10)
+    far = curve((bx - 118, by - 24), (bx + 10, by - 26), (bx + 142, by - 44), n=10)
+    keel = curve((bx + 150, by - 40), (bx + 110, by + 16), (bx - 40, by + 16), n=8) + [(bx - 122, by + 10)]
+    hull = near + keel[1:]
+    outline = list(reversed(far)) + hull
+
+    def on_boat(x0, x1, y):
+        """Whether a level stroke from x0 to x1 would cross the boat, which keeps its block-in until it is painted."""
+        return any(inside(outline, x0 + (x1 - x0) * k / 6.0, y + dy) for k in range(7) for dy in (-4, 0, 4))
+    y = water
+    while y < 486:
+        t = (y - water) / 230.0
+        x = rng.uniform(-40, 0)
+        while x < 640:
+            ln = 30 + 120 * t * rng.uniform(0.7, 1.3)
+            if not on_boat(x, x + ln, y):
+                m.paint(rng.choice(["Oil Pastels", "Solid (Overlap)"]), wavy((x, y), (x + ln, y + rng.uniform(-1, 1)),
+                        rng, amp=0.8), 2 + 7 * t, rng.vary(lake(x, y), 8), transparency=rng.choice([0, 20]),
+                        feather=60)
+            x += ln * rng.uniform(0.7, 0.95)
+        y += 2 + 6 * t
+    m.note("Ripples of light and dark across the reflection.")
+    for k in range(120):
+        y = rng.uniform(water + 10, 480)
+        x = rng.uniform(-10, 630)
+        ln = 8 + (y - water) * 0.2
+        c = rng.choice([(225, 232, 235), (60, 85, 90)])
+        if not on_boat(x, x + ln, y):
+            m.paint("Solid (Overlap)", [(x, y), (x + ln / 2, y - 1), (x + ln, y)], 1 + (y - water) / 90,
+                    rng.vary(c, 8), transparency=rng.choice([30, 50]), feather=80)
+    m.note("The boat: its hull rounded in strokes along the planks, the inside in shadow.")
+    lay_in(m, hull, rng, lambda x, y: mix((110, 160, 105), (30, 62, 45), max(0.0, (y - by + 14) / 30.0)),
+           style="Solid (Overlap)", size=5, angle=-6, spacing=3, length=70, vary=10, feather=60)
+    lay_in(m, hull, rng, lambda x, y: (40, 75, 55), style="Oil Pastels", size=3, angle=-8, spacing=6, length=60,
+           transparency=50, vary=10)
+    inner = far + list(reversed(near))
+    lay_in(m, inner, rng, lambda x, y: mix((150, 110, 75), (95, 65, 45), (x - bx + 130) / 280.0),
+           style="Solid (Overlap)", size=4, angle=-6, spacing=2.5, length=60, vary=12, feather=60)
+    for t in (0.35, 0.65):
+        p0, p1 = far[int(t * 10)], near[int(t * 10)]
+        m.paint("Solid (Overlap)", [p0, p1], 5, (170, 130, 90), feather=60)
+    m.paint("Solid (Overlap)", near, 3, (225, 215, 185), transparency=10, feather=70)
+    m.paint("Solid (Overlap)", far, 2, (90, 120, 85), transparency=20, feather=70)
+    m.note("An oar resting across it.")
+    m.paint("Solid (Overlap)", wavy((bx - 70, by - 34), (bx + 160, by + 2), rng, amp=0.5), 3.5, (190, 150, 100),
+            feather=70)
+    m.paint("Solid (Overlap)", [(bx + 150, by), (bx + 182, by + 6)], 8, (180, 140, 95), feather=70)
+    m.note("The boat's reflection, broken by the ripples.")
+    y = by + 16
+    k = 0
+    while y < by + 82:
+        f = (y - by - 16) / 66.0
+        x0 = bx - 110 + rng.uniform(-14, 14) + f * 50
+        x1 = bx + 120 + rng.uniform(-14, 14) - f * 70
+        cut = rng.uniform(x0 + 20, x1 - 20)
+        for a, b in ((x0, cut - rng.uniform(2, 14)), (cut, x1)):
+            if b - a > 8:
+                m.paint("Solid (Overlap)", wavy((a, y), (b, y + rng.uniform(-1, 1)), rng, amp=0.7),
+                        rng.uniform(1.5, 4), rng.vary(mix((45, 85, 60), (110, 140, 160), f), 10),
+                        transparency=int(25 + 55 * f) + rng.choice([0, 10]), feather=85)
+        y += rng.uniform(1.2, 3.2)
+        k += 1
+    return m
+
+
+def daubery():
+    found = os.environ.get("DAUBERY") or os.path.join(ART, "..", "build", "release", "daubery")
+    if not os.access(found, os.X_OK):
+        sys.exit("gallery.py needs the daubery program: build it (build/release) or name it in DAUBERY")
+    return found
+
+
+def finished_picture(m, program):
+    """The picture a macro paints, played by the program on the 640 x 480 canvas."""
+    with tempfile.TemporaryDirectory() as scratch:
+        text, built, ppm = (os.path.join(scratch, n) for n in ("piece.txt", "piece.bcm", "piece.ppm"))
+        m.write(text)
+        subprocess.run([program, "asm", text, "-o", built], check=True)
+        subprocess.run([program, "render", built, "-o", ppm, "--screen", "640x480", "--quiet"], check=True)
+        return Reference(*read_ppm(ppm))
 
 
 def main(argv):
     wanted = argv[1:]
+    program = None
     for name, fn in PIECES:
         if wanted and not any(w in name for w in wanted):
             continue
+        # Painted once without its block-in to see where it ends, then again blocked
+        # in from that picture. (Blocking in from a picture that was itself blocked in
+        # would carry the block-in's spills on into the next.)
+        m = fn()
+        REFERENCE.pop(m.title, None)
+        program = program or daubery()
+        REFERENCE[m.title] = finished_picture(fn(), program)
         m = fn()
         path = os.path.join(ART, name + ".txt")
         m.write(path)

@@ -52,6 +52,10 @@ DEFAULTS = {"shape": 0, "customShape": '""', "hasPressure": 0, "transparency": 0
             "mirror": 0, "hslFlag": 0, "maskMode": 2, "repetitions": 1, "midpoint": 128, "option": 0}
 
 
+# The finished pictures the pieces are blocked in from, by title (see block_in).
+REFERENCE = {}
+
+
 def clamp(v, lo=0, hi=255):
     return max(lo, min(hi, int(round(v))))
 
@@ -297,6 +301,10 @@ class Macro:
         self.styles = set()
         self.points = 0
         self.zoom_scale, self.zoom_dx, self.zoom_dy = 1.0, 0.0, 0.0
+        self.reference = REFERENCE.get(title)
+        # Once a piece is blocked in, fills and gradients go on as glazes that let the
+        # strokes under them show, unless asked to cover.
+        self.glaze = None
 
     def zoom(self, scale, cx, cy):
         """From here on every position and size is enlarged by scale about (cx, cy), so a
@@ -349,8 +357,12 @@ class Macro:
         assert name in NO_ARGUMENTS, name
         self._emit(name, [])
 
+    def _glazed(self, transparency, cover):
+        return transparency if cover or self.glaze is None else max(transparency, self.glaze)
+
     def gradient(self, p0, p1, c0, c1, kind="linear", reps=1, mirror=0, mid=128, hsl=0,
-                 transparency=0, merge="normal"):
+                 transparency=0, merge="normal", cover=False):
+        transparency = self._glazed(transparency, cover)
         p0, p1 = self._p(p0), self._p(p1)
         p0 = (max(0, p0[0]), max(0, p0[1]))
         p1 = (max(0, p1[0]), max(0, p1[1]))
@@ -360,7 +372,8 @@ class Macro:
                                 ("endColor", colour_text(c1)), ("type", GRADIENT_TYPES[kind]),
                                 ("repetitions", reps), ("mirror", mirror), ("midpoint", mid), ("hslFlag", hsl)])
 
-    def tint(self, c, transparency=0, merge="normal"):
+    def tint(self, c, transparency=0, merge="normal", cover=False):
+        transparency = self._glazed(transparency, cover)
         self._emit("TintFill", [("transparency", transparency), ("mergeMode", MERGE[merge]),
                                 ("color", colour_text(c))])
 
@@ -515,3 +528,104 @@ def below(line, bottom=HEIGHT + 2):
 
 def above(line, top=-2):
     return list(line) + [(line[-1][0], top), (line[0][0], top)]
+
+
+# --- blocking in from a reference -------------------------------------------------------
+
+class Reference:
+    """A picture to paint from: the mean colours of its cells of cell x cell pixels,
+    on the 640 x 480 canvas."""
+
+    def __init__(self, width, height, rgb, cell=8):
+        self.cell = cell
+        self.columns, self.rows = width // cell, height // cell
+        self.means = []
+        for r in range(self.rows):
+            for c in range(self.columns):
+                s = [0, 0, 0]
+                for y in range(r * cell, (r + 1) * cell):
+                    o = (y * width + c * cell) * 3
+                    for i in range(0, cell * 3, 3):
+                        s[0] += rgb[o + i]
+                        s[1] += rgb[o + i + 1]
+                        s[2] += rgb[o + i + 2]
+                self.means.append(tuple(v / (cell * cell) for v in s))
+
+    def at(self, x, y):
+        c = max(0, min(self.columns - 1, int(x / self.cell)))
+        r = max(0, min(self.rows - 1, int(y / self.cell)))
+        return self.means[r * self.columns + c]
+
+    def lum(self, x, y):
+        c = self.at(x, y)
+        return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]
+
+    def grain(self, x, y, d):
+        """The direction (degrees) along which the colour changes least around (x, y),
+        and how strongly it changes across it."""
+        gx = self.lum(x + d, y) - self.lum(x - d, y)
+        gy = self.lum(x, y + d) - self.lum(x, y - d)
+        return math.degrees(math.atan2(gy, gx)) + 90, math.hypot(gx, gy)
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, i = [], 0
+    while len(fields) < 4:
+        while data[i:i + 1].isspace():
+            i += 1
+        if data[i:i + 1] == b"#":
+            while data[i:i + 1] != b"\n":
+                i += 1
+            continue
+        j = i
+        while not data[j:j + 1].isspace():
+            j += 1
+        fields.append(data[i:j])
+        i = j
+    assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM"
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, data[i + 1:i + 1 + w * h * 3]
+
+
+def block_in(m, seed, size=64, spacing=40, style="Oil Pastels", transparency=0, region=None, vary=8, sweep=1.0,
+             glaze=50):
+    """The painter's first pass: broad strokes over the canvas (or a region of it) in the
+    colours the finished picture has there, laid along the way its colours run, from
+    the top down. Nothing is laid while the piece has no reference yet."""
+    m.glaze = glaze
+    ref = m.reference
+    if ref is None:
+        return
+    rng = Rng(seed)
+    saved = m.zoom_scale, m.zoom_dx, m.zoom_dy
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = 1.0, 0.0, 0.0
+    if not region:
+        # The masses first, quickly, with the broadest brush.
+        _block_pass(m, ref, rng, size * 2, spacing * 2, style, transparency, None, vary, sweep)
+    _block_pass(m, ref, rng, size, spacing, style, transparency, region, vary, sweep)
+    m.zoom_scale, m.zoom_dx, m.zoom_dy = saved
+
+
+def _block_pass(m, ref, rng, size, spacing, style, transparency, region, vary, sweep):
+    x0, y0, x1, y1 = bounds(region) if region else (0, 0, WIDTH, HEIGHT)
+    places = []
+    y = y0 + spacing * 0.4
+    while y < y1 + spacing * 0.5:
+        x = x0 + rng.uniform(0, spacing * 0.5)
+        while x < x1 + spacing * 0.5:
+            px, py = x + rng.uniform(-spacing * 0.3, spacing * 0.3), y + rng.uniform(-spacing * 0.3, spacing * 0.3)
+            if not region or inside(region, px, py):
+                places.append((py * sweep + rng.uniform(0, spacing * 2), px, py))
+            x += spacing
+        y += spacing * 0.8
+    places.sort()
+    for _, x, y in places:
+        angle, strength = ref.grain(x, y, size * 0.3)
+        if strength < 20:
+            angle = rng.uniform(-10, 10)
+        s = size * rng.uniform(0.8, 1.1) * (0.6 if strength > 40 else 1.0)
+        length = s * rng.uniform(1.2, 1.8)
+        m.paint(style, dab_stroke(x, y, angle + rng.uniform(-10, 10), length, rng, 0.25), s,
+                rng.vary(ref.at(x, y), vary), transparency=transparency, feather=60)

@@ -14,6 +14,7 @@
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
 #include "image/undo.h"
+#include "simd/level.h"
 
 namespace brush {
 namespace {
@@ -550,31 +551,34 @@ TEST(StrokeMath, CoverageWithoutDivisionMatchesTheFormulaEverywhere)
     EXPECT_EQ(accumulateCoverage(77, 5, 0), 5);
 }
 
-// The block accumulation (vectors where the processor has them, with the row tail
-// taken again from its first values) gives each pixel what the formula gives.
-TEST(StrokeMath, CoverageBlockMatchesThePixelFormulaForEveryRowLength)
+// The block accumulation (vectors at level avx2, with the row tail taken again from
+// its first values) gives each pixel what the formula gives, at every vector level.
+TEST(StrokeMath, CoverageBlockMatchesThePixelFormulaForEveryRowLengthAndLevel)
 {
-    std::uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<std::uint8_t>(seed >> 16);
-    };
-    constexpr int kRows = 3;
-    constexpr int kStride = 48;
-    for (int a : {1, 2, 3, 77, 128, 200, 255}) {
-        const CoverageAccumulator accumulate(a);
-        for (int n = 1; n <= 40; ++n) {
-            std::vector<std::uint8_t> dab(kRows * kStride), plane(kRows * kStride + 8);
-            for (auto& v : dab)
-                v = next();
-            for (auto& v : plane)
-                v = next();
-            std::vector<std::uint8_t> expected = plane;
-            for (int r = 0; r < kRows; ++r)
-                for (int i = 0; i < n; ++i)
-                    expected[r * kStride + i] = accumulateCoverage(dab[r * kStride + i], plane[r * kStride + i], a);
-            accumulateCoverageBlock(accumulate, dab.data(), kStride, plane.data(), kStride, kRows, n);
-            ASSERT_EQ(plane, expected) << "limit " << a << " width " << n;
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        std::uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<std::uint8_t>(seed >> 16);
+        };
+        constexpr int kRows = 3;
+        constexpr int kStride = 48;
+        for (int a : {1, 2, 3, 77, 128, 200, 255}) {
+            const CoverageAccumulator accumulate(a);
+            for (int n = 1; n <= 40; ++n) {
+                std::vector<std::uint8_t> dab(kRows * kStride), plane(kRows * kStride + 8);
+                for (auto& v : dab)
+                    v = next();
+                for (auto& v : plane)
+                    v = next();
+                std::vector<std::uint8_t> expected = plane;
+                for (int r = 0; r < kRows; ++r)
+                    for (int i = 0; i < n; ++i)
+                        expected[r * kStride + i] = accumulateCoverage(dab[r * kStride + i], plane[r * kStride + i], a);
+                accumulateCoverageBlock(accumulate, dab.data(), kStride, plane.data(), kStride, kRows, n);
+                ASSERT_EQ(plane, expected) << simd::levelName(level) << " limit " << a << " width " << n;
+            }
         }
     }
 }

@@ -102,8 +102,18 @@ mkdir -p "$TMPDIR"
 "$config_program" >"$scratch/dialog.log" 2>&1 &
 dialog=$!
 timeout 30 xdotool search --sync --name '^Daubery Configuration$' >/dev/null
-sleep 1  # the preview starts shortly after the dialog shows
-preview=$(children_of "$dialog")
+# The preview starts shortly after the dialog shows; without one there is nothing
+# to check, so its absence after a generous wait fails the test.
+preview=""
+for _ in $(seq 300); do
+    preview=$(children_of "$dialog")
+    [ -n "$preview" ] && break
+    sleep 0.1
+done
+if [ -z "$preview" ]; then
+    echo "no preview saver started within 30 s of the dialog showing"
+    exit 1
+fi
 kill -TERM "$dialog"
 for _ in $(seq 50); do live "$dialog" || break; sleep 0.1; done
 if live "$dialog"; then
@@ -122,4 +132,4 @@ if [ -n "$(ls -A "$TMPDIR")" ]; then
     echo "the dialog left files behind: $(ls "$TMPDIR")"
     exit 1
 fi
-echo "ok: closed; preview savers ended: ${preview:-none}"
+echo "ok: closed; preview savers ended: $preview"

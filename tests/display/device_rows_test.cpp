@@ -7,6 +7,7 @@
 #include "display/device_rows.h"
 #include "display/dithers.h"
 #include "display/view.h"
+#include "simd/level.h"
 #include "document_fixture.h"
 
 namespace display {
@@ -73,20 +74,25 @@ TEST(DeviceRows, TheCubeDitherByComparisonsGivesEveryLevelOfTheDither)
             ASSERT_EQ(ditheredChannel6(v, cubeBase6(t)), 51 * ditheredLevel6(v, t)) << "v " << v << " t " << t;
 }
 
-TEST(DeviceRows, DitheredRowsMatchTheBandWriterWithAndWithoutWideVectors)
+// At every vector level the machine has: the band writer's screen is the same at
+// every level too, so each level's dithers are checked against the portable loops.
+TEST(DeviceRows, DitheredRowsMatchTheBandWriterAtEveryVectorLevel)
 {
-    for (bool wide : {true, false}) {
-        allowWideVectors(wide);
-        platform::allowRowShuffles(wide);
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
         for (int depth : {24, 8, 4})
             for (auto [left, top] : {std::pair{0, 0}, {7, 3}, {-5, 9}, {29, -2}}) {
-                SCOPED_TRACE(::testing::Message() << wide << " " << depth << " " << left << "," << top);
+                SCOPED_TRACE(::testing::Message() << simd::levelName(level) << " " << depth << " " << left << ","
+                                                  << top);
                 ScreenCase c{depth, left, top};
-                EXPECT_EQ(screen(c, false), screen(c, true));
+                std::vector<std::uint8_t> plain;
+                {
+                    simd::ScopedLevel portable(simd::Level::Plain);
+                    plain = screen(c, true);
+                }
+                EXPECT_EQ(screen(c, false), plain);
             }
     }
-    allowWideVectors(true);
-    platform::allowRowShuffles(true);
 }
 
 TEST(DeviceRows, StretchedViewsAndPartsOfEveryTypeMatchTheBandWriter)

@@ -52,10 +52,16 @@ constexpr EngineCase kEngineCases[] = {
 TEST(OutlineCoverage, EqualsTheStrokeEnginesCoverage)
 {
     ASSERT_TRUE(brush::initStrokeEngine());
-    const std::vector<std::vector<draw::Point>> paths{
+    std::vector<std::vector<draw::Point>> paths{
         {{5, 5}, {30, 8}, {31, 9}, {12, 40}, {50, 22}, {5, 5}},
         {{10, 10}, {70010, 12}, {15, 30}, {40, -65000}, {44, 20}},  // far out and back
     };
+    // Many passes over a plane several chunks wide, so that parts of it fill up and
+    // later dabs pass over them.
+    std::vector<draw::Point> zigzag;
+    for (int i = 0; i < 60; ++i)
+        zigzag.push_back({(i * 37) % 190, (i * 23) % 140});
+    paths.push_back(zigzag);
     for (const EngineCase& c : kEngineCases) {
         for (std::size_t p = 0; p < paths.size(); ++p) {
             SCOPED_TRACE(testing::Message() << c.name << ", path " << p);
@@ -69,7 +75,7 @@ TEST(OutlineCoverage, EqualsTheStrokeEnginesCoverage)
             style->overlap = 0;
             draw::Path path = openPath(paths[p]);
             draw::OutlinePlane plane;
-            ASSERT_TRUE(draw::strokePathCoverage(path, style.get(), {0, 0, 59, 49}, &plane));
+            ASSERT_TRUE(draw::strokePathCoverage(path, style.get(), {0, 0, 199, 149}, &plane));
             EXPECT_EQ(style->size, c.size);
 
             image::PixelStore canvas{};

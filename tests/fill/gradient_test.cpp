@@ -5,6 +5,7 @@
 #include "fill/noise.h"
 #include "image/command_args.h"
 #include "image/conversion.h"
+#include "simd/level.h"
 #include "tests/fill/fill_fixtures.h"
 
 namespace {
@@ -381,13 +382,28 @@ TEST_F(GradientTest, ExtremeRecordValuesStaySafe)
     };
     for (int type = fill::kGradientLinear; type <= fill::kGradientRectangleToo; ++type) {
         for (const Case& c : cases) {
-            auto d = makeDocument(PixelType::Rgb, 16, 8, 0);
-            image::GradientArgs a = gradient(type, c.x0, c.y0, c.x1, c.y1, filltest::rgb(0, 0, 0), filltest::rgb(9, 9, 9));
+            auto d = makeDocument(PixelType::Rgb, 16, 8, 100); // pixels (100, 0, 0)
+            image::GradientArgs a =
+                gradient(type, c.x0, c.y0, c.x1, c.y1, filltest::rgb(100, 100, 100), filltest::rgb(109, 109, 109));
             a.resolution = c.resolution;
             a.repetitions = 65535;
             a.mirror = 1;
             a.midpoint = 65535;
-            (void)fill::executeGradient(d.get(), &a);
+            SCOPED_TRACE(testing::Message() << "type " << type << " from (" << c.x0 << ", " << c.y0 << ") to ("
+                                            << c.x1 << ", " << c.y1 << ") resolution " << c.resolution);
+            const int result = fill::executeGradient(d.get(), &a);
+            EXPECT_TRUE(result == 0 || result == 1) << result;
+            // Whatever the record says, a pixel keeps its colour or takes one between
+            // the two ends, give or take the noise of -3 to 4.
+            int outside = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    std::vector<int> p = pixelAt(d.get(), x, y);
+                    if (p != std::vector<int>{100, 0, 0})
+                        for (int channel : p)
+                            outside += channel < 100 - 3 || channel > 109 + 4;
+                }
+            EXPECT_EQ(outside, 0);
         }
     }
 }
@@ -473,6 +489,38 @@ TEST_F(GradientTest, MaskedAndTranslucentGradientsMergeTheOpaqueRows)
                 }
             }
         }
+    }
+}
+
+// Every shape on every pixel type, plain and repeated and mirrored, over rows long
+// enough for the vector loops and their tails: the same pixels, and the same noise
+// register after, at every vector level as with the portable loops.
+TEST_F(GradientTest, EveryVectorLevelPaintsWhatThePortableLoopsPaint)
+{
+    auto paintAll = [] {
+        fill::resetGradientNoise();
+        std::vector<std::vector<Px>> pictures;
+        for (PixelType type : {PixelType::Gray, PixelType::Rgb, PixelType::Cmyk})
+            for (int shape = fill::kGradientLinear; shape <= fill::kGradientRectangleToo; ++shape)
+                for (int repetitions : {1, 3}) {
+                    auto d = makeDocument(type, 203, 29, 40);
+                    image::GradientArgs a =
+                        gradient(shape, 17, 5, 180, 23, filltest::rgb(10, 200, 30), filltest::rgb(250, 20, 140));
+                    a.repetitions = repetitions;
+                    a.mirror = repetitions > 1;
+                    EXPECT_EQ(fill::executeGradient(d.get(), &a), 1);
+                    pictures.push_back(picture(d.get()));
+                }
+        return pictures;
+    };
+    std::vector<std::vector<Px>> portable;
+    {
+        simd::ScopedLevel plain(simd::Level::Plain);
+        portable = paintAll();
+    }
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        EXPECT_TRUE(paintAll() == portable) << simd::levelName(level);
     }
 }
 

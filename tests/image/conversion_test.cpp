@@ -12,6 +12,7 @@
 
 #include "image/color.h"
 #include "image/memory.h"
+#include "tests/support/live_heap.h"
 
 namespace image {
 namespace {
@@ -275,6 +276,7 @@ TEST_F(ConversionTest, TwoTablesAlternateOnACheckerboard)
 TEST_F(ConversionTest, ConvertRowNeverRunsPastTheSetUpLength)
 {
     PalettePtr palette = paletteOf({{0, 0, 0}, {255, 255, 255}});
+    const std::size_t before = testing_support::liveHeap();
     ConversionContext context;
     ASSERT_TRUE(setupConversion(context, {PixelType::Gray, nullptr}, {PixelType::Palette, palette.get()}, 2, 0));
     const std::uint8_t gray[4] = {255, 255, 255, 255};
@@ -282,9 +284,10 @@ TEST_F(ConversionTest, ConvertRowNeverRunsPastTheSetUpLength)
     convertRow(context, gray, out, 0, 4);
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(out[2], 9);
-    // Setting up again releases the earlier blocks (the sanitizer build sees leaks).
+    // Setting up again releases the earlier blocks.
     ASSERT_TRUE(setupConversion(context, {PixelType::Gray, nullptr}, {PixelType::Palette, palette.get()}, 2, 3));
     releaseConversion(context);
+    EXPECT_EQ(testing_support::liveHeap(), before);
 }
 
 int nearestByCentre(const Palette& p, int cell)

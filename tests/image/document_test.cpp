@@ -10,6 +10,7 @@
 #include "image/memory.h"
 #include "image/new_image.h"
 #include "image/undo.h"
+#include "tests/support/live_heap.h"
 
 namespace image {
 namespace {
@@ -383,17 +384,24 @@ TEST(Document, ReleaseFreesTheStyleCacheAndForgetsTheCurrentDocument)
 
 TEST(Document, ReleaseInMaskChannelModeFreesTheSharedBuffersOnce)
 {
-    Document* document = createDocument(nullptr, grayBuffer(8, 8, 0), nullptr, nullptr, 5020, nullptr);
-    ASSERT_NE(document, nullptr);
-    Mask* mask = maskOrCreate(document, false, true, nullptr);
-    ASSERT_NE(mask, nullptr);
-    // Enter the mode as EditMaskChannel does: a temporary object over the mask's store.
-    ImageObject* temporary = createObject(mask->pixels.current, nullptr, nullptr, true);
-    temporary->pixels = mask->pixels;
-    document->savedObjects = document->objects;
-    document->objects = ObjectList{};
-    appendToList(&document->objects, temporary);
-    releaseDocument(document);  // the sanitizer reports a double free here otherwise
+    auto makeAndRelease = [] {
+        Document* document = createDocument(nullptr, grayBuffer(8, 8, 0), nullptr, nullptr, 5020, nullptr);
+        ASSERT_NE(document, nullptr);
+        Mask* mask = maskOrCreate(document, false, true, nullptr);
+        ASSERT_NE(mask, nullptr);
+        // Enter the mode as EditMaskChannel does: a temporary object over the mask's store.
+        ImageObject* temporary = createObject(mask->pixels.current, nullptr, nullptr, true);
+        temporary->pixels = mask->pixels;
+        document->savedObjects = document->objects;
+        document->objects = ObjectList{};
+        appendToList(&document->objects, temporary);
+        releaseDocument(document);
+    };
+    makeAndRelease(); // the first run may fill caches that live as long as the process
+    const std::size_t before = testing_support::liveHeap();
+    makeAndRelease();
+    // Freed once each: a buffer skipped to avoid a double free would still be held.
+    EXPECT_EQ(testing_support::liveHeap(), before);
 }
 
 // NewImage ---------------------------------------------------------------------

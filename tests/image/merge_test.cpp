@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/color.h"
+#include "simd/level.h"
 
 namespace image {
 namespace {
@@ -248,14 +249,13 @@ void normalRgbRowsMatchTheFormula()
     }
 }
 
-TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormula)
+TEST(Merge, NormalRgbRowsOfEveryLengthMatchTheFormulaAtEveryVectorLevel)
 {
-    for (bool wide : {true, false}) {
-        SCOPED_TRACE(wide);
-        allowWideMergeVectors(wide);
+    for (simd::Level level : simd::availableLevels()) {
+        SCOPED_TRACE(simd::levelName(level));
+        simd::ScopedLevel at(level);
         normalRgbRowsMatchTheFormula();
     }
-    allowWideMergeVectors(true);
 }
 
 } // namespace

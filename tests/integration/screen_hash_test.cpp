@@ -2,13 +2,18 @@
 // 24, 8 and 4 bits, compared with hashes recorded from a known good build. Faster
 // screen code must keep every pixel: a change here means the picture changed.
 //
-// Pieces without recorded hashes are skipped with a note. To record them (after a
+// Every shipped piece must have its hashes recorded. To record them (after a
 // deliberate change, or for new art), run the test with DAUBERY_RECORD_SCREEN_HASHES
 // set to a file; it writes every hash there, in the fixture's format.
+//
+// The hashes only say that nothing changed; a few small screens are also compared
+// pixel by pixel with what the rules of the screen give, computed here.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -275,7 +280,100 @@ TEST(ScreenHashes, EveryScreenMatchesTheRecordedPictures)
         if (!got.count(key) && std::find(skipped.begin(), skipped.end(), key.substr(0, key.find(' '))) == skipped.end())
             ADD_FAILURE() << "recorded but not rendered: " << key;
     for (const auto& name : skipped)
-        std::printf("note: no recorded screen hashes for the piece '%s'; it is not compared\n", name.c_str());
+        ADD_FAILURE() << "no recorded screen hashes for the shipped piece '" << name
+                      << "'. Record them with\n  DAUBERY_RECORD_SCREEN_HASHES=/tmp/hashes.txt <build folder>/test_integration"
+                      << " --gtest_filter=ScreenHashes.*\nand copy /tmp/hashes.txt over " << kFixture
+                      << " (the noise registers run on from piece to piece, so a new piece also changes the hashes"
+                      << " of the pieces played after it)";
+}
+
+// The colour a true-colour screen shows for the pixel at (x, y) of the buffer, by the
+// rules: RGB as it is, a gray level on all three channels, a palette index as its
+// entry, and CMYK inks as (255 - ink) less (255 - ink) x black / 256.
+std::array<std::uint8_t, 3> ruleColour(const image::PixelBuffer* b, int x, int y)
+{
+    const std::uint8_t* p = image::pixelPointer(const_cast<image::PixelBuffer*>(b), 0, y) + x * b->bytesPerPixel;
+    switch (b->type) {
+    case image::PixelType::Gray:
+        return {p[0], p[0], p[0]};
+    case image::PixelType::Palette: {
+        const image::PaletteEntry& e = b->palette->entries[p[0]];
+        return {e.r, e.g, e.b};
+    }
+    case image::PixelType::Cmyk: {
+        std::array<std::uint8_t, 3> rgb{};
+        for (int c = 0; c < 3; ++c) {
+            int v = 255 - p[c];
+            rgb[c] = static_cast<std::uint8_t>(v - ((v * p[3]) >> 8));
+        }
+        return rgb;
+    }
+    default:
+        return {p[0], p[1], p[2]};
+    }
+}
+
+// A small document of each kind on a 24-bit screen, at scale 1 and scaled up and
+// down, against the screen the rules give: each window pixel shows the document
+// pixel floor((offset + 0.5) x scale) from the rectangles' corners, and the screen
+// around the window rectangle keeps its own colour.
+TEST(ScreenRules, SmallTrueColourScreensShowWhatTheRulesGive)
+{
+    ASSERT_TRUE(host::startEngine());
+    auto info = displayOfDepth(24);
+    ASSERT_NE(info, nullptr);
+    constexpr int kWidth = 13, kHeight = 9, kScreenWidth = 40, kScreenHeight = 30;
+    const std::pair<const char*, image::PixelType> types[] = {{"gray", image::PixelType::Gray},
+                                                             {"palette", image::PixelType::Palette},
+                                                             {"rgb", image::PixelType::Rgb},
+                                                             {"cmyk", image::PixelType::Cmyk}};
+    struct Case {
+        const char* name;
+        image::Rect window, document;
+    };
+    const Case cases[] = {
+        {"one to one", {5, 4, 5 + kWidth - 1, 4 + kHeight - 1}, {0, 0, kWidth - 1, kHeight - 1}},
+        {"enlarged", {2, 3, 2 + 30, 3 + 20}, {0, 0, kWidth - 1, kHeight - 1}},
+        {"shrunk", {7, 1, 7 + 5, 1 + 3}, {2, 1, kWidth - 1, kHeight - 2}},
+    };
+    for (auto [typeName, type] : types) {
+        image::Document* d = noiseDocument(type, kWidth, kHeight);
+        ASSERT_NE(d, nullptr);
+        const image::PixelBuffer* buffer = image::baseBuffer(d);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(typeName) + ", " + c.name);
+            Screen screen;
+            openScreen(screen, d, *info, kScreenWidth, kScreenHeight, scaledMapping(c.window, c.document));
+            ASSERT_TRUE(display::renderRect(screen.view, screen.surface, nullptr, nullptr));
+            std::vector<std::uint8_t> shown = platform::surfaceRgb(screen.surface);
+            const image::Rect& w = c.window;
+            const image::Rect& r = c.document;
+            const double across = double(r.right - r.left + 1) / (w.right - w.left + 1);
+            const double down = double(r.bottom - r.top + 1) / (w.bottom - w.top + 1);
+            int wrong = 0;
+            std::string first;
+            for (int y = 0; y < kScreenHeight; ++y)
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    std::array<std::uint8_t, 3> expected{128, 128, 128};
+                    if (x >= w.left && x <= w.right && y >= w.top && y <= w.bottom)
+                        expected = ruleColour(buffer, r.left + int(std::floor((x - w.left + 0.5) * across)),
+                                              r.top + int(std::floor((y - w.top + 0.5) * down)));
+                    const std::uint8_t* got = &shown[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
+                    if (!std::equal(expected.begin(), expected.end(), got)) {
+                        if (wrong++ == 0) {
+                            std::ostringstream where;
+                            where << "(" << x << ", " << y << ") shows " << int(got[0]) << " " << int(got[1]) << " "
+                                  << int(got[2]) << ", the rules give " << int(expected[0]) << " "
+                                  << int(expected[1]) << " " << int(expected[2]);
+                            first = where.str();
+                        }
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << first;
+        }
+        image::releaseDocument(d);
+        display::releaseRenderState();
+    }
 }
 
 } // namespace

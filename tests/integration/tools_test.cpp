@@ -58,21 +58,21 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
 
     const ToolCase cases[] = {
         // Inputs that are not macros.
-        {"render FOLDER -o OUT.png", 1, "daubery render: cannot read '"},
-        {"render MISSING -o OUT.png", 1, "daubery render: cannot open '"},
-        {"render EMPTY -o OUT.png", 1, "daubery render: '"},
-        {"render TEXT -o OUT.png", 1, "daubery render: '"},
-        {"render /dev/zero -o OUT.png", 1, "daubery render: cannot read '/dev/zero': is larger than 256 MB"},
-        {"dump FOLDER", 1, "daubery dump: cannot read '"},
-        {"dump EMPTY", 1, "daubery dump: '"},
-        {"dump TEXT", 1, "daubery dump: '"},
-        {"dump /dev/zero", 1, "daubery dump: cannot read '/dev/zero': is larger than"},
-        {"dump /dev/urandom", 1, "daubery dump: cannot read '/dev/urandom': is larger than"},
-        {"asm FOLDER -o OUT.bcm", 1, "daubery asm: cannot read '"},
-        {"asm /dev/zero -o OUT.bcm", 1, "daubery asm: cannot read '/dev/zero': is larger than"},
-        {"asm EMPTY -o OUT.bcm", 1, "daubery asm: '"},
+        {"render FOLDER -o OUT.png", 1, "daubery render: cannot read \""},
+        {"render MISSING -o OUT.png", 1, "daubery render: cannot open \""},
+        {"render EMPTY -o OUT.png", 1, "daubery render: \""},
+        {"render TEXT -o OUT.png", 1, "daubery render: \""},
+        {"render /dev/zero -o OUT.png", 1, "daubery render: cannot read \"/dev/zero\": is larger than 256 MB"},
+        {"dump FOLDER", 1, "daubery dump: cannot read \""},
+        {"dump EMPTY", 1, "daubery dump: \""},
+        {"dump TEXT", 1, "daubery dump: \""},
+        {"dump /dev/zero", 1, "daubery dump: cannot read \"/dev/zero\": is larger than"},
+        {"dump /dev/urandom", 1, "daubery dump: cannot read \"/dev/urandom\": is larger than"},
+        {"asm FOLDER -o OUT.bcm", 1, "daubery asm: cannot read \""},
+        {"asm /dev/zero -o OUT.bcm", 1, "daubery asm: cannot read \"/dev/zero\": is larger than"},
+        {"asm EMPTY -o OUT.bcm", 1, "daubery asm: \""},
         // A macro that stops early still plays; the warning says where.
-        {"render CUT -o OUT.png", 0, "daubery render: warning: '"},
+        {"render CUT -o OUT.png", 0, "daubery render: warning: \""},
         {"render CUT -o OUT.png --quiet", 0, ""},
         // Screens and percentages.
         {"render MACRO -o OUT.png --screen 1x1", 2, "daubery render: a screen of 1x1 is too small"},
@@ -92,17 +92,17 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
         {"render MACRO -o -", 2, "daubery render: -o - writes to standard output and needs --format"},
         {"render MACRO -o OUT.gif", 2, "daubery render: cannot tell the picture format"},
         {"render MACRO", 2, "daubery render: no output given"},
-        {"render MACRO -o OUT.png --frobnicate", 2, "daubery render: unknown option '--frobnicate'"},
+        {"render MACRO -o OUT.png --frobnicate", 2, "daubery render: unknown option \"--frobnicate\""},
         {"dump MACRO MACRO", 2, "daubery dump: takes one macro"},
         // Outputs that cannot be written leave one line.
-        {"render MACRO -o FOLDER --format png", 1, "daubery render: cannot write '"},
-        {"render MACRO -o /nonexistent-folder/x.png", 1, "daubery render: cannot write '"},
-        {"render MACRO --video /nonexistent-folder/x.mp4", 1, "daubery render: cannot write '"},
+        {"render MACRO -o FOLDER --format png", 1, "daubery render: cannot write \""},
+        {"render MACRO -o /nonexistent-folder/x.png", 1, "daubery render: cannot write \""},
+        {"render MACRO --video /nonexistent-folder/x.mp4", 1, "daubery render: cannot write \""},
         // Shipped art by its path, its file name or its title (letter case ignored).
         {"render LAKE -o OUT.png --screen 320x240", 0, ""},
         {"render evening-lake -o OUT.png --screen 320x240", 0, ""},
         {"render \"evening lake\" -o OUT.png --screen 320x240", 0, ""},
-        {"render \"No Such Piece\" -o OUT.png", 1, "daubery render: cannot open 'No Such Piece': no such file, and no art"},
+        {"render \"No Such Piece\" -o OUT.png", 1, "daubery render: cannot open \"No Such Piece\": no such file, and no art"},
     };
     for (const ToolCase& c : cases) {
         std::string args = expand(c.args, dir);
@@ -114,6 +114,24 @@ TEST(Tools, BadInputsAndOptionsGiveOneLineAndTheRightExitCode)
         if (*c.firstWords == '\0') {
             EXPECT_EQ(run.output, "");
         }
+    }
+}
+
+TEST(Tools, NamesAreQuotedOnOneLineInEveryTool)
+{
+    // A name with a newline and a byte that is not UTF-8, as `ls --quoting-style=c` shows it.
+    ScratchFolder dir;
+    const std::string name = dir.file("two\nlines\xff.bcm");
+    const std::string shown = "\"" + dir.file("two\\nlines\\377.bcm") + "\"";
+    const std::string args[] = {"render '" + name + "' -o " + dir.file("out.png"), "dump '" + name + "'",
+                                "asm '" + name + "' -o " + dir.file("out.bcm"),
+                                "paint '" + name + "' -o " + dir.file("out.bcm")};
+    for (const std::string& a : args) {
+        SCOPED_TRACE(a);
+        auto run = runDaubery(a);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(shown), std::string::npos) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
 }
 
@@ -288,7 +306,7 @@ TEST(Tools, ContactSheetLaysOutEveryPieceWithItsTitle)
     auto bad = runDaubery("render --contact-sheet " + dir.file("bad.png") + " " + builtArt("primaries") + " " +
                           dir.file("empty.bcm"));
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.output.rfind("daubery render: '", 0), 0u) << bad.output;
+    EXPECT_EQ(bad.output.rfind("daubery render: \"", 0), 0u) << bad.output;
     EXPECT_FALSE(fs::exists(dir.file("bad.png")));
     EXPECT_EQ(runDaubery("render --contact-sheet " + dir.file("s.png") + " " + builtArt("primaries") + " --percent 50")
                   .exitCode,

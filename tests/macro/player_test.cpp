@@ -6,9 +6,7 @@
 #include <fstream>
 #include <string>
 #include <iterator>
-#include <thread>
 #include <vector>
-#include <chrono>
 
 #include "brush/stroke.h"
 #include "image/command_args.h"
@@ -18,6 +16,7 @@
 #include "macro/command_table.h"
 #include "macro/player.h"
 #include "macro/records.h"
+#include "tests/support/live_heap.h"
 
 namespace {
 
@@ -148,14 +147,20 @@ TEST_F(PlayerTest, IdsOutsideTheTableNameNoRow)
 
 TEST_F(PlayerTest, DestroyNodeListFreesEveryNode)
 {
-    macro::CommandNode* nodes[3];
-    for (auto*& node : nodes)
-        node = macro::createNode(idOf(kInvert), macro::allocateRecord(sizeof(image::CommandArgs)), false);
-    nodes[0]->next = nodes[1];
-    nodes[1]->previous = nodes[0];
-    nodes[1]->next = nodes[2];
-    nodes[2]->previous = nodes[1];
-    macro::destroyNodeList(nodes[0]); // the sanitizer build checks that nothing leaks
+    auto makeAndDestroy = [] {
+        macro::CommandNode* nodes[3];
+        for (auto*& node : nodes)
+            node = macro::createNode(idOf(kInvert), macro::allocateRecord(sizeof(image::CommandArgs)), false);
+        nodes[0]->next = nodes[1];
+        nodes[1]->previous = nodes[0];
+        nodes[1]->next = nodes[2];
+        nodes[2]->previous = nodes[1];
+        macro::destroyNodeList(nodes[0]);
+    };
+    makeAndDestroy(); // the first run may fill caches that live as long as the process
+    const std::size_t before = testing_support::liveHeap();
+    makeAndDestroy();
+    EXPECT_EQ(testing_support::liveHeap(), before) << "a node or its record was not freed";
 }
 
 struct StreamCase {
@@ -393,9 +398,15 @@ TEST_F(PlayerTest, RunMacroShowsTheLastChangeAgainAtTheEnd)
 
 TEST_F(PlayerTest, AStopAskedInsideACommandEndsTheMacroAfterIt)
 {
+    // A clock of the test's, stepped by hand.
+    static std::int64_t now = 1000;
+    image::hostHooks().milliseconds = [] { return now; };
     log.pumps = 0;
     EXPECT_FALSE(image::pumpMessages());
-    std::this_thread::sleep_for(std::chrono::milliseconds(image::kPumpIntervalMs + 5));
+    now += image::kPumpIntervalMs - 1;
+    EXPECT_FALSE(image::pumpWhenDue()) << "not due yet";
+    EXPECT_EQ(log.pumps, 1);
+    now += 1;
     log.stopAtPump = 2;
     EXPECT_TRUE(image::pumpWhenDue());
     EXPECT_EQ(log.pumps, 2);

@@ -8,6 +8,7 @@
 #include "macro/command_table.h"
 #include "macro/field_reader.h"
 #include "macro/player.h"
+#include "tests/support/live_heap.h"
 
 namespace {
 
@@ -378,10 +379,13 @@ TEST(MacroReader, EveryCutShortArgumentListFailsAndFreesItsRecord)
         ASSERT_NE(args, nullptr);
         EXPECT_EQ(consumed, full.bytes.size());
         release(full.row, args);
-        // Every shorter prefix fails; the sanitizer build sees any partial record leak.
-        for (std::size_t n = 0; n < full.bytes.size(); ++n)
-            EXPECT_EQ(readArgs(full.row, Bytes(full.bytes.begin(), full.bytes.begin() + static_cast<long>(n))), nullptr)
-                << "prefix " << n;
+        // Every shorter prefix fails and keeps nothing of what it read.
+        for (std::size_t n = 0; n < full.bytes.size(); ++n) {
+            const Bytes prefix(full.bytes.begin(), full.bytes.begin() + static_cast<long>(n));
+            const std::size_t before = testing_support::liveHeap();
+            EXPECT_EQ(readArgs(full.row, prefix), nullptr) << "prefix " << n;
+            EXPECT_EQ(testing_support::liveHeap(), before) << "prefix " << n << " kept memory";
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mask/blur.h"
+#include "simd/level.h"
 
 namespace {
 
@@ -167,38 +168,42 @@ void referenceBlur(const mask::PlaneRows& plane, int level, int radius, const im
     }
 }
 
-TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlur)
+TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlurAtEveryVectorLevel)
 {
-    struct Case {
-        int width, height, bpp, radius, level;
-        image::Rect area;
-    };
-    const Case kCases[] = {
-        {97, 61, 1, 12, 10, {0, 0, 96, 60}},   // the shipped feather: whole plane
-        {97, 61, 1, 24, 1, {30, 20, 50, 40}},  // an inner area
-        {40, 30, 3, 5, 255, {0, 10, 39, 12}},  // RGB rows, kernel cut by the tail rule
-        {33, 90, 4, 51, 255, {3, 3, 30, 80}},  // CMYK pixels, widest radius
-        {9, 7, 1, 20, 1, {0, 0, 8, 6}},        // a plane narrower than the kernel
-        {200, 5, 1, 1, 1, {0, 0, 199, 4}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius);
-        std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.width) * c.height * c.bpp);
-        std::uint32_t state = 7;
-        for (auto& b : fast) {
-            state = state * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>((state >> 24) < 40 ? 255 : (state >> 24) < 200 ? 0 : state >> 16);
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        SCOPED_TRACE(simd::levelName(level));
+        struct Case {
+            int width, height, bpp, radius, level;
+            image::Rect area;
+        };
+        const Case kCases[] = {
+            {97, 61, 1, 12, 10, {0, 0, 96, 60}},   // the shipped feather: whole plane
+            {97, 61, 1, 24, 1, {30, 20, 50, 40}},  // an inner area
+            {40, 30, 3, 5, 255, {0, 10, 39, 12}},  // RGB rows, kernel cut by the tail rule
+            {33, 90, 4, 51, 255, {3, 3, 30, 80}},  // CMYK pixels, widest radius
+            {9, 7, 1, 20, 1, {0, 0, 8, 6}},        // a plane narrower than the kernel
+            {200, 5, 1, 1, 1, {0, 0, 199, 4}},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius);
+            std::vector<std::uint8_t> fast(static_cast<std::size_t>(c.width) * c.height * c.bpp);
+            std::uint32_t state = 7;
+            for (auto& b : fast) {
+                state = state * 1664525u + 1013904223u;
+                b = static_cast<std::uint8_t>((state >> 24) < 40 ? 255 : (state >> 24) < 200 ? 0 : state >> 16);
+            }
+            std::vector<std::uint8_t> slow = fast;
+            std::vector<std::uint8_t*> fastRows, slowRows;
+            for (int y = 0; y < c.height; ++y) {
+                fastRows.push_back(fast.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
+                slowRows.push_back(slow.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
+            }
+            ASSERT_EQ(mask::blurPlane({fastRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area),
+                      mask::Status::Ok);
+            referenceBlur({slowRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area);
+            EXPECT_EQ(fast, slow);
         }
-        std::vector<std::uint8_t> slow = fast;
-        std::vector<std::uint8_t*> fastRows, slowRows;
-        for (int y = 0; y < c.height; ++y) {
-            fastRows.push_back(fast.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
-            slowRows.push_back(slow.data() + static_cast<std::size_t>(y) * c.width * c.bpp);
-        }
-        ASSERT_EQ(mask::blurPlane({fastRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area),
-                  mask::Status::Ok);
-        referenceBlur({slowRows.data(), c.width, c.height, c.bpp}, c.level, c.radius, c.area);
-        EXPECT_EQ(fast, slow);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include "paint/painter.h"
 #include "paint/picture_file.h"
@@ -97,6 +100,49 @@ TEST(PaintCommand, ExitCodesAndOneLineErrors)
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
     }
     EXPECT_FALSE(std::filesystem::exists(scratch.file("x.bcm")));
+}
+
+TEST(PaintCommand, AFailedWriteKeepsTheEarlierFileAndSaysWhy)
+{
+    // A file size limit stands in for a full disk: the write stops part way.
+    ScratchFolder scratch;
+    ASSERT_EQ(writePicturePng(scratch.file("rings.png"), rings()), "");
+    std::vector<std::uint8_t> earlier(100000);
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        earlier[i] = static_cast<std::uint8_t>(i * 7);
+    testing_program::writeBytes(scratch.file("keep.bcm"), earlier);
+    auto run = testing_program::runCommand("trap '' XFSZ; ulimit -f 1; " + std::string(DAUBERY_BINARY) + " paint " +
+                                           scratch.file("rings.png") + " -o " + scratch.file("keep.bcm") +
+                                           " --strokes 400 2>&1");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("cannot write"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    EXPECT_EQ(readBytes(scratch.file("keep.bcm")), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path), {}), 2) << "no temporary file is left";
+}
+
+TEST(PaintCommand, ReadsItsPictureOnceFromAPipeOrStandardInput)
+{
+    ScratchFolder scratch;
+    const std::string picture = scratch.file("rings.png");
+    ASSERT_EQ(writePicturePng(picture, rings()), "");
+    const std::string common = " --strokes 60 --seed 3 --title rings";
+    ASSERT_EQ(runDaubery("paint " + picture + " -o " + scratch.file("file.bcm") + common).exitCode, 0);
+    const std::vector<std::uint8_t> expected = readBytes(scratch.file("file.bcm"));
+    ASSERT_FALSE(expected.empty());
+
+    ASSERT_EQ(::mkfifo(scratch.file("fifo").c_str(), 0600), 0);
+    auto fromFifo = testing_program::runCommand("cat " + picture + " > " + scratch.file("fifo") + " & " +
+                                                DAUBERY_BINARY + " paint " + scratch.file("fifo") + " -o " +
+                                                scratch.file("fifo.bcm") + common + " 2>&1; status=$?; wait; exit $status");
+    EXPECT_EQ(fromFifo.exitCode, 0) << fromFifo.output;
+    EXPECT_EQ(readBytes(scratch.file("fifo.bcm")), expected);
+
+    auto fromStdin = testing_program::runCommand(std::string(DAUBERY_BINARY) + " paint - -o " +
+                                                 scratch.file("stdin.bcm") + common + " < " + picture + " 2>&1");
+    EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.output;
+    EXPECT_EQ(readBytes(scratch.file("stdin.bcm")), expected);
 }
 
 } // namespace

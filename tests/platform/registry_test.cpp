@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +145,38 @@ TEST(RegistryText, DeletionsApplyInOrder)
     EXPECT_NE(platform::findValue(*key, "b"), nullptr);
     EXPECT_EQ(platform::findKey(parsed.store, std::string(kKey) + "\\MacroList"), nullptr);
     EXPECT_NE(platform::findKey(parsed.store, std::string(kKey) + "\\Other"), nullptr);
+}
+
+TEST(RegistryText, AFileOfManyKeysValuesAndRemovalsReadsInLinearTime)
+{
+    // 60,000 keys, each removed again by a later line, and 60,000 values in one key,
+    // half of them removed: a lookup or removal that walks the whole store made
+    // this take minutes. A generous bound; the reading itself takes a fraction of a
+    // second even under the sanitizers.
+    constexpr int kCount = 60000;
+    std::string text = withKey("");
+    for (int i = 0; i < kCount; ++i)
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < kCount; i += 2)
+        text += "\"V" + std::to_string(i) + "\"=-\n";
+    for (int i = 0; i < kCount; ++i) {
+        const std::string path = std::string(kKey) + "\\Piece " + std::to_string(i);
+        text += "[" + path + "]\n\"Selected\"=dword:1\n";
+        if (i % 3 == 0)
+            text += "[-" + path + "]\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto parsed = parse(text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_TRUE(parsed.errors.empty());
+    const auto* key = platform::findKey(parsed.store, kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values.size(), static_cast<std::size_t>(kCount / 2));
+    EXPECT_EQ(key->values.front().name, "v1");
+    EXPECT_EQ(parsed.store.keys.size(), 1u + kCount - (kCount + 2) / 3);
+    EXPECT_EQ(platform::findKey(parsed.store, std::string(kKey) + "\\piece 3"), nullptr);
+    EXPECT_NE(platform::findKey(parsed.store, std::string(kKey) + "\\piece 4"), nullptr);
 }
 
 TEST(RegistryText, Utf16FileWithByteOrderMark)
@@ -287,6 +320,22 @@ TEST_F(RegistryFileTest, UnparsableFileIsBackedUpBeforeTheFirstRewrite)
     // Later rewrites of the now clean file make no further backups.
     ASSERT_TRUE(platform::saveRegistryFile(f));
     EXPECT_EQ(names(), (std::vector<std::string>{"settings.reg", "settings.reg.bak", "settings.reg.bak.2"}));
+}
+
+TEST_F(RegistryFileTest, AFileWithCommentsIsBackedUpBeforeTheFirstRewrite)
+{
+    // A rewrite cannot keep comments; the file as the user wrote it stays beside it.
+    std::filesystem::create_directories(folder);
+    const std::string original = withKey("; the percentage I like\n\"iPercent\"=dword:00000032\n");
+    write(file("settings.reg"), original);
+    platform::RegistryFile f;
+    f.path = file("settings.reg");
+    EXPECT_EQ(platform::loadRegistryFile(f), platform::RegistryLoad::Loaded);
+    platform::setValue(platform::createKey(f.store, kKey), "iMacroNum", platform::kRegDword, Bytes{1, 0, 0, 0});
+    ASSERT_TRUE(platform::saveRegistryFile(f));
+    EXPECT_EQ(read(file("settings.reg.bak")), original);
+    ASSERT_TRUE(platform::saveRegistryFile(f));
+    EXPECT_EQ(names(), (std::vector<std::string>{"settings.reg", "settings.reg.bak"}));
 }
 
 TEST_F(RegistryFileTest, UnreadableFileIsNeverWrittenOver)

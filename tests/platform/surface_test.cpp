@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "simd/level.h"
 
 namespace platform {
 namespace {
@@ -289,17 +290,17 @@ TEST(Surface, DamageIsReportedAndAccumulated)
 }
 
 // Rows of every length up to a few vectors, so that the vector loops and their
-// tails both run, with and without the shuffles, against the byte-by-byte rule;
+// tails both run, at every vector level, against the byte-by-byte rule;
 // pixels are 0x00RRGGBB words.
 TEST(Surface, RowConversionsKeepEachChannelInItsPlace)
 {
     std::vector<std::uint8_t> bytes(3 * 40);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    for (bool shuffles : {true, false}) {
-        allowRowShuffles(shuffles);
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
         for (int n = 0; n <= 40; ++n) {
-            SCOPED_TRACE(::testing::Message() << shuffles << " " << n);
+            SCOPED_TRACE(::testing::Message() << simd::levelName(level) << " " << n);
             std::vector<Pixel> fromRgb(n + 1, 0xdeadbeef), fromBgr(n + 1, 0xdeadbeef);
             rgbToPixels(bytes.data(), fromRgb.data(), n);
             bgrToPixels(bytes.data(), fromBgr.data(), n);
@@ -316,7 +317,6 @@ TEST(Surface, RowConversionsKeepEachChannelInItsPlace)
             EXPECT_EQ(back[3 * n], 0xab) << "written past the row";
         }
     }
-    allowRowShuffles(true);
 }
 
 TEST(Surface, RgbRowsGiveTheColoursAsPixelAtDoes)

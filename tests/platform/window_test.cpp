@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -142,12 +148,33 @@ TEST_F(WindowTest, WaitReturnsAtOnceWhenSomethingIsPending)
 TEST_F(WindowTest, BlockedWaitWakesOnRequestedClose)
 {
     platform::createWindow(10, 10, recordingProc, nullptr);
-    std::thread closer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The close is asked only once this thread sleeps in the kernel, inside the wait:
+    // a close asked before the wait, or a wait that came back by itself, would prove
+    // nothing about waking it.
+    const std::string state = "/proc/self/task/" + std::to_string(::gettid()) + "/stat";
+    std::atomic<bool> waiting{false}, returned{false};
+    bool closedWhileBlocked = false;
+    std::thread closer([&] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!returned && std::chrono::steady_clock::now() < end) {
+            if (waiting) {
+                std::ifstream in(state);
+                std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                auto close = text.rfind(')');
+                if (close != std::string::npos && text.compare(close, 3, ") S") == 0 && !returned) {
+                    closedWhileBlocked = true;
+                    break;
+                }
+            }
+            std::this_thread::yield();
+        }
         platform::requestClose();
     });
+    waiting = true;
     EXPECT_TRUE(platform::waitMessage(86'400'000));
+    returned = true;
     closer.join();
+    EXPECT_TRUE(closedWhileBlocked) << "the wait came back before the close, or never blocked";
 }
 
 TEST_F(WindowTest, HeadlessWaitEndsAtItsTimeout)

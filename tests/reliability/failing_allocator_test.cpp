@@ -18,6 +18,7 @@
 #include "macro/macro_text.h"
 #include "macro/player.h"
 #include "tests/fuzz/fuzz_player.h"
+#include "tests/support/live_heap.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DAUBERY_LEAK_CHECKS 1
@@ -125,8 +126,11 @@ void probeStillPlays()
     macro::destroyNode(read.node);
 }
 
-void leakCheck()
+// Nothing of the run is still held: the live heap is back at `before` (every
+// build), and the leak checker finds nothing unreachable (sanitizer build).
+void leakCheck(std::size_t before)
 {
+    EXPECT_EQ(testing_support::liveHeap(), before) << "the run kept memory";
 #ifdef DAUBERY_LEAK_CHECKS
     ASSERT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
@@ -145,14 +149,17 @@ void failEveryReadAllocation(const Bytes& bytes)
     ASSERT_GT(total, 0u);
     for (std::uint64_t n = 1; n <= total; ++n) {
         SCOPED_TRACE("read allocation " + std::to_string(n) + " of " + std::to_string(total));
-        image::memoryState().allocations = 0;
-        image::memoryState().failAllocation = n;
-        nodes = readAll(bytes);
-        image::memoryState().failAllocation = 0;
-        EXPECT_LT(nodes.size(), commands);
-        for (macro::CommandNode* node : nodes)
-            macro::destroyNode(node);
-        leakCheck();
+        const std::size_t before = testing_support::liveHeap();
+        {
+            image::memoryState().allocations = 0;
+            image::memoryState().failAllocation = n;
+            std::vector<macro::CommandNode*> read = readAll(bytes);
+            image::memoryState().failAllocation = 0;
+            EXPECT_LT(read.size(), commands);
+            for (macro::CommandNode* node : read)
+                macro::destroyNode(node);
+        }
+        leakCheck(before);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -173,6 +180,7 @@ void failEveryPlayAllocation(const Bytes& bytes)
     ASSERT_GT(total, 10u);
     for (std::uint64_t n = 1; n <= total; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        const std::size_t before = testing_support::liveHeap();
         {
             fuzz::Player player(160, 120, 24);
             ASSERT_TRUE(player.ready());
@@ -184,7 +192,7 @@ void failEveryPlayAllocation(const Bytes& bytes)
             ASSERT_EQ(wholeness(image::currentDocument()), "");
             probeStillPlays();
         }
-        leakCheck();
+        leakCheck(before);
         if (::testing::Test::HasFailure())
             return;
     }

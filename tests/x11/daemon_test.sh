@@ -25,6 +25,7 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "error: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 display=":$(cat "$work/display")"
 
 home="$work/home"

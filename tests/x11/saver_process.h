@@ -46,6 +46,7 @@ public:
         for (auto& s : words)
             argv.push_back(s.data());
         argv.push_back(nullptr);
+        status_.reset();
         pid_ = fork();
         if (pid_ == 0) {
             FILE* out = std::fopen(outputPath.c_str(), "w");
@@ -63,21 +64,25 @@ public:
     std::optional<int> waitFor(int timeoutMs)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (pid_ > 0) {
-            int status = 0;
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return status;
-            }
+        while (running()) {
             if (std::chrono::steady_clock::now() >= end)
-                break;
+                return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return std::nullopt;
+        return status_;
     }
 
-    bool running() const { return pid_ > 0; }
+    // False once the program has ended (its status is kept for waitFor).
+    bool running()
+    {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = status;
+        }
+        return pid_ > 0;
+    }
+    // The program's process id while it runs, else -1.
     pid_t pid() const { return pid_; }
     void signal(int signo) const
     {
@@ -95,6 +100,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;
 };
 
 } // namespace testing_x11

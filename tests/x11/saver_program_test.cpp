@@ -214,12 +214,14 @@ TEST_F(SaverOnX, PreviewEndsWhenItsWindowGoes)
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--window-id", id, "--art", art}));
     // Once it draws, it has the window.
-    for (int i = 0; i < 2500 && saver.running(); ++i) {
+    bool drew = false;
+    for (int i = 0; i < 2500 && !drew && saver.running(); ++i) {
         auto shown = test.read(window);
-        if (std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; }))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        drew = std::any_of(shown.rgb.begin(), shown.rgb.end(), [](std::uint8_t v) { return v != 0; });
+        if (!drew)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_TRUE(drew) << "it never drew in the window: " << saverOutput();
     ASSERT_TRUE(saver.running()) << saverOutput();
     XDestroyWindow(test.get(), window);
     XSync(test.get(), False);
@@ -269,6 +271,7 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
     if (testing_x11::findProgram("xdotool").empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     addArt(builtArt("primaries"), "primaries.bcm");
+    Picture expected = rendered(art + "/primaries.bcm", 640, 480, 24);
     TestDisplay test(server.display());
     // Focus moved away from the saver to another window of the test's.
     ::Window other = test.makeWindow(50, 50);
@@ -283,7 +286,7 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
         SCOPED_TRACE(closer.name);
         xdotool(server.display(), "mousemove 300 200");
         SaverProcess saver;
-        ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0"}));
+        ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600"}));
         ::Window window = findSaverWindow(test);
         ASSERT_NE(window, 0u) << saverOutput();
         XWindowAttributes a{};
@@ -291,9 +294,24 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
         EXPECT_EQ(a.width, 640);
         EXPECT_EQ(a.height, 480);
         EXPECT_TRUE(a.override_redirect);
-        // A jiggle of a pixel or two is not a reason to close.
+        auto difference = waitForPicture(test, window, expected, saver);
+        ASSERT_EQ(difference.pixels, 0) << difference << "\n" << saverOutput();
+        // A jiggle of a pixel or two is not a reason to close. The window is then
+        // covered and uncovered: the saver gets the expose after the motion, so once
+        // it has painted the picture again it has also seen the motion.
         xdotool(server.display(), "mousemove_relative 2 1");
-        EXPECT_FALSE(saver.waitFor(300)) << "closed on a two-pixel motion";
+        // A saver that closed on the motion took its window along: the cover's
+        // requests then fail, which must not end the test before it says why.
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ::Window cover = XCreateSimpleWindow(test.get(), window, 0, 0, 320, 240, 0, 0, 0xffffff);
+        XMapWindow(test.get(), cover);
+        XSync(test.get(), False);
+        XDestroyWindow(test.get(), cover);
+        XSync(test.get(), False);
+        difference = waitForPicture(test, window, expected, saver);
+        XSetErrorHandler(previous);
+        ASSERT_TRUE(saver.running()) << "closed on a two-pixel motion";
+        ASSERT_EQ(difference.pixels, 0) << "after an expose: " << difference;
         ASSERT_EQ(xdotool(server.display(), closer.input), 0);
         auto status = saver.waitFor(kExitTimeoutMs);
         ASSERT_TRUE(status) << "still running after xdotool " << closer.input;
@@ -385,22 +403,8 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     startServer("800x600x24");
     if (IsSkipped())
         return;
-    // A quick macro, then one long stroke of a wide brush.
-    addArt(builtArt("evening-lake"), "a-quick.bcm");
-    std::string text = "title \"B long stroke\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
-                       "hasPressure=0 size=120 feather=50 resolution=0 transparency=0 mergeMode=0 "
-                       "color=rgb(20,20,160) points=[";
-    for (int i = 0; i < 20000; ++i) {
-        char point[32];
-        std::snprintf(point, sizeof point, "(%d,%d) ", i * 37 % 600, i * 53 % 450);
-        text += point;
-    }
-    text += "]\n";
-    testing_program::writeText(scratch.file("long.txt"), text);
-    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-
-    // Logging on; the install folder (where the log goes) is a folder of the test's.
+    // Logging on; the art is found in the install folder (where the log goes too), a
+    // folder of the test's, so the saver stores the macro it plays in the settings.
     std::string config = env["XDG_CONFIG_HOME"] + "/daubery";
     std::string install = scratch.file("install");
     std::filesystem::create_directories(config);
@@ -409,9 +413,28 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
                                "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                                "\"bLog\"=dword:00000001\n");
     testing_program::writeText(config + "/daubery.ini", "[Daubery]\nInstallPath=" + install + "\n");
+    art = install;
+
+    // A quick macro, then long strokes of a wide brush: seconds of painting even in
+    // the release build; the log shows afterwards that the signal came while they played.
+    addArt(builtArt("evening-lake"), "a-quick.bcm");
+    std::string text = "title \"B long strokes\"\n";
+    for (int stroke = 0; stroke < 10; ++stroke) {
+        text += "PaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" hasPressure=0 size=120 feather=50 "
+                "resolution=0 transparency=0 mergeMode=0 color=rgb(20,20,160) points=[";
+        for (int i = 0; i < 20000; ++i) {
+            char point[32];
+            std::snprintf(point, sizeof point, "(%d,%d) ", (i + stroke) * 37 % 600, i * 53 % 450);
+            text += point;
+        }
+        text += "]\n";
+    }
+    testing_program::writeText(scratch.file("long.txt"), text);
+    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/b-long.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 
     SaverProcess saver;
-    ASSERT_TRUE(startSaver(saver, {"--root", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
+    ASSERT_TRUE(startSaver(saver, {"--root", "--paint-seconds", "0", "--delay", "0"}));
     // The log has its first line once the quick macro is done; the long stroke follows.
     std::string logPath;
     for (int i = 0; i < 3000 && logPath.empty() && saver.running(); ++i) {
@@ -420,7 +443,6 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(logPath.empty()) << "no log line: " << saverOutput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(saver.running()) << "the long stroke ended before the signal";
 
     auto sent = std::chrono::steady_clock::now();
@@ -429,14 +451,74 @@ TEST_F(SaverOnX, SigtermMidStrokeEndsAtOnceWithTheLogClosed)
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_TRUE(status) << "SIGTERM did not end it";
     RecordProperty("milliseconds_to_end", static_cast<int>(ms));
-    std::printf("ended %lld ms after SIGTERM, %s\n", static_cast<long long>(ms),
-                WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? "through the destroy path" : "by the watchdog");
+    std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(ms));
+    // The destroy path ends with status 0; the watchdog, which ends a run stuck
+    // after the signal, with 143.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "not ended through the destroy path: " << (WIFEXITED(*status) ? "exit status " : "signal ")
+        << (WIFEXITED(*status) ? WEXITSTATUS(*status) : WTERMSIG(*status)) << "\n"
+        << saverOutput();
+    // At once: the watchdog would have struck at 90 ms; the rest is the test's polling
+    // and a loaded machine.
+    EXPECT_LT(ms, 2000);
+    // The settings the run stored, complete, and no half-written file beside them.
+    std::string settings = readText(config + "/settings.reg");
+    EXPECT_EQ(settings.rfind("REGEDIT4", 0), 0u) << settings;
+    EXPECT_NE(settings.find("\"iMacroNum\"=dword:"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("/b-long.bcm\"=dword:00000001"), std::string::npos) << settings;
+    for (const auto& entry : std::filesystem::directory_iterator(config))
+        EXPECT_TRUE(entry.path().filename() == "settings.reg" || entry.path().filename() == "daubery.ini")
+            << "left behind: " << entry.path();
 
     std::string log = readText(logPath);
     EXPECT_EQ(log.rfind(art + "/a-quick.bcm ", 0), 0u) << log;
-    EXPECT_EQ(log.find("b-long"), std::string::npos) << "an unfinished macro has no line";
+    EXPECT_EQ(log.find("b-long"), std::string::npos) << "the signal came after the long macro: " << log;
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "the line is complete";
 }
 
 } // namespace
+
+TEST_F(SaverOnX, TrialWindowClosesOnAKeyDuringOneLongFreehandFigure)
+{
+    startServer("1024x768x24");
+    if (IsSkipped())
+        return;
+    if (testing_x11::findProgram("xdotool").empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    // Freehand figures of 65,535 points each with a brush of 999 pixels: one command
+    // works for seconds, so the key arrives while one of them draws.
+    std::string text = "title \"Long figures\"\n";
+    for (int figure = 0; figure < 8; ++figure) {
+        text += "DrawFreehand fillMode=2 style=0(\"Solid\") shape=0 customShape=\"\" size=999 feather=50 "
+                "transparency=0 mergeMode=0 fillColor=rgb(0,0,255) outlineColor=rgb(255,255,0) resolution=0 "
+                "points=[";
+        for (int i = 0; i < 65535; ++i) {
+            char point[32];
+            std::snprintf(point, sizeof point, "(%d,%d) ", (i * 7919 + figure * 13) % 1500, (i * 6151) % 1100);
+            text += point;
+        }
+        text += "]\n";
+    }
+    testing_program::writeText(scratch.file("long.txt"), text);
+    auto run = testing_program::runDaubery("asm " + scratch.file("long.txt") + " -o " + art + "/long.bcm");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    TestDisplay test(server.display());
+    SaverProcess saver;
+    ASSERT_TRUE(startSaver(saver, {"--window", "--art", art, "--paint-seconds", "0", "--delay", "0"}));
+    ::Window window = findSaverWindow(test);
+    ASSERT_NE(window, 0u) << saverOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(saver.running()) << saverOutput();
+
+    char id[32];
+    std::snprintf(id, sizeof id, "%lu", window);
+    auto sent = std::chrono::steady_clock::now();
+    xdotool(server.display(), std::string("key --window ") + id + " q");
+    auto status = saver.waitFor(kExitTimeoutMs);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(status) << "q did not close it";
+    EXPECT_LT(ms, 1000) << "the window answered the key only after the figure";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+}

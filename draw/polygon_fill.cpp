@@ -5,16 +5,17 @@
 #include <new>
 #include <vector>
 
-#include "mask/figure_fill.h"
+#include "draw/plane_fill.h"
+#include "image/host_hooks.h"
 
-namespace mask {
+namespace draw {
 
 namespace {
 
 // One edge of the polygon in plane-independent figure coordinates.
 struct Edge {
-    draw::Point p;
-    draw::Point q;
+    Point p;
+    Point q;
 };
 
 // Sub-row offsets of the anti-aliased fill.
@@ -109,31 +110,97 @@ void coverSpan(double xa, double xb, int width, std::vector<int>& sub)
     }
 }
 
-// Gives false when the row's crossing storage could not be had: the row is then left
-// unfilled.
-bool fillAntiAliasedRow(const std::vector<Edge>& edges, const FillPlane& plane, int y, const FigureModeInfo& info,
-                        std::vector<double>& crossings, std::vector<int>& sum, std::vector<int>& sub)
+// Sorts a sub-row's crossings by bucket (a column, or a part of one when there are
+// more crossings than columns), then within each bucket: a row of a figure with
+// thousands of edges is sorted in a time linear in their number. Crossings left and
+// right of the plane are only counted, each put at the plane's edge, where
+// coverSpan clamps them anyway.
+struct CrossingSort {
+    std::vector<int> starts;
+    std::vector<double> sorted;
+
+    void sort(std::vector<double>& crossings, int width)
+    {
+        const double perColumn = std::clamp(static_cast<double>(crossings.size() / std::max(width, 1)), 1.0, 64.0);
+        const std::size_t inside = static_cast<std::size_t>(width) * static_cast<std::size_t>(perColumn);
+        const std::size_t buckets = inside + 2; // left of the plane, inside, right of it
+        starts.assign(buckets + 1, 0);
+        auto bucketOf = [&](double x) -> std::size_t {
+            if (x < 0)
+                return 0;
+            if (x >= width)
+                return buckets - 1;
+            return std::min(inside - 1, static_cast<std::size_t>(x * perColumn)) + 1;
+        };
+        for (double x : crossings)
+            ++starts[bucketOf(x) + 1];
+        for (std::size_t b = 1; b <= buckets; ++b)
+            starts[b] += starts[b - 1];
+        sorted.resize(crossings.size());
+        for (double x : crossings) {
+            const std::size_t b = bucketOf(x);
+            sorted[static_cast<std::size_t>(starts[b]++)] = b == 0 ? -1.0 : b == buckets - 1 ? width : x;
+        }
+        // starts[b] is now the end of bucket b; a bucket holds a few crossings.
+        std::size_t begin = 0;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t end = static_cast<std::size_t>(starts[b]);
+            if (b > 0 && b < buckets - 1)
+                for (std::size_t i = begin + 1; i < end; ++i)
+                    for (std::size_t j = i; j > begin && sorted[j] < sorted[j - 1]; --j)
+                        std::swap(sorted[j], sorted[j - 1]);
+            begin = end;
+        }
+        crossings.swap(sorted);
+    }
+};
+
+// The edges that span one row, a column of numbers each, so that their crossings
+// are worked out several at a time.
+struct SpanningEdges {
+    std::vector<double> py, px, dx, dy;
+
+    void assign(const std::vector<Edge>& edges)
+    {
+        py.clear();
+        px.clear();
+        dx.clear();
+        dy.clear();
+        for (const Edge& e : edges) {
+            py.push_back(e.p.y);
+            px.push_back(e.p.x);
+            dx.push_back(static_cast<double>(e.q.x) - e.p.x);
+            dy.push_back(static_cast<double>(e.q.y) - e.p.y);
+        }
+    }
+};
+
+// `edges` holds exactly the edges that span the row, which then span each of its
+// sub-rows as well.
+bool fillAntiAliasedRow(const SpanningEdges& edges, const FillPlane& plane, int y, const FigureModeInfo& info,
+                        std::vector<double>& crossings, CrossingSort& order, std::vector<int>& sum,
+                        std::vector<int>& sub)
 {
     int figureY = plane.top + y;
     std::fill(sum.begin(), sum.end(), 0);
     bool any = false;
     for (double offset : kSubRows) {
         double sy = figureY + offset;
-        crossings.clear();
         try {
-            for (const Edge& e : edges) {
-                double lo = std::min(e.p.y, e.q.y), hi = std::max(e.p.y, e.q.y);
-                if (!(lo <= sy && sy < hi))
-                    continue;
-                double dx = static_cast<double>(e.q.x) - e.p.x, dy = static_cast<double>(e.q.y) - e.p.y;
-                crossings.push_back((sy - e.p.y) * dx / dy + e.p.x - plane.left);
-            }
+            crossings.resize(edges.py.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
+        const double left = plane.left;
+        for (std::size_t i = 0; i < crossings.size(); ++i)
+            crossings[i] = (sy - edges.py[i]) * edges.dx[i] / edges.dy[i] + edges.px[i] - left;
         if (crossings.size() < 2)
             continue;
-        std::sort(crossings.begin(), crossings.end());
+        try {
+            order.sort(crossings, plane.width);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         std::fill(sub.begin(), sub.end(), 0);
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
             coverSpan(crossings[i], crossings[i + 1], plane.width, sub);
@@ -163,7 +230,7 @@ bool fillAntiAliasedRow(const std::vector<Edge>& edges, const FillPlane& plane, 
 
 } // namespace
 
-void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, const image::Rect& pathBounds,
+void fillPolygon(const FillPlane& plane, std::span<const Point> points, const image::Rect& pathBounds,
                  FigureMode mode, bool antiAlias, image::Rect* bounds)
 {
     if (points.empty() || image::isEmpty(pathBounds))
@@ -178,14 +245,26 @@ void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, co
     if (plane.width < 1 || plane.height < 1 || !image::intersect(b, planeRect, &rows))
         return;
 
+    // Edges by their first row: each row looks only at the edges that span it, so a
+    // polygon of tens of thousands of short edges costs its crossings, not its edges
+    // on every row. Horizontal edges span no row.
     std::vector<Edge> edges;
+    std::vector<Edge> active;
     std::vector<std::uint8_t> counts;
     std::vector<double> crossings;
+    CrossingSort order;
+    SpanningEdges spanning;
     std::vector<int> sum, sub;
     try {
         edges.reserve(points.size());
-        for (std::size_t i = 0; i < points.size(); ++i)
-            edges.push_back({points[i], points[(i + 1) % points.size()]});
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Edge e{points[i], points[(i + 1) % points.size()]};
+            if (e.p.y != e.q.y)
+                edges.push_back(e);
+        }
+        std::sort(edges.begin(), edges.end(),
+                  [](const Edge& e, const Edge& f) { return std::min(e.p.y, e.q.y) < std::min(f.p.y, f.q.y); });
+        active.reserve(edges.size());
         if (antiAlias) {
             sum.resize(plane.width);
             sub.resize(plane.width);
@@ -196,12 +275,27 @@ void fillPolygon(const FillPlane& plane, std::span<const draw::Point> points, co
         return;
     }
     const FigureModeInfo& info = figureModeInfo(mode);
+    std::size_t next = 0;
     for (int y = rows.top - plane.top; y <= rows.bottom - plane.top; ++y) {
+        const int figureY = plane.top + y;
+        while (next < edges.size() && std::min(edges[next].p.y, edges[next].q.y) <= figureY)
+            active.push_back(edges[next++]);
+        std::erase_if(active, [figureY](const Edge& e) { return std::max(e.p.y, e.q.y) <= figureY; });
         if (antiAlias)
-            (void)fillAntiAliasedRow(edges, plane, y, info, crossings, sum, sub);
+        {
+            try {
+                spanning.assign(active);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            (void)fillAntiAliasedRow(spanning, plane, y, info, crossings, order, sum, sub);
+        }
         else
-            fillAliasedRow(edges, plane, y, info, counts.data());
+            fillAliasedRow(active, plane, y, info, counts.data());
+        // A figure of many edges over many rows looks at the window between rows.
+        if (image::pumpWhenDue())
+            break;
     }
 }
 
-} // namespace mask
+} // namespace draw

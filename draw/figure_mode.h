@@ -1,5 +1,6 @@
 #pragma once
-// How a figure combines with the values already in a mask: add, remove or toggle,
+// How a figure combines with the values already in a plane (a mask, or a
+// freehand figure's coverage): add, remove or toggle,
 // at full coverage inside the figure and with a partial coverage k on an
 // anti-aliased edge.
 
@@ -8,7 +9,7 @@
 
 #include "image/pixel_type.h"
 
-namespace mask {
+namespace draw {
 
 enum class FigureMode : int { Toggle = 0, Add = 1, Remove = 2 };
 
@@ -55,4 +56,4 @@ static_assert(image::keyedInOrder(kFigureModes, [](const FigureModeInfo& r) { re
 
 constexpr const FigureModeInfo& figureModeInfo(FigureMode mode) { return kFigureModes[static_cast<int>(mode)]; }
 
-} // namespace mask
+} // namespace draw

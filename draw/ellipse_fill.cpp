@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mask/figure_fill.h"
+#include "draw/plane_fill.h"
 
-namespace mask {
+namespace draw {
 
 void fillEllipseIntoPlane(const FillPlane& plane, const image::Rect& rect, FigureMode mode, image::Rect* bounds)
 {
@@ -41,4 +41,4 @@ void fillEllipseIntoPlane(const FillPlane& plane, const image::Rect& rect, Figur
     }
 }
 
-} // namespace mask
+} // namespace draw
