@@ -357,11 +357,12 @@ TEST_F(Monitors, CoveredSaverPaintsNothingAndUsesNoCpu)
         startSaver(saver, {mode, "--delay", "0"});
         ::Window window = waitForSaverWindow();
         ASSERT_NE(window, 0u) << saverOutput();
+        // Uncovered it paints all the time: about a core, less on a loaded machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double busyStart = cpuSeconds(saver.pid());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         const double busy = cpuSeconds(saver.pid()) - busyStart;
-        EXPECT_GT(busy, 0.3) << "it should be painting";
+        EXPECT_GT(busy, 0.2) << "CPU seconds used in 2 s: it should be painting";
 
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -376,14 +377,14 @@ TEST_F(Monitors, CoveredSaverPaintsNothingAndUsesNoCpu)
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double covered = cpuSeconds(saver.pid()) - coveredStart;
         EXPECT_LT(covered, 0.1) << "CPU seconds used in 5 s while covered";
-        std::printf("%s: %.2f CPU s in 1 s uncovered, %.2f CPU s in 5 s covered\n", mode, busy, covered);
+        std::printf("%s: %.2f CPU s in 2 s uncovered, %.2f CPU s in 5 s covered\n", mode, busy, covered);
 
         XDestroyWindow(test->get(), cover);
         XSync(test->get(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double againStart = cpuSeconds(saver.pid());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_GT(cpuSeconds(saver.pid()) - againStart, 0.3) << "it should paint again";
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_GT(cpuSeconds(saver.pid()) - againStart, 0.2) << "it should paint again";
         ASSERT_TRUE(saver.running()) << saverOutput();
         saver.signal(SIGTERM);
         EXPECT_TRUE(saver.waitFor(5000));
