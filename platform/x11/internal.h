@@ -99,7 +99,8 @@ std::vector<Rect> queryMonitors(Display* display);
 // Asks the server for its RandR screen, CRTC and output changes; false without
 // RandR 1.2. *eventBase: RandR's first event number.
 bool watchMonitors(Display* display, int* eventBase);
-// Whether the event is one of RandR's; it is then taken into Xlib's idea of the screen.
+// Whether the event tells of a new layout of the screen (RandR's events, the root
+// window's new configuration); RandR's are taken into Xlib's idea of the screen.
 bool isMonitorEvent(XEvent& event, int eventBase);
 
 // The part of the X window that one monitor shows, with the platform window and

@@ -215,10 +215,12 @@ void followScreenChange(Session& s)
     s.anchored = false;
     s.relaidOutAt = tickCount();
     Display* d = s.display;
-    if (s.ownWindow) {
-        const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
-        if (w != s.width || h != s.height)
-            XMoveResizeWindow(d, s.xwindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    if (s.ownWindow && (w != s.width || h != s.height))
+        XMoveResizeWindow(d, s.xwindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!s.ownWindow) {
+        s.width = w;
+        s.height = h;
     }
     readMonitors(s);
 }
@@ -356,7 +358,7 @@ void collectEventsHook()
     while (XPending(s->display)) {
         XEvent event;
         XNextEvent(s->display, &event);
-        if (isMonitorEvent(event, s->randrEventBase))
+        if (s->perMonitor && isMonitorEvent(event, s->randrEventBase))
             relaidOut = true;
         else
             events.push_back(event);
@@ -461,6 +463,8 @@ SessionPtr openSession(const Target& target, std::string* error)
     s->perMonitor = target.mode == WindowMode::FullScreen || (target.mode == WindowMode::Root && !target.windowId);
     if (s->perMonitor) {
         (void)watchMonitors(s->display, &s->randrEventBase);
+        if (s->ownWindow)
+            XSelectInput(s->display, DefaultRootWindow(s->display), StructureNotifyMask);
         readMonitors(*s);
         s->monitorsChanged = false;
     } else {
