@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -142,6 +143,9 @@ struct Session {
     bool poweredDown = false;      // as last asked
     std::uint32_t dpmsCheckedAt = 0;
     bool closePosted = false;
+    // Input or a close that came before any monitor's window was attached: posted
+    // to the first one attached.
+    std::optional<MessageType> endBeforeAttach;
     int anchorX = 0; // pointer position the full-screen window measures motion from
     int anchorY = 0;
     bool anchored = false;

@@ -166,6 +166,8 @@ void postToWindow(Session& s, MessageType type, long param = 0)
             postMessage(pane->window, type, param);
             return;
         }
+    if (type == MessageType::Input || type == MessageType::Close)
+        s.endBeforeAttach = type;
 }
 
 Pane* paneOf(Session& s, int id)
@@ -524,8 +526,17 @@ void attachMonitor(Session& session, int id, Window* window, Surface* surface)
     }
     pane->window = window;
     pane->surface = surface;
+    if (window && window->exists && session.endBeforeAttach) {
+        postMessage(window, *session.endBeforeAttach);
+        session.endBeforeAttach.reset();
+    }
     if (!surface)
         return;
+    // A window resized before its surface was attached (the host makes it on its
+    // cycle's first turn) would otherwise never hear of it.
+    if (!session.perMonitor && window && window->exists &&
+        (surface->width != session.width || surface->height != session.height))
+        postMessage(window, MessageType::Resize, (static_cast<long>(session.width) << 16) | (session.height & 0xffff));
     (void)shareImageMemory(pane->push, *surface);
     Session* s = &session;
     surface->onDamage = [s, pane](const Rect& r) {
