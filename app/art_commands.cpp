@@ -6,12 +6,14 @@
 #include "host/art_list.h"
 #include "host/config_dialog_model.h"
 #include "host/paths.h"
+#include "host/picture_layout.h"
 #include "host/settings.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -37,6 +39,38 @@ std::vector<host::DialogLine*> linesNamed(host::ConfigDialogModel& model, std::s
     return found;
 }
 
+// `daubery config` alone: the settings as the dialog would show them, read without
+// writing anything (new art is not recorded, as with `daubery list`).
+int printSettings()
+{
+    const host::PlayerSettings settings = host::loadSettings();
+    std::printf("Settings file: %s\n", host::settingsFilePath().c_str());
+    std::printf("Percentage of the screen: %d", settings.percent);
+    const int used = std::clamp(settings.percent, host::kMinPercent, host::kMaxPercent);
+    if (used != settings.percent)
+        std::printf(" (used as %d)", used);
+    std::printf("\nPainting time: %d seconds%s\n", settings.paintSeconds,
+                settings.paintSeconds == 0 ? " (as fast as possible)" : "");
+    std::printf("Pause after each picture: %d seconds\n", settings.delayTime);
+    std::printf("Art folders:\n");
+    for (const std::string& folder : host::artFolders())
+        std::printf("  %s\n", folder.c_str());
+    host::buildArtList({{}, false});
+    if (host::artList().empty()) {
+        std::printf("Pieces: none\n");
+        std::fprintf(stderr, "daubery config: %s\n", host::kNoArtMessage);
+        return 0;
+    }
+    std::size_t width = 0;
+    for (const auto& entry : host::artList())
+        width = std::max(width, entry.displayName.size());
+    std::printf("Pieces (1 selected, 0 left out):\n");
+    for (const auto& entry : host::artList())
+        std::printf("  %d  %-*s  %s\n", entry.selected ? 1 : 0, static_cast<int>(width), entry.displayName.c_str(),
+                    entry.path.c_str());
+    return 0;
+}
+
 } // namespace
 
 int listCommand(const std::vector<std::string_view>& args)
@@ -55,12 +89,14 @@ int listCommand(const std::vector<std::string_view>& args)
 
 int configCommand(const std::vector<std::string_view>& args)
 {
+    if (args.empty())
+        return printSettings();
     struct Change {
         std::string_view name;
         bool select;
     };
     std::vector<Change> changes;
-    std::optional<int> percent, delay, paintSeconds;
+    std::optional<int> percent, delay, paintSeconds, idleMinutes;
     std::optional<bool> samePicture;
     bool all = false, none = false;
     enum { None, Selecting, Deselecting } selecting = None;
@@ -99,6 +135,10 @@ int configCommand(const std::vector<std::string_view>& args)
             if (!number(&paintSeconds))
                 return 2;
             selecting = None;
+        } else if (a == "--idle-minutes") {
+            if (!number(&idleMinutes))
+                return 2;
+            selecting = None;
         } else if (a == "--same-picture") {
             std::string_view value = i + 1 < args.size() ? args[i + 1] : std::string_view{};
             if (value != "on" && value != "off") {
@@ -122,6 +162,10 @@ int configCommand(const std::vector<std::string_view>& args)
     }
     if (paintSeconds && *paintSeconds < 0) {
         std::fprintf(stderr, "daubery config: --paint-seconds takes 0 or more seconds\n");
+        return 2;
+    }
+    if (idleMinutes && (*idleMinutes < host::kMinIdleMinutes || *idleMinutes > host::kMaxIdleMinutes)) {
+        std::fprintf(stderr, "daubery config: --idle-minutes takes 1 to 1440 minutes\n");
         return 2;
     }
 
@@ -150,6 +194,8 @@ int configCommand(const std::vector<std::string_view>& args)
         model.delaySeconds = *delay;
     if (paintSeconds)
         model.paintSeconds = *paintSeconds;
+    if (idleMinutes)
+        model.idleMinutes = *idleMinutes;
     if (samePicture)
         model.samePicture = *samePicture;
     switch (host::pressOk(model)) {

@@ -123,10 +123,13 @@ Exit status:
 constexpr std::string_view kConfigPage =
     R"(usage: daubery config [--select NAME...] [--deselect NAME...] [--select-all]
                       [--deselect-all] [--percent P] [--delay S] [--paint-seconds S]
-                      [--same-picture on|off]
+                      [--idle-minutes N] [--same-picture on|off]
 
 Changes the settings as the configuration dialog's OK does. NAME is a piece's
-display name or file name (letter case ignored; see daubery list).
+display name or file name (letter case ignored; see daubery list). Without
+options it prints the settings instead: the settings file, the percentage, the
+painting time, the pause, the art folders and every piece with its selected
+flag (1 or 0), and writes nothing.
 
 Options:
   --select NAME...    select the pieces to play
@@ -137,14 +140,40 @@ Options:
   --delay S           seconds a finished picture stays, 0 or more (default 15)
   --paint-seconds S   seconds a piece is painted over, 0 or more; 0 paints as
                       fast as it can (default 60)
+  --idle-minutes N    minutes without input before daubery idle starts the
+                      saver, 1 to 1440 (default 10)
   --same-picture on|off
                       on: every monitor plays the same piece, each at its own
                       size; off: each monitor its own piece (default off)
 
 Exit status:
-  0  saved
+  0  saved, or printed
   1  no art, or no art of that name
   2  a usage error, or a percentage outside 40 to 100
+)";
+
+constexpr std::string_view kIdlePage =
+    R"(usage: daubery idle [--minutes N]
+
+On Wayland: waits until the computer has been left alone for N minutes, then
+starts the saver (daubery /s) and ends it when the user comes back; then waits
+again, until it is stopped. It asks the compositor through ext-idle-notify-v1,
+or KDE's org_kde_kwin_idle, so an application that holds the screen awake (a
+video playing) keeps the saver away. A compositor with neither protocol is said
+in one line; use its own idle settings, or swayidle, instead.
+
+Options:
+  --minutes N   1 to 1440 (default: the IdleMinutes setting, itself 10 unless
+                changed with the dialog or daubery config --idle-minutes)
+  --seconds S   S seconds instead, 1 to 86400, for trying it out
+
+To start it with the session, copy daubery-idle.desktop from
+<prefix>/share/daubery/ into ~/.config/autostart/.
+
+Exit status:
+  0  stopped by a signal
+  1  no compositor, no idle protocol, or the compositor went away
+  2  a usage error
 )";
 
 constexpr std::string_view kHelpPage =
@@ -159,8 +188,9 @@ constexpr CommandHelp kHelp[] = {
     {"dump", "print a macro in its text form", kDumpPage},
     {"asm", "write a macro from its text form", kAsmPage},
     {"list", "print the art list: display name, selected flag and path", kListPage},
-    {"config", "change the settings as the configuration dialog does", kConfigPage},
+    {"config", "print the settings, or change them as the configuration dialog does", kConfigPage},
     {"paint", "write a macro that paints a PNG or JPEG picture", kPaintHelpPage},
+    {"idle", "on Wayland: start the saver when the user has been idle", kIdlePage},
     {"help", "print the help of a command", kHelpPage},
 };
 
@@ -177,10 +207,11 @@ const CommandHelp* findHelp(std::string_view command)
 void printProgramHelp(std::FILE* out)
 {
     std::fputs("usage: daubery COMMAND [ARGS...]\n"
-               "       daubery /s | /p ID | /c | --root | --window-id ID | --window   (the saver)\n"
+               "       daubery /s | /p ID | /l ID | /c | /a ID | --root | --window-id ID | --window   (the saver)\n"
                "               [--percent P] [--delay S] [--paint-seconds S] [--art DIR]... [--depth 8|4]\n"
                "               [--same]   (the same piece on every monitor)\n"
-               "       daubery --help | --version\n"
+               "               [--wayland | --x11]\n"
+               "       daubery --help | -h | --version\n"
                "\n"
                "Commands:\n",
                out);

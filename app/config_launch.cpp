@@ -1,6 +1,8 @@
 #include "app/config_launch.h"
 
+#if DAUBERY_HAVE_X11
 #include <X11/Xlib.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -24,11 +26,16 @@ bool isSet(const char* name)
 
 bool x11DisplayOpens()
 {
+#if DAUBERY_HAVE_X11
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return false;
     XCloseDisplay(display);
     return true;
+#else
+    // The dialog may still reach the X display through its toolkit.
+    return true;
+#endif
 }
 
 // A Wayland compositor listens on a socket named by WAYLAND_DISPLAY, relative to

@@ -48,7 +48,7 @@ std::string pieceTitle(const std::string& name, const std::vector<std::uint8_t>&
 
 // Runs `daubery render - -o - --format ppm` with the macro on standard input and
 // reads the picture from its standard output.
-std::string renderPiece(const std::vector<std::uint8_t>& macro, int width, int height, host::RgbImage* out)
+std::string renderPiece(const std::vector<std::uint8_t>& macro, int width, int height, image::RgbPicture* out)
 {
     std::string screen = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> args = {"daubery", "render", "-", "-o", "-", "--format", "ppm", "--screen", screen,
@@ -119,7 +119,7 @@ std::string renderPiece(const std::vector<std::uint8_t>& macro, int width, int h
     return {};
 }
 
-void place(host::RgbImage& sheet, const host::RgbImage& piece, int left, int top)
+void place(image::RgbPicture& sheet, const image::RgbPicture& piece, int left, int top)
 {
     for (int y = 0; y < piece.height; ++y)
         std::memcpy(&sheet.pixels[(static_cast<std::size_t>(top + y) * sheet.width + left) * 3],
@@ -132,12 +132,12 @@ void place(host::RgbImage& sheet, const host::RgbImage& piece, int left, int top
 int contactSheetCommand(const std::string& output, const std::vector<std::string>& macros, int screenWidth,
                         int screenHeight)
 {
-    std::vector<host::RgbImage> pieces;
+    std::vector<image::RgbPicture> pieces;
     std::vector<std::string> titles;
     for (const auto& name : macros) {
         std::vector<std::uint8_t> bytes;
         std::string error = readMacroArgument(name, &bytes);
-        host::RgbImage piece;
+        image::RgbPicture piece;
         if (error.empty()) {
             error = renderPiece(bytes, screenWidth, screenHeight, &piece);
             if (!error.empty())
@@ -158,7 +158,7 @@ int contactSheetCommand(const std::string& output, const std::vector<std::string
     const int count = static_cast<int>(pieces.size());
     const int columns = std::min(kMaxColumns, count);
     const int rows = (count + columns - 1) / columns;
-    host::RgbImage sheet;
+    image::RgbPicture sheet;
     sheet.width = kMargin + columns * (cellWidth + kMargin);
     sheet.height = kMargin + rows * (cellHeight + kTitleHeight + kMargin);
     sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height * 3, kBackground);

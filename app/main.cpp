@@ -3,6 +3,7 @@
 #include "app/art_commands.h"
 #include "app/command_help.h"
 #include "app/config_launch.h"
+#include "app/idle_command.h"
 #include "app/paint_command.h"
 #include "app/saver_command.h"
 #include "app/tools.h"
@@ -60,6 +61,8 @@ int run(int argc, char** argv)
         return app::configCommand(args);
     if (command == "paint")
         return app::paintCommand(args);
+    if (command == "idle")
+        return app::idleCommand(args);
     std::fprintf(stderr, "daubery: unknown command '%s' (see daubery --help)\n", argv[1]);
     return 2;
 }

@@ -4,6 +4,7 @@
 #include "app/paint_command.h"
 #include "app/progress_bar.h"
 #include "host/image_file.h"
+#include "paint/measures.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
 #include "platform/quote_name.h"
@@ -118,11 +119,11 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
     const int width = paint::paintWidth(options.resolution);
     const int height = paint::paintHeight(options.resolution);
     const auto startRead = Clock::now();
-    paint::Picture picture;
+    image::RgbPicture picture;
     std::string error;
     if (!paint::readPicture(input, &picture, &error, width, height))
         return failure(error);
-    paint::Picture target = paint::fitPicture(picture, width, height);
+    image::RgbPicture target = paint::fitPicture(picture, width, height);
     picture = {};
     const double readSeconds = secondsSince(startRead);
 
@@ -146,13 +147,15 @@ int paintCommandChecked(const std::vector<std::string_view>& args)
     if (report) {
         std::printf("%s, %d x %d document, %s, %d strokes in %zu bytes\n", input.c_str(), width, height,
                     std::string(paint::styleName(options.style)).c_str(), painting.strokes, painting.macro.size());
-        std::printf("%-16s %7s %7s %7s %7s %7s %7s %8s\n", "step", "strokes", "tried", "red", "green", "blue",
-                    "mean", "seconds");
+        std::printf("%-24s %7s %7s %6s %7s %7s %7s %7s %7s %7s %8s\n", "step", "strokes", "tried", "width",
+                    "length", "red", "green", "blue", "mean", "psnr", "seconds");
         for (const paint::LayerReport& s : painting.steps) {
             const double mean = (s.error[0] + s.error[1] + s.error[2]) / 3.0;
-            std::printf("%-16s %7d %7d %7.2f %7.2f %7.2f %7.2f %8.2f\n", s.name.c_str(), s.strokes, s.tried,
-                        s.error[0], s.error[1], s.error[2], mean, s.seconds);
+            std::printf("%-24s %7d %7d %6.0f %7.1f %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f\n", s.name.c_str(), s.strokes,
+                        s.tried, s.medianWidth, s.medianLength, s.error[0], s.error[1], s.error[2], mean, s.psnr, s.seconds);
         }
+        std::printf("edge error: %.2f (mean %.2f) on the strongest tenth of the edges\n",
+                    paint::edgeError(target, painting.picture), paint::meanError(target, painting.picture));
         std::printf("time: reading %.2f s, painting %.2f s, writing %.2f s, total %.2f s\n", readSeconds,
                     paintSeconds, writeSeconds, readSeconds + paintSeconds + writeSeconds);
     }

@@ -258,7 +258,7 @@ int renderCommand(const std::vector<std::string_view>& args)
     if (!r.frames.empty() || !r.video.empty()) {
         timeLapse.seconds = r.seconds.value_or(20);
         timeLapse.fps = r.fps.value_or(30);
-        timeLapse.frame = [&](const host::RgbImage& frame) {
+        timeLapse.frame = [&](const image::RgbPicture& frame) {
             std::string e;
             if (!r.frames.empty())
                 e = frames.write(frame);

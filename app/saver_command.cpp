@@ -13,7 +13,9 @@ namespace {
 // millisecond end time must fit the 32-bit tick counter.
 constexpr int kMaxSeconds = 86400;
 
-enum class Option { None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Same };
+enum class Option {
+    None, Root, Window, WindowId, Percent, Delay, PaintSeconds, Art, Depth, Same, Wayland, X11, FramesFd, FramesSize
+};
 
 struct OptionName {
     std::string_view name;
@@ -27,6 +29,8 @@ constexpr OptionName kOptions[] = {
     {"delay", Option::Delay, true},         {"paint-seconds", Option::PaintSeconds, true},
     {"art", Option::Art, true},             {"depth", Option::Depth, true},
     {"same", Option::Same, false},
+    {"wayland", Option::Wayland, false},    {"x11", Option::X11, false},
+    {"frames-fd", Option::FramesFd, true},  {"frames-size", Option::FramesSize, true},
 };
 
 // "--name", "-name" or "--name=value" (value then set).
@@ -202,6 +206,26 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
             case Option::Same:
                 request.samePicture = true;
                 break;
+            case Option::Wayland:
+            case Option::X11: {
+                DisplayServer server = option == Option::Wayland ? DisplayServer::Wayland : DisplayServer::X11;
+                if (request.server != DisplayServer::Chosen && request.server != server)
+                    return fail("--wayland and --x11 cannot both be given");
+                request.server = server;
+                break;
+            }
+            case Option::FramesFd:
+                if (!parseInt(value, &request.framesFd) || request.framesFd < 0)
+                    return fail(name + " takes an open file descriptor, not '" + std::string(value) + "'");
+                break;
+            case Option::FramesSize: {
+                std::size_t x = value.find('x');
+                if (x == std::string_view::npos || !parseInt(value.substr(0, x), &request.framesWidth) ||
+                    !parseInt(value.substr(x + 1), &request.framesHeight) || request.framesWidth < 1 ||
+                    request.framesHeight < 1 || request.framesWidth > 16384 || request.framesHeight > 16384)
+                    return fail(name + " takes WxH, 1 to 16384 each way, not '" + std::string(value) + "'");
+                break;
+            }
             case Option::None:
                 break;
             }
@@ -235,12 +259,18 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
         }
     }
 
+    const bool frames = request.framesFd >= 0 || request.framesWidth > 0;
+    if (frames && (request.framesFd < 0 || request.framesWidth <= 0))
+        return fail("--frames-fd and --frames-size go together");
     // The settings program's preview passes --root with --window-id for one window.
-    int modes = (root || windowId ? 1 : 0) + (window ? 1 : 0) + (fullScreen ? 1 : 0) + (password ? 1 : 0);
+    int modes = (root || windowId ? 1 : 0) + (window ? 1 : 0) + (fullScreen ? 1 : 0) + (password ? 1 : 0) +
+                (frames ? 1 : 0);
     if (modes > 1)
         return fail("more than one saver mode given; choose one of /s, --root, --window-id ID, --window, /a");
     if (password) {
         request.mode = SaverMode::Password;
+    } else if (frames) {
+        request.mode = SaverMode::Frames;
     } else if (windowId) {
         request.mode = SaverMode::Preview;
         request.windowId = *windowId;
@@ -260,7 +290,24 @@ std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view
     } else {
         return fail("no saver mode given; choose one of /s, --root, --window-id ID, --window");
     }
+    if (request.server == DisplayServer::Wayland && (request.mode == SaverMode::Preview || request.mode == SaverMode::Root))
+        return fail("--wayland cannot show a preview or --root: those draw into X windows");
     return request;
+}
+
+bool runsOnWayland(const SaverRequest& request, const char* waylandDisplay, const char* display)
+{
+    if (request.mode == SaverMode::Preview || request.mode == SaverMode::Root || request.mode == SaverMode::Frames)
+        return false;
+    switch (request.server) {
+    case DisplayServer::Wayland:
+        return true;
+    case DisplayServer::X11:
+        return false;
+    case DisplayServer::Chosen:
+        break;
+    }
+    return waylandDisplay && *waylandDisplay && !(display && *display);
 }
 
 } // namespace app

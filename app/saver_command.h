@@ -3,7 +3,7 @@
 // /l ID, /a ID, letters in either case after any of blank, '-' and '/') and the
 // xscreensaver hack options (--root, --window-id ID, --window, also with one dash),
 // with the one-run overrides --percent, --delay, --paint-seconds, --art, --depth and
-// --same.
+// --same, and the display server chosen by --wayland or --x11.
 // The configuration dialog (/c, or no argument) is not started here.
 
 #include <optional>
@@ -19,12 +19,24 @@ enum class SaverMode {
     Root,       // --root: XSCREENSAVER_WINDOW's window, else the root window
     Trial,      // --window: a normal window
     Password,   // /a ID: nothing to do on this platform
+    Frames,     // --frames-fd FD --frames-size WxH: a preview in shared memory
+};
+
+// The display server a saver mode runs on.
+enum class DisplayServer {
+    Chosen,  // Wayland when WAYLAND_DISPLAY is set and DISPLAY is not, else X11
+    X11,     // --x11
+    Wayland, // --wayland
 };
 
 struct SaverRequest {
     SaverMode mode = SaverMode::FullScreen;
+    DisplayServer server = DisplayServer::Chosen;
     unsigned long windowId = 0; // Preview: the window; Root: 0 for the root window
     int depth = 0;              // --depth 24, 8 or 4; 0: what the visual calls for
+    int framesFd = -1;          // Frames: the shared memory, and its size
+    int framesWidth = 0;
+    int framesHeight = 0;
     std::optional<int> percent;
     std::optional<int> delaySeconds;
     std::optional<int> paintSeconds;
@@ -43,6 +55,10 @@ std::optional<unsigned long> parseWindowId(std::string_view text);
 // screensaverWindow is the value of XSCREENSAVER_WINDOW, or null when it is unset.
 std::optional<SaverRequest> parseSaverCommand(const std::vector<std::string_view>& args,
                                               const char* screensaverWindow, std::string* error);
+
+// Whether the request runs on Wayland, given WAYLAND_DISPLAY and DISPLAY (null when
+// unset). The preview and --root modes draw into X windows and always take X11.
+bool runsOnWayland(const SaverRequest& request, const char* waylandDisplay, const char* display);
 
 // Parses and runs a saver mode; returns the exit code (2 for a usage error).
 int saverCommand(const std::vector<std::string_view>& args);

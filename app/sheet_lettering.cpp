@@ -80,7 +80,7 @@ int letteringWidth(std::string_view text, int scale)
     return (static_cast<int>(text.size()) * kGlyphAdvance - 1) * scale;
 }
 
-void drawLettering(host::RgbImage& picture, std::string_view text, int left, int top, int scale,
+void drawLettering(image::RgbPicture& picture, std::string_view text, int left, int top, int scale,
                    const std::uint8_t rgb[3])
 {
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -18,7 +18,7 @@ int letteringWidth(std::string_view text, int scale);
 
 // Draws `text` with its top-left corner at (left, top) in the colour `rgb`,
 // clipped to the picture.
-void drawLettering(host::RgbImage& picture, std::string_view text, int left, int top, int scale,
+void drawLettering(image::RgbPicture& picture, std::string_view text, int left, int top, int scale,
                    const std::uint8_t rgb[3]);
 
 } // namespace app

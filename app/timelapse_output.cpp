@@ -145,7 +145,7 @@ std::string FramesFolder::open(const std::string& folder, bool replace)
     return {};
 }
 
-std::string FramesFolder::write(const host::RgbImage& frame)
+std::string FramesFolder::write(const image::RgbPicture& frame)
 {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06ld.png", written_);
@@ -258,7 +258,7 @@ std::string VideoEncoder::start(const std::string& path, int fps, int width, int
     return {};
 }
 
-std::string VideoEncoder::write(const host::RgbImage& frame)
+std::string VideoEncoder::write(const image::RgbPicture& frame)
 {
     std::string header = "P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
     if (!writeAll(input_, header.data(), header.size()) ||

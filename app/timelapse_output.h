@@ -16,7 +16,7 @@ public:
     // Makes the folder when it is missing. A folder that already holds frames is
     // refused unless `replace`, which removes those frames (and nothing else).
     std::string open(const std::string& folder, bool replace);
-    std::string write(const host::RgbImage& frame);
+    std::string write(const image::RgbPicture& frame);
     long written() const { return written_; }
 
 private:
@@ -40,7 +40,7 @@ public:
     ~VideoEncoder();
     // `width` x `height` frames for about `seconds` at `fps`.
     std::string start(const std::string& path, int fps, int width, int height, double seconds);
-    std::string write(const host::RgbImage& frame);
+    std::string write(const image::RgbPicture& frame);
     // Waits for ffmpeg and writes the video; call once after the last frame.
     std::string finish();
 

@@ -1,7 +1,11 @@
 // The feather blur on the garden piece's FeatherMask as a 1920 x 1440 document plays
 // it (the lower part of the picture selected, width 24 at 100 pixels per inch, so
-// radius 24, level 128), beside the same blur written tap by tap as it was first
-// built: "x_faster" is the tap-by-tap time over the blur's in the same run.
+// radius 24, level 128), beside two anchors in the same run: the same blur written
+// tap by tap as it was first built ("x_faster" is its time over the blur's), and a
+// plain running-sum box blur of the same reach over the same work area, the least a
+// separable blur of this plane can cost ("x_box" is the blur's time over the box
+// blur's, the median of pairs run one after the other, with the pairs' lowest and
+// highest ratio).
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +85,68 @@ void tapByTap(const mask::PlaneRows& plane, const image::Rect& area)
     }
 }
 
+// A box blur of 2 radius + 1 taps a side, kept as running sums: a vertical pass into
+// a second plane, then a horizontal pass back, each output the sum times the
+// inverse of the taps present.
+struct BoxBlur {
+    std::vector<std::uint8_t> between;
+    std::vector<std::int32_t> sums;
+
+    void run(const mask::PlaneRows& plane, int radius, const image::Rect& area)
+    {
+        const image::Rect work{std::max(0, area.left - radius - 1), std::max(0, area.top - radius - 1),
+                               std::min(plane.width - 1, area.right + radius + 1),
+                               std::min(plane.height - 1, area.bottom + radius + 1)};
+        const int columns = work.right - work.left + 1, rows = work.bottom - work.top + 1;
+        between.resize(static_cast<std::size_t>(columns) * rows);
+        sums.assign(static_cast<std::size_t>(columns), 0);
+        auto source = [&](int y) { return plane.rows[work.top + y] + work.left; };
+        for (int y = 0; y < std::min(radius, rows); ++y)
+            for (int x = 0; x < columns; ++x)
+                sums[x] += source(y)[x];
+        for (int y = 0; y < rows; ++y) {
+            if (y + radius < rows)
+                for (int x = 0; x < columns; ++x)
+                    sums[x] += source(y + radius)[x];
+            if (y - radius - 1 >= 0)
+                for (int x = 0; x < columns; ++x)
+                    sums[x] -= source(y - radius - 1)[x];
+            const int taps = std::min(rows - 1, y + radius) - std::max(0, y - radius) + 1;
+            const int inverse = 65536 / taps;
+            std::uint8_t* out = between.data() + static_cast<std::size_t>(y) * columns;
+            for (int x = 0; x < columns; ++x)
+                out[x] = static_cast<std::uint8_t>((sums[x] * inverse + 32768) >> 16);
+        }
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t* in = between.data() + static_cast<std::size_t>(y) * columns;
+            std::uint8_t* out = source(y);
+            int sum = 0;
+            for (int x = 0; x < std::min(radius, columns); ++x)
+                sum += in[x];
+            auto edge = [&](int x) {
+                if (x + radius < columns)
+                    sum += in[x + radius];
+                if (x - radius - 1 >= 0)
+                    sum -= in[x - radius - 1];
+                const int taps = std::min(columns - 1, x + radius) - std::max(0, x - radius) + 1;
+                out[x] = static_cast<std::uint8_t>((sum * (65536 / taps) + 32768) >> 16);
+            };
+            // Columns whose taps are all present add one and drop one at a fixed scale.
+            const int innerFirst = radius + 1, innerLast = columns - 1 - radius;
+            const int inverse = 65536 / (2 * radius + 1);
+            int x = 0;
+            for (; x < std::min(innerFirst, columns); ++x)
+                edge(x);
+            for (; x <= innerLast; ++x) {
+                sum += in[x + radius] - in[x - radius - 1];
+                out[x] = static_cast<std::uint8_t>((sum * inverse + 32768) >> 16);
+            }
+            for (; x < columns; ++x)
+                edge(x);
+        }
+    }
+};
+
 template <typename Blur>
 double secondsPerBlur(Blur blur, int runs)
 {
@@ -99,19 +165,37 @@ void BM_FeatherBlur(benchmark::State& state)
 {
     const double before = secondsPerBlur([](const mask::PlaneRows& p) { tapByTap(p, kArea); }, 3);
     Plane plane;
-    double total = 0;
+    BoxBlur box;
+    std::vector<double> blurs, boxes, ratios;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        plane.select();
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(mask::blurPlane(plane.view(), kLevel, kRadius, kArea));
+        const double blur = std::chrono::duration<double>(Clock::now() - start).count();
         state.PauseTiming();
         plane.select();
+        start = Clock::now();
+        box.run(plane.view(), kRadius, kArea);
+        const double boxed = std::chrono::duration<double>(Clock::now() - start).count();
         state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(mask::blurPlane(plane.view(), kLevel, kRadius, kArea));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        blurs.push_back(blur);
+        boxes.push_back(boxed);
+        ratios.push_back(blur / boxed);
     }
-    const double now = total / static_cast<double>(state.iterations());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double now = median(blurs);
+    state.counters["blur_ms"] = now * 1000;
+    state.counters["box_ms"] = median(boxes) * 1000;
     state.counters["tap_by_tap_ms"] = before * 1000;
     state.counters["x_faster"] = before / now;
+    state.counters["x_box"] = median(ratios);
+    state.counters["x_box_lo"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_box_hi"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK(BM_FeatherBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeatherBlur)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace

@@ -17,12 +17,14 @@
 #include <random>
 #include <vector>
 
+#include "brush/scatter.h"
 #include "brush/stroke.h"
 #include "brush/style.h"
 #include "image/merge.h"
 #include "image/pixel_buffer.h"
 #include "image/pixel_store.h"
 #include "image/undo.h"
+#include "simd/level.h"
 
 #if __has_include(<libmypaint/mypaint-fixed-tiled-surface.h>)
 #include <dlfcn.h>
@@ -157,6 +159,24 @@ void BM_CoverageStrokes(benchmark::State& state)
     setRatio(state, stroke, static_cast<long long>(points.size()), size);
 }
 BENCHMARK(BM_CoverageStrokes)->Arg(5)->Arg(20)->Arg(50)->Arg(100);
+
+// The scatter over one dab's alpha block (the smear styles' density 191), with the
+// wide loop (second argument 1) and the plain one (0).
+void BM_ScatterBlock(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    simd::ScopedLevel at(state.range(1) != 0 ? simd::machineLevel() : simd::Level::Plain);
+    std::vector<std::uint8_t> alpha(static_cast<std::size_t>(size) * size);
+    std::vector<std::int16_t> error(static_cast<std::size_t>(size) + 1);
+    for (auto _ : state) {
+        std::fill(alpha.begin(), alpha.end(), 200);
+        brush::scatterBlock(alpha.data(), size, size, size, 191, error.data());
+        benchmark::DoNotOptimize(alpha.data());
+    }
+    state.counters["pixels_per_second"] = benchmark::Counter(static_cast<double>(size) * size,
+                                                             benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ScatterBlock)->ArgsProduct({{32, 65, 130}, {1, 0}});
 
 void BM_MergeRow(benchmark::State& state)
 {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs bench/paint_bench on the photographs python3-skimage ships
-# (astronaut.png: public domain; coffee.png, chelsea.png: CC0), installing the
+# (astronaut.png, rocket.jpg: public domain; coffee.png, chelsea.png: CC0), installing the
 # package when it is missing. The photographs are read where Debian puts them and
 # never copied into the tree. Extra arguments go to the benchmark program; JOBS
 # sets the build's parallel jobs (default 4).
@@ -23,7 +23,7 @@ if [ -z "${DAUBERY_PHOTOS:-}" ]; then
 fi
 
 scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON -DDAUBERY_TESTS=OFF >/dev/null
-cmake --build build/bench --target paint_bench -j "${JOBS:-4}"
-# One core, as the painter is measured.
-exec taskset -c 0 build/bench/paint_bench "$@"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAUBERY_BENCH=ON >/dev/null
+cmake --build build/release --target paint_bench -j "${JOBS:-4}"
+# Every core, as the painter runs.
+exec build/release/paint_bench "$@"

@@ -105,7 +105,11 @@ bool play(const std::string& path, const Screen& screen, Played* out)
             if (!read.node)
                 break;
             const macro::CommandDescriptor* row = macro::commandForId(read.node->commandId);
-            gWatch.current = "#" + std::to_string(++commands) + " " + (row ? std::string(row->name) : "?");
+            // Appended piece by piece: GCC 12 sees a false overlap in "#" + std::string&&.
+            gWatch.current = std::to_string(++commands);
+            gWatch.current.insert(0, 1, '#');
+            gWatch.current += ' ';
+            gWatch.current += row ? std::string_view(row->name) : std::string_view("?");
             (void)macro::executeCommand(read.node, context);
             macro::destroyNode(read.node);
             if (image::pumpMessages())
@@ -168,7 +172,9 @@ int main(int argc, char** argv)
         groups.push_back({"given", 50, {argv + 1, argv + argc}});
     } else {
         groups.push_back({"gallery", 50, macrosIn(DAUBERY_BUILT_ART)});
-        groups.push_back({"fixtures", 100, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
+        // Beyond 1080p the fixtures are held to the gallery's limit too.
+        const bool large = static_cast<long long>(screen.width) * screen.height > 1920LL * 1080;
+        groups.push_back({"fixtures", large ? 50.0 : 100.0, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
     }
     int over = 0;
     for (const Group& group : groups) {

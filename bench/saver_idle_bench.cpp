@@ -1,6 +1,11 @@
 // Processor time the saver takes while a finished picture is shown: the wait between
 // macros blocks on the window's queue, so the figure "cpu_percent" (processor time
-// over wall time) should stay near 0. Run by hand:
+// over wall time) should stay near 0. And while it paints at the default pace (the
+// macro's work spread over PaintSeconds, 60): a headless saver on a 1920 x 1080 and
+// a 3840 x 2160 screen paints one piece (DAUBERY_PIECE, default the gallery's
+// colour-fields, among its heaviest) and "cpu_percent" is its processor time over
+// the wall time from start until the finished picture was shown for DelayTime 1
+// and cleared; the push to a display server is not in it. Run by hand:
 //   build/release/saver_idle_bench
 
 #include <benchmark/benchmark.h>
@@ -11,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,11 +57,12 @@ void BM_WaitSeconds(benchmark::State& state)
 }
 BENCHMARK(BM_WaitSeconds)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A whole headless saver with nothing selected: it waits and clears a black picture,
-// DelayTime 1, until three pictures were cleared.
-void BM_SaverShowingAPicture(benchmark::State& state)
+// A headless saver in a home of its own (DelayTime 1, the art of `artFolder` only),
+// run until `cleared` pictures were cleared: its processor time over wall time.
+template <int Cleared>
+void runHeadlessSaver(benchmark::State& state, const host::SaverShell& shell, const std::filesystem::path& home,
+                      const std::filesystem::path& artFolder)
 {
-    auto home = std::filesystem::temp_directory_path() / ("daubery-idle-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "config" / "daubery");
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -64,25 +71,64 @@ void BM_SaverShowingAPicture(benchmark::State& state)
         << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n\"DelayTime\"=dword:00000001\n";
     host::resetSettingsStore();
     host::SaverOverrides overrides;
-    overrides.artFolders = {(home / "no-art").string()};
+    overrides.artFolders = {artFolder.string()};
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         platform::resetWindows();
         platform::Backend backend;
         backend.collectEvents = [] {
-            if (host::hostState().picturesCleared >= 3)
+            if (host::hostState().picturesCleared >= Cleared)
                 platform::requestClose();
         };
         platform::installBackend(backend);
         double c0 = processSeconds(), w0 = wallSeconds();
-        benchmark::DoNotOptimize(host::runSaver({}, overrides));
+        benchmark::DoNotOptimize(host::runSaver(shell, overrides));
         cpu += processSeconds() - c0;
         wall += wallSeconds() - w0;
     }
     reportCpu(state, cpu, wall);
+    state.counters["cpu_seconds"] = cpu;
     platform::resetWindows();
     std::filesystem::remove_all(home);
 }
+
+std::filesystem::path benchHome(const char* name)
+{
+    return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// A whole headless saver with nothing selected: it waits and clears a black picture,
+// DelayTime 1, until three pictures were cleared.
+void BM_SaverShowingAPicture(benchmark::State& state)
+{
+    const auto home = benchHome("daubery-idle-bench");
+    runHeadlessSaver<3>(state, {}, home, home / "no-art");
+}
 BENCHMARK(BM_SaverShowingAPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifndef DAUBERY_BUILT_ART
+#define DAUBERY_BUILT_ART "art"
+#endif
+
+void BM_SaverPaintingAtTheDefaultPace(benchmark::State& state)
+{
+    const char* piece = std::getenv("DAUBERY_PIECE");
+    const std::filesystem::path from =
+        piece ? std::filesystem::path(piece) : std::filesystem::path(DAUBERY_BUILT_ART) / "colour-fields.bcm";
+    const auto home = benchHome("daubery-pace-bench");
+    std::filesystem::create_directories(home / "art");
+    std::filesystem::copy_file(from, home / "art" / from.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+    host::SaverShell shell;
+    shell.width = static_cast<int>(state.range(0));
+    shell.height = static_cast<int>(state.range(1));
+    runHeadlessSaver<1>(state, shell, home, home / "art");
+}
+BENCHMARK(BM_SaverPaintingAtTheDefaultPace)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "image/host_hooks.h"
 #include "image/undo.h"
 #include "simd/level.h"
+#include "simd/loops.h"
 
 namespace brush {
 
@@ -23,23 +24,33 @@ namespace {
 // 0 outside the mask's area (outsideValue) or the plane's value.
 void readMaskValues(const StrokeEngine& e, int x, int y, int n, std::uint8_t* out, int outsideValue)
 {
-    int dxDoc = x + e.originX;
-    int dyDoc = y + e.originY;
+    const long long dxDoc = static_cast<long long>(x) + e.originX;
+    const long long dyDoc = static_cast<long long>(y) + e.originY;
     const image::PixelBuffer* plane = e.mask->pixels.current;
-    int mw = plane ? plane->width : 0;
-    int mh = plane ? plane->height : 0;
-    if (dyDoc < 0 || dyDoc >= mh || dxDoc + n <= 0 || dxDoc >= mw) {
+    const int mw = plane ? plane->width : 0;
+    const int mh = plane ? plane->height : 0;
+    // The part of the run inside the plane, in run positions.
+    const long long lo = std::clamp<long long>(-dxDoc, 0, n);
+    const long long hi = std::clamp<long long>(mw - dxDoc, lo, n);
+    if (dyDoc < 0 || dyDoc >= mh || lo == hi ||
+        !image::readMaskRun(e.mask, static_cast<int>(dxDoc + lo), static_cast<int>(dyDoc), static_cast<int>(hi - lo),
+                            out + lo, false, image::MaskCombine::Replace)) {
         std::memset(out, outsideValue, static_cast<std::size_t>(n));
         return;
     }
-    if (!image::readMaskRun(e.mask, dxDoc, dyDoc, n, out, false, image::MaskCombine::Replace)) {
-        std::memset(out, outsideValue, static_cast<std::size_t>(n));
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        if (dxDoc + i < 0 || dxDoc + i >= mw)
-            out[i] = static_cast<std::uint8_t>(outsideValue);
+    std::memset(out, outsideValue, static_cast<std::size_t>(lo));
+    std::memset(out + hi, outsideValue, static_cast<std::size_t>(n - hi));
 }
+
+// alpha = m x (coverage + 1) / 256 over a row of mask values m, in place; the
+// product stays below 2^16. The loop the compiler widens (simd/loops.h).
+__attribute__((always_inline)) inline void maskCoverageLoop(std::uint8_t* row, const std::uint8_t* cov, int n)
+{
+    for (int i = 0; i < n; ++i)
+        row[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[i] * (cov[i] + 1)) >> 8);
+}
+
+void maskCoverage(std::uint8_t* row, const std::uint8_t* cov, int n) { simd::vectorLoop<maskCoverageLoop>(row, cov, n); }
 
 void addChanged(StrokeEngine& e, const image::Rect& r)
 {
@@ -158,6 +169,7 @@ void accumulateDab(StrokeEngine& e, int x0, int y0, int size, const image::Rect&
     if (e.limit == 0)
         return; // nothing can be painted under a zero limit
     const std::uint8_t* dab = e.dabCoverage.get() + static_cast<std::size_t>(clipped.top - y0) * size + (clipped.left - x0);
+    e.coverageDirty = image::unite(e.coverageDirty, clipped);
     std::uint8_t* plane = e.coveragePlane.get() + static_cast<std::size_t>(clipped.top) * e.width + clipped.left;
     accumulateCoverageBlock(CoverageAccumulator(e.limit), dab, size, plane, e.width,
                             clipped.bottom - clipped.top + 1, clipped.right - clipped.left + 1);
@@ -185,17 +197,22 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
     const std::uint8_t* paint = e.function->paint(e, x0, y0, size, size, flags, source);
     e.dabFlags = 0;
 
+    // Alpha is 0 outside the tip's span of a row: only the span is merged, and alpha
+    // is made there alone.
     const std::uint8_t* alpha = e.dabCoverage.get();
     if (e.mask || e.scattered) {
         std::uint8_t* a = e.alphaBlock.get();
-        const int n = part.right - part.left + 1;
         for (int r = part.top; merges && r <= part.bottom; ++r) {
-            std::uint8_t* row = a + static_cast<std::size_t>(r) * size + part.left;
-            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + part.left;
+            int first = part.left, last = part.right;
+            tipSpan(e, r, &first, &last);
+            if (last < first)
+                continue;
+            const int n = last - first + 1;
+            std::uint8_t* row = a + static_cast<std::size_t>(r) * size + first;
+            const std::uint8_t* cov = alpha + static_cast<std::size_t>(r) * size + first;
             if (e.mask) {
-                readMaskValues(e, x0 + part.left, y0 + r, n, row, 0);
-                for (int i = 0; i < n; ++i)
-                    row[i] = static_cast<std::uint8_t>(row[i] * (cov[i] + 1) / 256);
+                readMaskValues(e, x0 + first, y0 + r, n, row, 0);
+                maskCoverage(row, cov, n);
             } else {
                 std::memcpy(row, cov, static_cast<std::size_t>(n)); // the scatter works on a copy
             }
@@ -211,15 +228,28 @@ void layDab(StrokeEngine& e, int x0, int y0, int size)
 
     const int bpp = e.bpp;
     const bool smear = e.function->function == SourceFunction::SmearImage;
+    // The smear carries only the spans to the next dab when the whole dab lies in the
+    // target: with the same spans it reads nothing else. A dab cut by the edge fills
+    // its buffer around the merged part from that part's edges, so it carries all.
+    const bool carryAll = part != whole;
     const int n = part.right - part.left + 1;
     for (int r = part.top; r <= part.bottom; ++r) {
+        int first = part.left, last = part.right;
+        tipSpan(e, r, &first, &last);
+        if (last < first && !(smear && carryAll))
+            continue;
         std::uint8_t* dest = targetRowForWriting(e, x0 + part.left, y0 + r, n);
         if (!dest)
             continue;
-        const std::size_t at = static_cast<std::size_t>(r) * size + part.left;
-        e.merge(dest, paint + at * bpp, alpha + at, n);
-        if (smear)
-            std::memcpy(e.smearBuffer.get() + at * bpp, dest, static_cast<std::size_t>(n) * bpp);
+        const std::size_t at = static_cast<std::size_t>(r) * size;
+        if (last >= first)
+            e.merge(dest + static_cast<std::size_t>(first - part.left) * bpp, paint + (at + first) * bpp,
+                    alpha + at + first, last - first + 1);
+        if (smear && carryAll)
+            std::memcpy(e.smearBuffer.get() + (at + part.left) * bpp, dest, static_cast<std::size_t>(n) * bpp);
+        else if (smear)
+            std::memcpy(e.smearBuffer.get() + (at + first) * bpp, dest + static_cast<std::size_t>(first - part.left) * bpp,
+                        static_cast<std::size_t>(last - first + 1) * bpp);
         finishRowWrite(e);
     }
     if (smear && part != whole)

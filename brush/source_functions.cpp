@@ -8,6 +8,7 @@
 
 #include "brush/stroke_engine.h"
 #include "image/memory.h"
+#include "simd/loops.h"
 
 namespace brush {
 
@@ -161,6 +162,35 @@ const std::uint8_t* paintDarken(StrokeEngine& e, int x, int y, int w, int h, int
 // the pre-stroke pixels under it; every dab pulls the buffer toward the paint colour
 // by `weight`.
 
+// The pull of the smear toward the paint colour, v = (w k + (256 - w) v + 128) >> 8,
+// over whole rows of bytes: the colour's bytes repeat every 1, 3 or 4 bytes, so a
+// pattern of 48 of them lines up with every pixel size, and the sum of the two
+// weighted bytes never passes 256 x 255 + 128, so 16-bit lanes hold it.
+struct SmearPull {
+    static constexpr int kPattern = 48;
+    std::array<std::uint16_t, kPattern> add{};
+    std::uint16_t keep = 0;
+
+    SmearPull(int weight, const std::uint8_t* color, int bpp) : keep(static_cast<std::uint16_t>(256 - weight))
+    {
+        for (int j = 0; j < kPattern; ++j)
+            add[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(weight * color[j % bpp] + 128);
+    }
+    void row(std::uint8_t* p, std::size_t bytes) const { simd::vectorLoop<pullRow>(add.data(), keep, p, bytes); }
+
+    // The loop the compiler widens (simd/loops.h).
+    __attribute__((always_inline)) static inline void pullRow(const std::uint16_t* add, std::uint16_t keep,
+                                                              std::uint8_t* p, std::size_t bytes)
+    {
+        std::size_t at = 0;
+        for (; at + kPattern <= bytes; at += kPattern)
+            for (int j = 0; j < kPattern; ++j)
+                p[at + j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(add[j] + keep * p[at + j]) >> 8);
+        for (std::size_t j = 0; at + j < bytes; ++j)
+            p[at + j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(add[j] + keep * p[at + j]) >> 8);
+    }
+};
+
 const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int flags, const std::uint8_t*)
 {
     std::uint8_t* buffer = e.smearBuffer.get();
@@ -187,12 +217,14 @@ const std::uint8_t* paintSmear(StrokeEngine& e, int x, int y, int w, int h, int 
     if (wgt != 0) {
         image::Rect pull = image::rectOfSize(0, 0, w, h);
         (void)image::intersect(pull, e.paintPart, &pull);
-        const int n = pull.right - pull.left + 1;
+        const SmearPull pulling(wgt, e.paintColor, bpp);
+        // Only the tip's span of a row is merged, so only it is pulled.
         for (int r = pull.top; r <= pull.bottom; ++r) {
-            std::uint8_t* p = buffer + (static_cast<std::ptrdiff_t>(r) * w + pull.left) * bpp;
-            for (int i = 0; i < n; ++i, p += bpp)
-                for (int c = 0; c < bpp; ++c)
-                    p[c] = static_cast<std::uint8_t>((wgt * e.paintColor[c] + (256 - wgt) * p[c] + 128) >> 8);
+            int first = pull.left, last = pull.right;
+            tipSpan(e, r, &first, &last);
+            if (last >= first)
+                pulling.row(buffer + (static_cast<std::ptrdiff_t>(r) * w + first) * bpp,
+                            static_cast<std::size_t>(last - first + 1) * bpp);
         }
     }
     return buffer;

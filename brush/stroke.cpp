@@ -75,22 +75,79 @@ void fadeStep(StrokeEngine& e)
     }
 }
 
-std::array<WorkBlock*, 10> workBlocks(StrokeEngine& e)
+// Sets the coverage the stroke raised back to 0, so that the next stroke on a
+// target of the same size starts from a clear plane without a pass over all of it;
+// the memory of the rows it touched goes back to the system (they read as 0).
+void clearCoverage(StrokeEngine& e)
 {
-    return {&e.coveragePlane, &e.dabCoverage, &e.paintBlock,  &e.alphaBlock,  &e.sourceBlock,
-            &e.maskRow,       &e.scatterError, &e.columnMap, &e.smearBuffer, &e.borderBlock};
+    const image::Rect r = e.coverageDirty;
+    e.coverageDirty = image::kEmptyRect;
+    if (image::isEmpty(r) || !e.coveragePlane)
+        return;
+    const auto width = static_cast<std::size_t>(e.coverageWidth);
+    std::uint8_t* rows = e.coveragePlane.get() + r.top * width;
+    const std::size_t bytes = static_cast<std::size_t>(r.bottom - r.top + 1) * width;
+    // Whole pages of the rows go back without being touched; the bytes before the
+    // first and after the last are cleared (all 0 outside the rectangle anyway).
+    const std::size_t page = image::discardBlockPages(rows, bytes);
+    const auto start = reinterpret_cast<std::uintptr_t>(rows);
+    const std::size_t head = page ? std::min(bytes, (page - start % page) % page) : bytes;
+    const std::size_t tail = page ? std::min(bytes - head, (start + bytes) % page) : 0;
+    if (bytes - head - tail < page) {
+        // Nothing whole in between: the rectangle's rows alone.
+        for (int y = r.top; y <= r.bottom; ++y)
+            std::memset(e.coveragePlane.get() + y * width + r.left, 0, static_cast<std::size_t>(r.right - r.left + 1));
+        return;
+    }
+    std::memset(rows, 0, head);
+    std::memset(rows + bytes - tail, 0, tail);
+}
+
+std::array<WorkBlock*, 11> workBlocks(StrokeEngine& e)
+{
+    return {&e.coveragePlane, &e.dabCoverage, &e.paintBlock,  &e.alphaBlock,  &e.sourceBlock, &e.maskRow,
+            &e.scatterError,  &e.columnMap,   &e.smearBuffer, &e.borderBlock, &e.tipSpans};
+}
+
+// The spans of the dab coverage's rows, for a stroke whose dab keeps its size.
+bool findTipSpans(StrokeEngine& e, int size)
+{
+    e.spans = false;
+    if (size <= 0 || e.fadeActive)
+        return true;
+    auto* span = reinterpret_cast<int*>(e.tipSpans.ensure(2LL * size * static_cast<long long>(sizeof(int))));
+    if (!span)
+        return false;
+    const std::uint8_t* coverage = e.dabCoverage.get();
+    for (int r = 0; r < size; ++r) {
+        const std::uint8_t* row = coverage + static_cast<std::size_t>(r) * size;
+        int first = 0, last = size - 1;
+        while (first < size && row[first] == 0)
+            ++first;
+        while (last >= first && row[last] == 0)
+            --last;
+        span[2 * r] = first;
+        span[2 * r + 1] = last;
+    }
+    e.spans = true;
+    return true;
 }
 
 // Ends the use of the work buffers; the private store's undo plane is kept as the
-// spare for the next stroke on a target of the same type and size.
+// spare for the next stroke on a target of the same type and size, without the
+// memory of the rows it copied: otherwise it would come to hold every row any
+// stroke ever touched, a second picture's worth on a large screen.
 void releaseBuffers(StrokeEngine& e)
 {
+    clearCoverage(e);
     for (WorkBlock* block : workBlocks(e))
-        block->trim(kKeptBlockBytes);
+        if (block != &e.coveragePlane)
+            block->trim(kKeptBlockBytes);
     if (e.usePrivate) {
         image::dropUndoPlane(&e.spareStore);
         e.spareStore = e.privateStore;
         e.spareStore.current = nullptr;
+        image::discardUndoCopies(&e.spareStore);
         e.privateStore = image::PixelStore{};
         e.usePrivate = false;
     }
@@ -358,6 +415,7 @@ void releaseStrokeEngine()
     StrokeEngine& e = strokeEngine();
     for (WorkBlock* block : workBlocks(e))
         block->release();
+    e.coverageWidth = e.coverageHeight = 0;
     image::dropUndoPlane(&e.spareStore);
     e.spareStore = image::PixelStore{};
     e.ready = false;
@@ -412,9 +470,17 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
     e.pre = RowSource{target, image::kCurrentPlane, nullptr, e.width, e.height};
     const bool targetHasUndo = target->undoPlane && target->rowFlags;
     if (e.coverageMode) {
-        if (!e.coveragePlane.ensure(area))
-            return fail();
-        std::memset(e.coveragePlane.get(), 0, static_cast<std::size_t>(area));
+        const bool clear = e.coveragePlane && e.coveragePlane.capacity >= area && e.coverageWidth == e.width &&
+                           e.coverageHeight == e.height && image::isEmpty(e.coverageDirty);
+        if (!clear) {
+            // A new block comes cleared, and untouched until the dabs reach it.
+            e.coverageWidth = e.coverageHeight = 0;
+            e.coveragePlane.release();
+            if (!e.coveragePlane.ensure(area))
+                return fail();
+            e.coverageWidth = e.width;
+            e.coverageHeight = e.height;
+        }
         if (targetHasUndo && style->sourceKind != kSourceCurrentUndo) {
             e.pre = RowSource{target, image::kUndoPlane, nullptr, e.width, e.height};
         } else {
@@ -472,6 +538,8 @@ int beginStroke(image::PixelStore* target, int originX, int originY, BrushStyle*
         buildTip(*style);
     if (size > 0)
         buildDabCoverage(style->tipMask.get(), e.dabCoverage.get(), size * size, e.dabOpacity);
+    if (!findTipSpans(e, size))
+        return fail();
     e.spacing = spacingDistance(size, style->spacing);
 
     const auto mode = image::mergeModeFromByte(style->mergeMode).value_or(image::MergeMode::Normal);

@@ -2,7 +2,9 @@
 // The stroke engine: turns a recorded path into dabs of a brush style, merges them
 // into an object's pixels (at once in build-up mode, through a per-pixel coverage
 // in coverage mode) and shows finished regions while the stroke runs. There is one
-// engine for the whole program and at most one stroke open at a time.
+// engine for each thread (the painter plays strokes on several at once), as there
+// is one document state, scatter register and noise register for each, and at
+// most one stroke open at a time.
 
 #include <cstdint>
 

@@ -112,6 +112,11 @@ struct StrokeEngine {
     int dy = 0;
 
     WorkBlock coveragePlane; // width x height
+    // The coverage plane is kept from stroke to stroke, all 0 outside coverageDirty,
+    // for a target of coverageWidth x coverageHeight (0 x 0: nothing known of it).
+    image::Rect coverageDirty = image::kEmptyRect;
+    int coverageWidth = 0;
+    int coverageHeight = 0;
     int limit = 0;          // coverage limit
 
     WorkBlock dabCoverage; // startSize x startSize
@@ -125,6 +130,11 @@ struct StrokeEngine {
     WorkBlock columnMap;   // T ints for the tile fetch
     WorkBlock smearBuffer; // startSize x startSize pixels
     WorkBlock borderBlock; // (T + 2) x (T + 2) pixels (sharpen, smooth)
+    // Per row of the dab coverage its first and last non-zero column (first past last
+    // for a row of zeros), when the dab keeps its size for the whole stroke: a laid
+    // dab merges, and the smear pulls and carries, only there.
+    WorkBlock tipSpans;    // 2 x startSize ints
+    bool spans = false;
     std::uint8_t paintColor[4] = {};
 
     int lastX = 0;
@@ -174,6 +184,17 @@ void finishRowWrite(StrokeEngine& e);
 // Reads the pre-stroke pixels of the w x h block at (x, y) with edge pixels repeated
 // outside the target, `border` pixels wider on every side.
 void readPreStrokeBlock(const StrokeEngine& e, int x, int y, int w, int h, int border, std::uint8_t* block);
+
+// The columns of dab row r that `spans` lets take part, within first..last; empty
+// when last < first. Without spans: first..last.
+inline void tipSpan(const StrokeEngine& e, int r, int* first, int* last)
+{
+    if (!e.spans)
+        return;
+    const int* span = reinterpret_cast<const int*>(e.tipSpans.get()) + 2 * r;
+    *first = span[0] > *first ? span[0] : *first;
+    *last = span[1] < *last ? span[1] : *last;
+}
 
 // Laying and recomputing (dab.cpp).
 void layDab(StrokeEngine& e, int x0, int y0, int size);

@@ -5,6 +5,9 @@
 include(GNUInstallDirs)
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET daubery-config)
+    install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery-config.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 # xscreensaver's settings program reads <command>.xml from here.
 install(FILES ${CMAKE_SOURCE_DIR}/dist/daubery.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 # mate-screensaver (and xfce4-screensaver) list the savers that have an entry here,
@@ -21,12 +24,12 @@ set(CPACK_PACKAGE_NAME daubery)
 set(CPACK_PACKAGE_VENDOR "Daubery")
 set(CPACK_PACKAGE_CONTACT "Daubery developers <daubery@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver that paints pictures stroke by stroke")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "screen saver that paints pictures stroke by stroke\n"
-    " Daubery replays painting macros, the recorded brush strokes, fills,\n"
-    " gradients and masks of pictures being made, with its own image engine.\n"
-    " It runs as an xscreensaver hack, full screen, or in a window, and its\n"
-    " tools render, inspect and write macros.")
+# CPackDeb puts the summary on the Description line and indents the text below it
+# itself; the text is one string (a CMake list would be joined with semicolons).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Daubery replays painting macros, the recorded brush strokes, fills,\n\
+gradients and masks of pictures being made, with its own image engine.\n\
+It runs as an xscreensaver hack, full screen, or in a window, and its\n\
+tools render, inspect and write macros.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
@@ -41,6 +44,10 @@ if(DAUBERY_TESTS)
     add_test(NAME Package.InstallsAndRemovesCleanly
              COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-package.sh ${CMAKE_BINARY_DIR})
     set_tests_properties(Package.InstallsAndRemovesCleanly PROPERTIES TIMEOUT 300)
+    # The man page against the program's help texts, and both man pages through groff.
+    add_test(NAME Dist.ManPageCoversTheHelp
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/dist/man_page_test.sh $<TARGET_FILE:daubery>
+                     ${CMAKE_SOURCE_DIR}/dist/daubery.1 ${CMAKE_SOURCE_DIR}/dist/daubery-config.1)
     # The screensaver entry as the desktop's tools read it, and as mate-screensaver
     # starts the program of this build folder from it.
     add_test(NAME Package.ScreensaverEntryIsValid

@@ -93,6 +93,7 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     percent_->showPercent(model_.percent);
     showSeconds(delay_, model_.delaySeconds);
     showSeconds(paintSeconds_, model_.paintSeconds);
+    idleMinutes_->setValue(model_.idleMinutes);
     samePicture_->setChecked(model_.samePicture);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, &ConfigWindow::listSelectionChanged);
@@ -115,6 +116,7 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
         model_.paintSeconds = value;
         previewCurrentLine();
     });
+    connect(idleMinutes_, &QSpinBox::valueChanged, this, [this](int value) { model_.idleMinutes = value; });
     connect(samePicture_, &QCheckBox::toggled, this, [this](bool on) { model_.samePicture = on; });
     connect(ok_, &QPushButton::clicked, this, &ConfigWindow::okPressed);
     connect(cancel_, &QPushButton::clicked, this, &ConfigWindow::reject);
@@ -127,7 +129,8 @@ ConfigWindow::ConfigWindow(host::ConfigDialogModel model, const ConfigWindowOpti
     setTabOrder(deselectAll_, percent_);
     setTabOrder(percent_, paintSeconds_);
     setTabOrder(paintSeconds_, delay_);
-    setTabOrder(delay_, samePicture_);
+    setTabOrder(delay_, idleMinutes_);
+    setTabOrder(idleMinutes_, samePicture_);
     setTabOrder(samePicture_, ok_);
     setTabOrder(ok_, cancel_);
     setTabOrder(cancel_, help_);
@@ -141,7 +144,7 @@ ConfigWindow::~ConfigWindow()
 
 void ConfigWindow::buildLayout()
 {
-    host::RgbImage art = host::dialogPictureRgb();
+    image::RgbPicture art = host::dialogPictureRgb();
     picture_ = new PictureWidget(art.width, art.height, art.pixels.data(), this);
     picture_->setObjectName(QStringLiteral("picture"));
 
@@ -189,6 +192,13 @@ void ConfigWindow::buildLayout()
     auto* timingLayout = new QFormLayout(timingBox);
     timingLayout->addRow(QStringLiteral("&Paint for:"), paintSeconds_);
     timingLayout->addRow(QStringLiteral("&Then show for:"), delay_);
+    idleMinutes_ = new QSpinBox(timingBox);
+    idleMinutes_->setObjectName(QStringLiteral("idleMinutes"));
+    idleMinutes_->setRange(host::kMinIdleMinutes, host::kMaxIdleMinutes);
+    idleMinutes_->setSuffix(QStringLiteral(" min"));
+    idleMinutes_->setToolTip(QStringLiteral("On Wayland, how long the computer is left alone before "
+                                            "'daubery idle' starts the saver"));
+    timingLayout->addRow(QStringLiteral("Start after &idle:"), idleMinutes_);
     samePicture_ = new QCheckBox(QStringLiteral("&Same picture on every monitor"), timingBox);
     samePicture_->setObjectName(QStringLiteral("samePicture"));
     samePicture_->setToolTip(QStringLiteral("Unticked, each monitor plays a piece of its own"));

@@ -76,6 +76,7 @@ private:
     QPushButton* deselectAll_ = nullptr;
     PercentSpinBox* percent_ = nullptr;
     QSpinBox* delay_ = nullptr;
+    QSpinBox* idleMinutes_ = nullptr;
     QSpinBox* paintSeconds_ = nullptr;
     QCheckBox* samePicture_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace dialog {
 
@@ -24,6 +29,71 @@ PreviewSurface::PreviewSurface(QWidget* parent)
     setAttribute(Qt::WA_PaintOnScreen);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+FramesView::FramesView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+FramesView::~FramesView() { dropFrames(); }
+
+int FramesView::makeFrames()
+{
+    dropFrames();
+    const QSize size = this->size().isEmpty() ? QSize(320, 240) : this->size();
+    bytes_ = qsizetype(4) * size.width() * size.height();
+    // No close-on-exec: the saver inherits the descriptor.
+    fd_ = memfd_create("daubery-preview", 0);
+    if (fd_ < 0 || ftruncate(fd_, bytes_) != 0) {
+        dropFrames();
+        return -1;
+    }
+    memory_ = mmap(nullptr, static_cast<std::size_t>(bytes_), PROT_READ, MAP_SHARED, fd_, 0);
+    if (memory_ == MAP_FAILED) {
+        memory_ = nullptr;
+        dropFrames();
+        return -1;
+    }
+    // The saver's pixels are 0x00RRGGBB words, as Qt's RGB32 images keep theirs.
+    image_ = QImage(static_cast<const uchar*>(memory_), size.width(), size.height(), 4 * size.width(),
+                    QImage::Format_RGB32);
+    partial_.clear();
+    update();
+    return fd_;
+}
+
+void FramesView::dropFrames()
+{
+    image_ = QImage();
+    if (memory_)
+        munmap(memory_, static_cast<std::size_t>(bytes_));
+    memory_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void FramesView::takeReports(const QByteArray& bytes)
+{
+    partial_ += bytes;
+    QRect changed;
+    for (qsizetype eol; (eol = partial_.indexOf('\n')) >= 0; partial_.remove(0, eol + 1)) {
+        const QList<QByteArray> words = partial_.left(eol).split(' ');
+        if (words.size() == 4)
+            changed |= QRect(words[0].toInt(), words[1].toInt(), words[2].toInt(), words[3].toInt());
+    }
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+void FramesView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    if (!image_.isNull())
+        painter.drawImage(event->rect().topLeft(), image_, event->rect());
 }
 
 PreviewPane::PreviewPane(const QString& program, QWidget* parent)
@@ -47,10 +117,6 @@ PreviewPane::PreviewPane(const QString& program, QWidget* parent)
     restartTimer_.setInterval(kRestartDelayMs);
     connect(&restartTimer_, &QTimer::timeout, this, &PreviewPane::restart);
 
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        showMessage(tr("The preview needs an X11 display."));
-        return;
-    }
     if (program_.isEmpty() || !QFileInfo(program_).isExecutable()) {
         showMessage(tr("The saver program was not found, so there is no preview."));
         return;
@@ -61,9 +127,15 @@ PreviewPane::PreviewPane(const QString& program, QWidget* parent)
         return;
     }
     canPreview_ = true;
-    surface_ = new PreviewSurface(this);
-    surface_->setObjectName(QStringLiteral("previewSurface"));
-    stack_->addWidget(surface_);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        surface_ = new PreviewSurface(this);
+        surface_->setObjectName(QStringLiteral("previewSurface"));
+        stack_->addWidget(surface_);
+    } else {
+        frames_ = new FramesView(this);
+        frames_->setObjectName(QStringLiteral("previewFrames"));
+        stack_->addWidget(frames_);
+    }
     showMessage(idleText_);
 }
 
@@ -103,6 +175,8 @@ void PreviewPane::stop()
         }
     }
     delete process;
+    if (frames_)
+        frames_->dropFrames();
     stopping_ = false;
     running_ = {};
 }
@@ -140,14 +214,34 @@ void PreviewPane::restart()
         return;
     }
 
-    stack_->setCurrentWidget(surface_);
+    QStringList target;
+    if (surface_) {
+        stack_->setCurrentWidget(surface_);
+        target = {QStringLiteral("--window-id"), QString::number(surface_->winId())};
+    } else {
+        stack_->setCurrentWidget(frames_);
+        const int fd = frames_->makeFrames();
+        if (fd < 0) {
+            showMessage(tr("No memory for the preview."));
+            return;
+        }
+        const QSize size = frames_->framesSize();
+        target = {QStringLiteral("--frames-fd"), QString::number(fd), QStringLiteral("--frames-size"),
+                  QStringLiteral("%1x%2").arg(size.width()).arg(size.height())};
+    }
     process_ = new QProcess(this);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), workDir_.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), workDir_.filePath(QStringLiteral("config")));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_->setStandardOutputFile(QProcess::nullDevice());
+    if (frames_) {
+        QProcess* process = process_;
+        connect(process_, &QProcess::readyReadStandardOutput, this,
+                [this, process] { frames_->takeReports(process->readAllStandardOutput()); });
+    } else {
+        process_->setStandardOutputFile(QProcess::nullDevice());
+    }
     connect(process_, &QProcess::finished, this, &PreviewPane::processEnded);
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && !stopping_) {
@@ -155,10 +249,10 @@ void PreviewPane::restart()
             running_ = {};
         }
     });
-    QStringList args{QStringLiteral("--window-id"), QString::number(surface_->winId()),
-                     QStringLiteral("--art"), art.path(),
-                     QStringLiteral("--percent"), QString::number(wanted_.percent),
-                     QStringLiteral("--paint-seconds"), QString::number(wanted_.paintSeconds)};
+    QStringList args = target;
+    args << QStringList{QStringLiteral("--art"), art.path(),
+                        QStringLiteral("--percent"), QString::number(wanted_.percent),
+                        QStringLiteral("--paint-seconds"), QString::number(wanted_.paintSeconds)};
     running_ = wanted_;
     process_->start(program_, args);
 }

@@ -1,8 +1,11 @@
 #pragma once
-// A live preview of one piece: the saver itself, started in preview mode on a native
-// child window of the dialog, with its own throw-away settings so that nothing the
-// preview does reaches the user's settings.
+// A live preview of one piece: the saver itself, started in preview mode with its
+// own throw-away settings so that nothing the preview does reaches the user's
+// settings. On X11 it draws into a native child window of the dialog; elsewhere
+// (Wayland, where no window can be handed to another program) it paints into
+// shared memory that the pane shows, and says on a pipe what it painted.
 
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QStackedLayout>
@@ -22,6 +25,30 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
+// The saver's shared-memory frames, shown as they are reported.
+class FramesView : public QWidget {
+public:
+    explicit FramesView(QWidget* parent = nullptr);
+    ~FramesView() override;
+    // New memory of the view's size for a saver to paint in; its descriptor (which a
+    // child process inherits), or -1 when none could be made.
+    int makeFrames();
+    void dropFrames();
+    QSize framesSize() const { return image_.size(); }
+    // Reads "x y w h" lines of the saver's reports and repaints those areas.
+    void takeReports(const QByteArray& bytes);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int fd_ = -1;
+    void* memory_ = nullptr;
+    qsizetype bytes_ = 0;
+    QImage image_;
+    QByteArray partial_;
+};
+
 struct PreviewRequest {
     QString macroPath;
     int percent = 100;
@@ -31,8 +58,7 @@ struct PreviewRequest {
 
 class PreviewPane : public QWidget {
 public:
-    // program: the saver to start (empty: no preview). The preview also needs native
-    // X11 windows; on other platforms the pane only says why it is empty.
+    // program: the saver to start (empty: no preview).
     explicit PreviewPane(const QString& program, QWidget* parent = nullptr);
     ~PreviewPane() override;
 
@@ -59,7 +85,8 @@ private:
     QString idleText_;
     bool canPreview_ = false;
     QStackedLayout* stack_ = nullptr;
-    PreviewSurface* surface_ = nullptr;
+    PreviewSurface* surface_ = nullptr; // on X11
+    FramesView* frames_ = nullptr;      // elsewhere
     QLabel* message_ = nullptr;
     QProcess* process_ = nullptr;
     QTimer restartTimer_;

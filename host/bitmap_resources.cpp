@@ -18,7 +18,7 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
 
 } // namespace
 
-std::optional<RgbImage> decodeBmp(std::span<const std::uint8_t> bytes)
+std::optional<image::RgbPicture> decodeBmp(std::span<const std::uint8_t> bytes)
 {
     constexpr std::size_t kFileHeader = 14;
     if (bytes.size() < kFileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M')
@@ -42,7 +42,7 @@ std::optional<RgbImage> decodeBmp(std::span<const std::uint8_t> bytes)
     std::size_t tableCount = bits == 8 ? (colours ? colours : 256) : 0;
     if (tableCount > 256 || tableStart + 4 * tableCount > offset)
         return std::nullopt;
-    RgbImage image;
+    image::RgbPicture image;
     image.width = width;
     image.height = static_cast<int>(rows);
     image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 3);
@@ -64,10 +64,10 @@ std::optional<RgbImage> decodeBmp(std::span<const std::uint8_t> bytes)
     return image;
 }
 
-RgbImage bitmapResource(int number)
+image::RgbPicture bitmapResource(int number)
 {
     auto bytes = resources::findResource("bitmaps/" + std::to_string(number) + ".bmp");
-    return decodeBmp(bytes).value_or(RgbImage{});
+    return decodeBmp(bytes).value_or(image::RgbPicture{});
 }
 
 } // namespace host

@@ -14,9 +14,9 @@ constexpr int kLogoBitmap = 122;   // the logo: pure green is transparent, one i
 
 // An uncompressed BMP of 8 or 24 bits per pixel (rows bottom first or top first) as
 // RGB; nothing for any other kind or a file too short for its header.
-std::optional<RgbImage> decodeBmp(std::span<const std::uint8_t> bytes);
+std::optional<image::RgbPicture> decodeBmp(std::span<const std::uint8_t> bytes);
 
 // The bitmap resource of that number; an empty picture when there is none.
-RgbImage bitmapResource(int number);
+image::RgbPicture bitmapResource(int number);
 
 } // namespace host

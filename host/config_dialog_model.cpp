@@ -34,6 +34,7 @@ ConfigDialogModel openConfigDialog()
     model.percent = settings.percent;
     model.delaySeconds = settings.delayTime;
     model.paintSeconds = settings.paintSeconds;
+    model.idleMinutes = loadIdleMinutes();
     model.samePicture = settings.samePicture;
     model.noArt = !buildArtList();
     for (const ArtEntry& entry : artList())
@@ -83,6 +84,7 @@ OkOutcome pressOk(ConfigDialogModel& model)
         writeSetting("iPercent", model.percent);
         writeSetting("DelayTime", std::max(0, model.delaySeconds));
         writeSetting("PaintSeconds", std::max(0, model.paintSeconds));
+        writeSetting("IdleMinutes", std::clamp(model.idleMinutes, kMinIdleMinutes, kMaxIdleMinutes));
         writeSetting("SamePicture", model.samePicture ? 1 : 0);
         std::vector<ArtSelection> selections;
         for (const DialogLine& line : model.lines)
@@ -103,6 +105,6 @@ void pressCancel(ConfigDialogModel& model)
 
 std::string versionText() { return std::string("Daubery(tm) Version ") + DAUBERY_VERSION; }
 
-RgbImage dialogPictureRgb() { return bitmapResource(kDialogBitmap); }
+image::RgbPicture dialogPictureRgb() { return bitmapResource(kDialogBitmap); }
 
 } // namespace host

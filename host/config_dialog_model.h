@@ -21,6 +21,7 @@ struct ConfigDialogModel {
     int percent = 100;             // shown value; may start outside 40..100
     int delaySeconds = 15;         // "DelayTime"
     int paintSeconds = 60;         // "PaintSeconds"
+    int idleMinutes = 10;          // "IdleMinutes", for `daubery idle`
     bool samePicture = false;      // "SamePicture": the same piece on every monitor
     bool noArt = false;            // show kNoArtMessage with kNoArtCaption
 };
@@ -47,8 +48,8 @@ int spinnerPosition(const ConfigDialogModel& model); // 140 - percent
 enum class OkOutcome { Saved, BelowMinimum, AboveMaximum, NotSaved };
 // Below or above the range: the percentage becomes 40 or 100, nothing is written and
 // the dialog stays open with kBelowMinimumMessage / kAboveMaximumMessage. Saved:
-// iMacroNum 0, iPercent, DelayTime, PaintSeconds, SamePicture and every line's
-// selection written.
+// iMacroNum 0, iPercent, DelayTime, PaintSeconds, SamePicture, IdleMinutes (held to
+// 1..1440) and every line's selection written.
 // NotSaved: the settings file could not be written (settingsSaveError() says why);
 // the dialog stays open with kNotSavedMessage.
 OkOutcome pressOk(ConfigDialogModel& model);
@@ -58,6 +59,6 @@ void pressCancel(ConfigDialogModel& model);
 std::string versionText(); // "Daubery(tm) Version " + the program's version
 
 // Bitmap 121, the dialog's picture (196 x 48, white background); empty when missing.
-RgbImage dialogPictureRgb();
+image::RgbPicture dialogPictureRgb();
 
 } // namespace host

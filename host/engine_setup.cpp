@@ -15,6 +15,7 @@ constexpr int kStrokeProgressInterval = 20;
 int startEngine()
 {
     image::setMemoryReserve(kMemoryReserveKilobytes);
+    image::mapLargeBlocksApart();
     image::setUndoOff(true);
     auto& progress = brush::strokeProgress();
     progress.interval = kStrokeProgressInterval;

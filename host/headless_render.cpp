@@ -26,7 +26,7 @@
 namespace host {
 namespace {
 
-bool documentToRgb(const image::Document* document, RgbImage* out)
+bool documentToRgb(const image::Document* document, image::RgbPicture* out)
 {
     image::PixelBuffer* buffer = image::baseBuffer(document);
     if (!buffer)
@@ -45,7 +45,7 @@ bool documentToRgb(const image::Document* document, RgbImage* out)
 }
 
 // An RGB pixel buffer holding `picture`; nullptr when out of memory.
-image::PixelBufferPtr rgbBuffer(const RgbImage& picture, int resolution)
+image::PixelBufferPtr rgbBuffer(const image::RgbPicture& picture, int resolution)
 {
     image::PixelBufferPtr buffer(
         image::createPixelBuffer(image::PixelType::Rgb, nullptr, picture.width, picture.height, resolution));
@@ -111,14 +111,14 @@ struct Sampler {
     double start = 0;         // clock seconds when the current command started
     double end = 0;           // and when its work is done
     std::vector<std::uint8_t> before;  // the screen before the current command
-    RgbImage frame;           // scratch for composed frames
-    RgbImage last;            // the frame sent last
+    image::RgbPicture frame;           // scratch for composed frames
+    image::RgbPicture last;            // the frame sent last
     bool haveLast = false;
     std::string error;
 
     double frameTime(long k) const { return double(k) / timeLapse->fps; }
 
-    void send(const RgbImage& picture)
+    void send(const image::RgbPicture& picture)
     {
         if (!error.empty())
             return;
@@ -129,7 +129,7 @@ struct Sampler {
         haveLast = true;
     }
 
-    const RgbImage& screen()
+    const image::RgbPicture& screen()
     {
         frame.width = session->surface.width;
         frame.height = session->surface.height;
@@ -190,7 +190,7 @@ struct Sampler {
         showUpTo(end);
     }
 
-    void finish(const RgbImage& finalScreen)
+    void finish(const image::RgbPicture& finalScreen)
     {
         showUpTo(timeLapse->seconds);
         send(finalScreen);
@@ -415,14 +415,25 @@ RenderReport renderMacro(const RenderOptions& options)
 
     hooks.reset();
 
-    RgbImage screen{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
+    // Only a time-lapse or a picture of the screen needs the screen's colours.
+    image::RgbPicture screen;
+    if (options.timeLapse || options.view == RenderView::Screen)
+        screen = image::RgbPicture{session.surface.width, session.surface.height, platform::surfaceRgb(session.surface)};
     if (options.timeLapse && sampler.error.empty())
         sampler.finish(screen);
 
-    RgbImage picture;
+    // The screen goes before the document's picture is made, so the two never add up.
+    sessionCloser.close();
+    image::RgbPicture picture;
     bool pictureRead = options.view == RenderView::Screen ? (picture = std::move(screen), true)
                                                            : documentToRgb(document, &picture);
-    sessionCloser.close();
+    // The encoders below need the document's pixels only for the saver's own
+    // bitmap export of the document; without it the document (and its undo
+    // planes) goes before the picture is encoded, so the two never add up.
+    if (!(options.format == ImageFileKind::Bmp && options.view == RenderView::Document)) {
+        owned.reset();
+        document = nullptr;
+    }
 
     if (end.end != macro::StreamEnd::EndOfFile &&
         !(end.end == macro::StreamEnd::ZeroByte && endOffset + 1 >= options.macro.size())) {

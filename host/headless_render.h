@@ -27,7 +27,7 @@ struct TimeLapse {
     bool everySample = false;
     // Takes one frame; returns an empty string, or the reason it could not be kept
     // (which ends the render).
-    std::function<std::string(const RgbImage& frame)> frame;
+    std::function<std::string(const image::RgbPicture& frame)> frame;
 };
 constexpr double kHoldSeconds = 2.0;
 

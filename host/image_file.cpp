@@ -168,7 +168,7 @@ std::string readInputFile(const std::string& path, std::vector<std::uint8_t>* ou
     return error;
 }
 
-std::vector<std::uint8_t> encodePpm(const RgbImage& image)
+std::vector<std::uint8_t> encodePpm(const image::RgbPicture& image)
 {
     std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     std::vector<std::uint8_t> bytes;
@@ -178,7 +178,7 @@ std::vector<std::uint8_t> encodePpm(const RgbImage& image)
     return bytes;
 }
 
-std::vector<std::uint8_t> encodePng(const RgbImage& image, int compressionLevel)
+std::vector<std::uint8_t> encodePng(const image::RgbPicture& image, int compressionLevel)
 {
     std::vector<std::uint8_t> bytes;
     PngWriteState state{&bytes, {}};
@@ -237,7 +237,7 @@ std::string writeOutputFile(const std::string& path, std::span<const std::uint8_
     return writeReplacing(target, bytes);
 }
 
-std::string writePng(const std::string& path, const RgbImage& image)
+std::string writePng(const std::string& path, const image::RgbPicture& image)
 {
     std::vector<std::uint8_t> bytes = encodePng(image);
     if (bytes.empty())
@@ -245,6 +245,6 @@ std::string writePng(const std::string& path, const RgbImage& image)
     return writeOutputFile(path, bytes);
 }
 
-std::string writePpm(const std::string& path, const RgbImage& image) { return writeOutputFile(path, encodePpm(image)); }
+std::string writePpm(const std::string& path, const image::RgbPicture& image) { return writeOutputFile(path, encodePpm(image)); }
 
 } // namespace host

@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "image/rgb_picture.h"
 
-// An RGB picture, three bytes per pixel, rows from the top, no padding.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+namespace host {
 
 enum class ImageFileKind { Png, Ppm, Bmp, Unknown };
 
@@ -38,8 +33,8 @@ std::string readInputFile(const std::string& path, std::vector<std::uint8_t>* ou
 
 // The file's bytes in the given format; empty on failure (out of memory). The PNG
 // compression level runs from 1 (fastest, for the many frames of a time-lapse) to 9.
-std::vector<std::uint8_t> encodePng(const RgbImage& image, int compressionLevel = 6);
-std::vector<std::uint8_t> encodePpm(const RgbImage& image);
+std::vector<std::uint8_t> encodePng(const image::RgbPicture& image, int compressionLevel = 6);
+std::vector<std::uint8_t> encodePpm(const image::RgbPicture& image);
 
 // Writes `bytes` to `path`:
 // - "-" is standard output;
@@ -54,7 +49,7 @@ std::vector<std::uint8_t> encodePpm(const RgbImage& image);
 std::string writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Shorthands: encode, then writeOutputFile.
-std::string writePng(const std::string& path, const RgbImage& image);
-std::string writePpm(const std::string& path, const RgbImage& image);
+std::string writePng(const std::string& path, const image::RgbPicture& image);
+std::string writePpm(const std::string& path, const image::RgbPicture& image);
 
 } // namespace host

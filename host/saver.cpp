@@ -379,7 +379,7 @@ void shutDown(HostState& s)
     s.view.window = nullptr;
 }
 
-void logoSurface(platform::Surface& scratch, const RgbImage& logo)
+void logoSurface(platform::Surface& scratch, const image::RgbPicture& logo)
 {
     (void)platform::createSurface(scratch, logo.width, logo.height, 24);
     for (int y = 0; y < logo.height; ++y)
@@ -543,7 +543,7 @@ void stampLogo()
 
 void stampLogoOn(platform::Surface& surface, const PictureLayout& layout, const platform::Palette* palette)
 {
-    static const RgbImage logo = bitmapResource(kLogoBitmap);
+    static const image::RgbPicture logo = bitmapResource(kLogoBitmap);
     if (logo.width < 1 || logo.height < 1)
         return;
     // Without a palette given, the one the current view's screen shows colours with.

@@ -98,6 +98,9 @@ void closeScreenSession(ScreenSession& session)
     display::setCurrentView(nullptr);
     platform::destroyWindow(session.window);
     session.window = nullptr;
+    // The screen's pixels are the largest block a session holds (4 bytes a screen
+    // pixel); they go with the window instead of with the session record.
+    session.surface = platform::Surface{};
     if (gSession == &session)
         gSession = nullptr;
 }

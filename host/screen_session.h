@@ -36,7 +36,7 @@ struct ScreenSession {
 // description cannot be made.
 [[nodiscard]] int openScreenSession(ScreenSession& session, image::Document* document, int screenWidth,
                                     int screenHeight, int depth, const PictureLayout& layout);
-// Removes the hooks and destroys the window.
+// Removes the hooks, destroys the window and lets the screen's pixels go.
 void closeScreenSession(ScreenSession& session);
 
 // Keeps the view in step with a document whose size changed (rotations, crops):

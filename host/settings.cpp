@@ -169,6 +169,11 @@ PlayerSettings loadSettings()
     return settings;
 }
 
+int loadIdleMinutes()
+{
+    return std::clamp(readSetting("IdleMinutes", kDefaultIdleMinutes), kMinIdleMinutes, kMaxIdleMinutes);
+}
+
 SettingsBatch::SettingsBatch()
 {
     (void)current();

@@ -26,6 +26,13 @@ struct PlayerSettings {
     bool samePicture = false; // "SamePicture": every monitor plays the same piece (else monitor k is k pieces on)
 };
 
+// "IdleMinutes": minutes without input before `daubery idle` starts the saver.
+constexpr int kDefaultIdleMinutes = 10;
+constexpr int kMinIdleMinutes = 1;
+constexpr int kMaxIdleMinutes = 1440;
+// IdleMinutes as stored, held to 1..1440.
+int loadIdleMinutes();
+
 // Reads iMacroNum, iPercent, DelayTime, bSaveBitmaps, PaintSeconds and SamePicture. Negative
 // DelayTime and PaintSeconds count as 0.
 PlayerSettings loadSettings();

@@ -27,8 +27,7 @@ struct PumpState {
 
 PumpState& pumpState()
 {
-    // One per thread: each monitor's saver cycle plays on a thread of its own.
-    static thread_local PumpState state;
+    thread_local PumpState state;
     return state;
 }
 

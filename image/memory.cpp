@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace image {
 
 namespace {
 
-MemoryState gMemory;
+thread_local MemoryState gMemory;
 
 // Below this size a request is left to the allocator alone: reading the machine's
 // figure costs a file read, and a small block either fits or fails on its own.
@@ -117,6 +119,27 @@ int allocateBlockArray(void** out, int n, std::uint64_t size, int multiplier)
     return 1;
 }
 
+void mapLargeBlocksApart()
+{
+    // Fixing the threshold also stops it from growing; 256 KiB keeps rows, tiles and
+    // work blocks in the heap.
+    (void)mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
 void freeBlock(void* block) { std::free(block); }
+
+std::size_t discardBlockPages(void* at, std::uint64_t size)
+{
+    static const long pageSize = sysconf(_SC_PAGESIZE);
+    if (!at || pageSize <= 0)
+        return 0;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (end > first && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0)
+        return 0;
+    return page;
+}
 
 } // namespace image

@@ -60,8 +60,21 @@ void* allocateBlock(std::uint64_t size);
 // the block cannot be had.
 [[nodiscard]] int allocateBlockArray(void** out, int n, std::uint64_t size, int multiplier);
 
+// Makes every large block (pictures, planes, screens) a mapping of its own that goes
+// back to the system when freed. Left alone, the allocator raises its threshold to
+// the largest block freed so far, and the next pictures come from a heap that keeps
+// what was freed resident: a process would then hold its largest size of picture
+// over again.
+void mapLargeBlocksApart();
+
 // Frees a block of allocateBlock; nullptr is ignored.
 void freeBlock(void* block);
+
+// Gives the whole pages inside the `size` bytes from `at` (within one block) back
+// to the system while the block stays allocated: they read as zeros when next
+// touched and take memory again only then. Gives the page size, 0 when nothing
+// could be given back (the bytes are then as they were).
+std::size_t discardBlockPages(void* at, std::uint64_t size);
 
 // Owns a block of allocateBlock (or of the C allocator) until it is freed or handed on.
 struct BlockDeleter {

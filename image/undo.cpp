@@ -207,6 +207,15 @@ void dropUndoPlane(PixelStore* store)
     store->suspended = false;
 }
 
+void discardUndoCopies(PixelStore* store)
+{
+    if (!store || !store->undoPlane || !store->rowFlags)
+        return;
+    const PixelBuffer* plane = store->undoPlane;
+    std::memset(store->rowFlags, kRowNotCopied, static_cast<std::size_t>(plane->height));
+    discardBlockPages(plane->pixels, static_cast<std::uint64_t>(plane->stride) * static_cast<std::uint64_t>(plane->height));
+}
+
 void releaseStore(PixelStore* store)
 {
     if (!store)

@@ -43,6 +43,9 @@ void flushUndoRows(PixelStore* store);
 void swapWithUndo(PixelStore* store);
 // Releases the undo plane and the row flags and clears the suspended flag.
 void dropUndoPlane(PixelStore* store);
+// Flags every row as not copied and gives the undo plane's memory back to the
+// system, keeping the plane itself: its rows take memory again as they are copied.
+void discardUndoCopies(PixelStore* store);
 // Releases the current plane and everything dropUndoPlane releases.
 void releaseStore(PixelStore* store);
 void addChangedRect(PixelStore* store, const Rect& rect);

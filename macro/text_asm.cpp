@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "macro/command_table.h"
+#include "macro/command_writer.h"
 #include "macro/macro_text.h"
 #include "macro/style_names.h"
 #include "macro/text_layout.h"
@@ -74,12 +75,6 @@ Result expectNumber(Parser& p, long long low, long long high, int& out, bool ins
         return error(p, what + " must be " + std::to_string(low) + ".." + std::to_string(high));
     out = static_cast<int>(p.tok.number);
     return inside ? advanceInside(p) : advance(p);
-}
-
-void putWord(std::vector<std::uint8_t>& out, int value)
-{
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
 // title "TEXT", or a header cut short as a dump shows it: title "TE" length=5 (the
@@ -315,36 +310,18 @@ Result emitCommand(const CommandDescriptor& row, std::span<const TextField> layo
     } else if (arity == 3) {
         return errorAt(pointValue->at, quoted(row.name) + " points are (x,y)");
     }
-    out.push_back(static_cast<std::uint8_t>(row.row));
+    std::vector<FieldValue> fields(layout.size());
     for (std::size_t i = 0; i < layout.size(); ++i) {
-        const TextField& field = layout[i];
-        const Value& v = values[i];
-        int number = v.given || field.kind == FieldKind::HasPressure ? v.number : field.defaultValue;
-        switch (field.kind) {
-        case FieldKind::Byte:
-        case FieldKind::Transparency:
-        case FieldKind::Style:
-        case FieldKind::HasPressure: out.push_back(static_cast<std::uint8_t>(number)); break;
-        case FieldKind::Word: putWord(out, number); break;
-        case FieldKind::String:
-            out.push_back(static_cast<std::uint8_t>(v.text.size()));
-            out.insert(out.end(), v.text.begin(), v.text.end());
-            break;
-        case FieldKind::Color:
-            if (v.given)
-                out.insert(out.end(), v.colorBytes.begin(), v.colorBytes.end());
-            else
-                out.insert(out.end(), {1, 0, 0}); // gray(0)
-            break;
-        case FieldKind::PointCount: putWord(out, pointValue ? static_cast<int>(pointValue->points.size()) : 0); break;
-        case FieldKind::BrushPoints:
-        case FieldKind::PointPairs:
-            for (const std::vector<int>& point : v.points)
-                for (int c : point)
-                    putWord(out, c);
-            break;
-        }
+        Value& v = values[i];
+        FieldValue& field = fields[i];
+        field.number = v.given || layout[i].kind == FieldKind::HasPressure ? v.number : layout[i].defaultValue;
+        field.text = std::move(v.text);
+        if (v.given)
+            field.color = std::move(v.colorBytes);
+        for (const std::vector<int>& point : v.points)
+            field.points.insert(field.points.end(), point.begin(), point.end());
     }
+    writeCommand(out, row.row, fields);
     return std::nullopt;
 }
 

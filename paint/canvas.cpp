@@ -16,9 +16,14 @@
 namespace paint {
 namespace {
 
+// The squared error, which the painter lowers: it weighs a few pixels far off,
+// as on an edge, more than many a little off.
 int pixelError(const std::uint8_t* a, const std::uint8_t* b)
 {
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    const int r = a[0] - b[0];
+    const int g = a[1] - b[1];
+    const int u = a[2] - b[2];
+    return r * r + g * g + u * u;
 }
 
 } // namespace
@@ -32,7 +37,7 @@ Canvas::~Canvas()
         image::releaseDocument(document_);
 }
 
-bool Canvas::open(int resolution, const Picture* target)
+bool Canvas::open(int resolution, const image::RgbPicture* target)
 {
     image::NewImageArgs args;
     args.pixelType = static_cast<int>(image::PixelType::Rgb);
@@ -47,13 +52,13 @@ bool Canvas::open(int resolution, const Picture* target)
         return false;
     resolution_ = resolution;
     target_ = target;
-    committed_ = makePicture(width_, height_);
+    committed_ = image::makeRgbPicture(width_, height_);
     error_.assign(static_cast<std::size_t>(width_) * height_, 0);
     totalError_ = 0;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             int e = pixelError(committed_.at(x, y), target_->at(x, y));
-            error_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint16_t>(e);
+            error_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint32_t>(e);
             totalError_ += e;
         }
     return true;
@@ -61,9 +66,17 @@ bool Canvas::open(int resolution, const Picture* target)
 
 const std::uint8_t* Canvas::row(int y) const { return image::pixelPointer(image::baseBuffer(document_), 0, y); }
 
+Canvas::Registers Canvas::registers() { return {brush::scatterState().reg, fill::gradientNoise().reg}; }
+
+void Canvas::setRegisters(const Registers& registers)
+{
+    brush::scatterState().reg = registers.scatter;
+    fill::gradientNoise().reg = registers.noise;
+}
+
 image::Rect Canvas::play(std::span<const std::uint8_t> bytes, bool* played)
 {
-    saved_ = {brush::scatterState().reg, fill::gradientNoise().reg};
+    saved_ = registers();
     image::Rect changed = image::kEmptyRect;
     bool ok = true;
     macro::MacroFile file = macro::macroFromBytes(bytes);
@@ -94,9 +107,9 @@ long long Canvas::errorChange(const image::Rect& rect) const
     for (int y = rect.top; y <= rect.bottom; ++y) {
         const std::uint8_t* now = row(y) + static_cast<std::size_t>(rect.left) * 3;
         const std::uint8_t* want = target_->at(rect.left, y);
-        const std::uint16_t* before = error_.data() + static_cast<std::size_t>(y) * width_ + rect.left;
+        const std::uint32_t* before = error_.data() + static_cast<std::size_t>(y) * width_ + rect.left;
         for (int x = rect.left; x <= rect.right; ++x, now += 3, want += 3, ++before)
-            change += pixelError(now, want) - *before;
+            change += pixelError(now, want) - static_cast<long long>(*before);
     }
     return change;
 }
@@ -108,20 +121,30 @@ void Canvas::commit(const image::Rect& rect)
     for (int y = rect.top; y <= rect.bottom; ++y) {
         const std::uint8_t* now = row(y) + static_cast<std::size_t>(rect.left) * 3;
         std::memcpy(committed_.at(rect.left, y), now, static_cast<std::size_t>(rect.right - rect.left + 1) * 3);
-        std::uint16_t* e = error_.data() + static_cast<std::size_t>(y) * width_ + rect.left;
+        std::uint32_t* e = error_.data() + static_cast<std::size_t>(y) * width_ + rect.left;
         const std::uint8_t* want = target_->at(rect.left, y);
         for (int x = rect.left; x <= rect.right; ++x, now += 3, want += 3, ++e) {
             int v = pixelError(now, want);
-            totalError_ += v - *e;
-            *e = static_cast<std::uint16_t>(v);
+            totalError_ += v - static_cast<long long>(*e);
+            *e = static_cast<std::uint32_t>(v);
         }
     }
 }
 
+void Canvas::copyFrom(const Canvas& other, const image::Rect& rect)
+{
+    if (image::isEmpty(rect))
+        return;
+    image::PixelBuffer* buffer = image::baseBuffer(document_);
+    const std::size_t bytes = static_cast<std::size_t>(rect.right - rect.left + 1) * 3;
+    for (int y = rect.top; y <= rect.bottom; ++y)
+        std::memcpy(image::pixelPointer(buffer, rect.left, y), other.committed_.at(rect.left, y), bytes);
+    commit(rect);
+}
+
 void Canvas::takeBack(const image::Rect& rect)
 {
-    brush::scatterState().reg = saved_.scatter;
-    fill::gradientNoise().reg = saved_.noise;
+    setRegisters(saved_);
     if (image::isEmpty(rect))
         return;
     image::PixelBuffer* buffer = image::baseBuffer(document_);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "image/rect.h"
-#include "paint/picture.h"
+#include "image/rgb_picture.h"
 
 namespace image {
 struct Document;
@@ -38,7 +38,7 @@ public:
 
     // Makes the RGB document (black, as the saver clears it) and measures it against
     // `target`, which must have the document's size. False when out of memory.
-    [[nodiscard]] bool open(int resolution, const Picture* target);
+    [[nodiscard]] bool open(int resolution, const image::RgbPicture* target);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -49,16 +49,28 @@ public:
     // to the document (empty when nothing changed); *played (may be null) is false
     // when a command could not be read or failed.
     image::Rect play(std::span<const std::uint8_t> bytes, bool* played = nullptr);
-    // Sum over `rect` of the absolute channel differences to the target, for the
+    // Sum over `rect` of the squared channel differences to the target, for the
     // pixels as they are now, minus the same for the committed pixels. Negative
     // when the change brought the picture closer.
     long long errorChange(const image::Rect& rect) const;
     void commit(const image::Rect& rect);
     void takeBack(const image::Rect& rect);
+    // Takes the committed pixels of `rect` from `other` (a canvas of the same size
+    // and target, on another thread) as if this canvas had played what it did.
+    void copyFrom(const Canvas& other, const image::Rect& rect);
 
-    // The committed pixels and the absolute error of each pixel (channels summed).
-    const Picture& committed() const { return committed_; }
-    const std::vector<std::uint16_t>& errorMap() const { return error_; }
+    // The engine's scatter and noise registers on this thread, which the next
+    // command starts from.
+    struct Registers {
+        std::uint32_t scatter = 0;
+        std::uint32_t noise = 0;
+    };
+    static Registers registers();
+    static void setRegisters(const Registers& registers);
+
+    // The committed pixels and the squared error of each pixel (channels summed).
+    const image::RgbPicture& committed() const { return committed_; }
+    const std::vector<std::uint32_t>& errorMap() const { return error_; }
     long long totalError() const { return totalError_; }
     // Mean absolute error per channel, 0..255, of the committed pixels.
     void channelError(double out[3]) const;
@@ -66,18 +78,14 @@ public:
     const std::uint8_t* row(int y) const;
 
 private:
-    struct Registers {
-        std::uint32_t scatter = 0;
-        std::uint32_t noise = 0;
-    };
     Registers saved_;
     image::Document* document_ = nullptr;
-    const Picture* target_ = nullptr;
+    const image::RgbPicture* target_ = nullptr;
     int width_ = 0;
     int height_ = 0;
     int resolution_ = 0;
-    Picture committed_;
-    std::vector<std::uint16_t> error_;
+    image::RgbPicture committed_;
+    std::vector<std::uint32_t> error_;
     long long totalError_ = 0;
 };
 

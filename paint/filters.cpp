@@ -55,10 +55,10 @@ void FloatPicture::sample(float x, float y, float out[3]) const
         out[k] = (a[k] * (1 - fx) + b[k] * fx) * (1 - fy) + (c[k] * (1 - fx) + d[k] * fx) * fy;
 }
 
-FloatPicture toFloat(const Picture& picture)
+FloatPicture toFloat(const image::RgbPicture& picture)
 {
-    FloatPicture out{picture.width, picture.height, std::vector<float>(picture.rgb.size())};
-    std::transform(picture.rgb.begin(), picture.rgb.end(), out.data.begin(),
+    FloatPicture out{picture.width, picture.height, std::vector<float>(picture.pixels.size())};
+    std::transform(picture.pixels.begin(), picture.pixels.end(), out.data.begin(),
                    [](std::uint8_t v) { return static_cast<float>(v); });
     return out;
 }

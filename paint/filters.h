@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "paint/picture.h"
+#include "image/rgb_picture.h"
 
 namespace paint {
 
@@ -21,7 +21,7 @@ struct FloatPicture {
     void sample(float x, float y, float out[3]) const;
 };
 
-FloatPicture toFloat(const Picture& picture);
+FloatPicture toFloat(const image::RgbPicture& picture);
 // An approximate Gaussian blur of standard deviation sigma (three box passes).
 FloatPicture blurred(const FloatPicture& picture, float sigma);
 // The largest value of each channel within `radius` pixels (a square window).

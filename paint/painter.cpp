@@ -4,16 +4,12 @@
 #include <chrono>
 #include <cmath>
 
-#include "brush/scatter.h"
-#include "brush/stroke.h"
-#include "fill/noise.h"
-#include "image/undo.h"
-#include "paint/canvas.h"
 #include "paint/filters.h"
-#include "paint/ground.h"
 #include "paint/macro_bytes.h"
+#include "paint/measures.h"
+#include "paint/orientation.h"
 #include "paint/random.h"
-#include "paint/sky.h"
+#include "paint/replicas.h"
 #include "paint/stroke_path.h"
 
 namespace paint {
@@ -25,15 +21,14 @@ using Clock = std::chrono::steady_clock;
 // that a larger screen plays the curves with finer steps than the document has.
 constexpr int kRecordScale = 4;
 
-// The gain asked of the ground: it is laid whatever it does to the error, since a
-// light paper for the media that darken starts further from a dark picture than
-// the black document does.
-constexpr long long kAlways = -1;
+// Places looked at in one round. A fixed number, so that the painting does not
+// depend on how many threads share the work; fewer for the broad layers, whose
+// strokes overlap so much that only a few of a round are kept.
+constexpr int kRoundPlaces = 64;
+constexpr int kBroadRoundPlaces = 16;
 
-float meanDifference(const float* a, const std::uint8_t* b)
-{
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
+// A place whose strokes brought nothing this many times is left alone for the layer.
+constexpr int kMostFailures = 2;
 
 // The colour that takes a canvas of colour `have` to `want` with the brush: a
 // covering brush that goes only `strength` of the way is given a colour beyond
@@ -52,64 +47,99 @@ Color8 solveColor(const Brush& brush, const double want[3], const double have[3]
     return {out[0], out[1], out[2]};
 }
 
+std::uint64_t mix(std::uint64_t a, std::uint64_t b)
+{
+    Random r(a * 0x9E3779B97F4A7C15ull ^ b);
+    return r.next();
+}
+
 struct Variant {
     BrushCommand command;
     const Brush* brush = nullptr;
+    float length = 0; // of the path, document pixels
+    int width = 0;    // the tip's diameter, document pixels
 };
 
-// Places looked at together in a layer; the stroke that gains most among them is
-// kept, the others wait for the next round.
-constexpr int kChoices = 3;
+// What playing the strokes for one place found.
+struct Outcome {
+    Variant variant;
+    long long gain = 0;
+    image::Rect rect = image::kEmptyRect;
+    bool found = false;
+};
 
-struct Candidate {
+struct Place {
     int x = 0;
     int y = 0;
-    float error = 0;
+    int cell = 0;
+    float score = 0;
 };
+
+// One layer as the threads see it: the picture at the brush's scale and its field.
+struct LayerWork {
+    const LayerPlan* plan = nullptr;
+    int size = 3;
+    float radius = 1.5f;
+    FloatPicture reference;
+    OrientationField field;
+    int cell = 2;
+    int columns = 0;
+    int rows = 0;
+    std::uint64_t seed = 0;
+    int firstColumn = 0; // the cells painted now: a band of the picture, or all of it
+    int lastColumn = 0;
+    float left = 0;      // how far the strokes may reach
+    float right = 0;
+};
+
+// The picture is painted in three upright bands, each from the broad strokes to
+// the fine ones, as a painter works across a canvas, the band with the most detail
+// first and with the most strokes; the smears and the edges go over the whole
+// picture at the end. So the strokes carry the picture all through the
+// time-lapse rather than all of it at the start. A band's strokes reach a quarter
+// of a band into its neighbours.
+constexpr int kBands = 3;
+constexpr const char* kBandNames[kBands] = {"left", "middle", "right"};
 
 class Painter {
 public:
-    Painter(const Picture& target, const PaintOptions& options)
-        : target_(target), options_(options), plan_(stylePlan(options.style)), random_(options.seed)
+    Painter(const image::RgbPicture& target, const PaintOptions& options)
+        : target_(target), options_(options), plan_(stylePlan(options.style))
     {
     }
 
     bool run(Painting* out, std::string* error);
 
 private:
-    bool openCanvas(std::string* error);
-    void paintGround();
-    void paintLayer(const LayerPlan& layer, int budget);
-    void paintSmears(int budget);
-    void paintSky();
-    struct Footprint {
-        double weight = 0;
-        double want[3] = {}; // the picture under the stroke
-        double have[3] = {}; // the canvas before it
-    };
-    struct Choice {
-        Variant variant{};
-        long long gain = 0;
-        bool found = false;
-    };
-    Choice bestOf(std::vector<Variant> variants);
-    bool keep(const Variant& variant);
-    std::vector<Variant> layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
-                                       const PathRules& rules, const Candidate& c);
-    Footprint footprintOf(const image::Rect& rect) const;
-    bool tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain);
+    void paintPaper();
+    LayerWork prepareLayer(const LayerPlan& layer, int index) const;
+    void paintLayer(LayerWork& work, int band, int budget);
+    std::vector<Place> places(const LayerWork& work, const std::vector<int>& failures,
+                              const std::vector<std::uint8_t>* weights);
+    Outcome tryPlace(Canvas& canvas, const LayerWork& work, const Place& place, std::uint64_t seed);
+    long long measure(Canvas& canvas, const Variant& variant, image::Rect* rect) const;
     BrushCommand brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const;
-    Color8 strokeColor(const Brush& brush, const FloatPicture& reference, const std::vector<PathPoint>& path) const;
-    std::vector<Candidate> candidates(const FloatPicture& reference, int cell, float threshold);
-    void finishStep(std::string name, Clock::time_point start);
+    static Color8 strokeColor(const Canvas& canvas, const Brush& brush, const FloatPicture& reference,
+                              const std::vector<PathPoint>& path);
+    static Color8 footprintColor(const Canvas& canvas, const image::RgbPicture& target, const Brush& brush,
+                                 const image::Rect& rect);
+    void commitAll(const std::vector<std::vector<std::uint8_t>>& strokes, std::vector<char>* kept);
+    void finishStep(std::string name, Clock::time_point start, std::vector<float> widths,
+                    std::vector<float> lengths);
     void progress();
+    int untilShare(float share) const;
+    void markEdges();
+    void planBands();
 
-    const Picture& target_;
+    const image::RgbPicture& target_;
     const PaintOptions& options_;
     const StylePlan& plan_;
-    Random random_;
-    Canvas canvas_;
+    Replicas replicas_;
     FloatPicture targetFloat_;
+    std::vector<std::uint8_t> edgePixels_; // 1 on the strongest edges and next to them
+    EdgeStrength edges_;
+    int bandOrder_[kBands] = {0, 1, 2};
+    float bandShare_[kBands] = {};       // of the banded strokes, in painting order
     std::vector<std::uint8_t> commands_;
     LayerReport step_;
     std::vector<LayerReport> steps_;
@@ -117,136 +147,67 @@ private:
     int budget_ = 0;
 };
 
-bool Painter::openCanvas(std::string* error)
-{
-    // As a fresh run of the saver or the render tool starts: undo recording off,
-    // the stroke engine ready, both registers at their start values.
-    image::setUndoOff(true);
-    if (!brush::initStrokeEngine() || !canvas_.open(options_.resolution, &target_)) {
-        *error = "not enough memory for the document";
-        return false;
-    }
-    brush::resetScatter();
-    fill::resetGradientNoise();
-    return true;
-}
-
 void Painter::progress()
 {
     if (options_.progress && budget_ > 0)
         options_.progress(std::min(1.0, static_cast<double>(strokes_) / budget_));
 }
 
-void Painter::finishStep(std::string name, Clock::time_point start)
+float median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+void Painter::finishStep(std::string name, Clock::time_point start, std::vector<float> widths,
+                         std::vector<float> lengths)
 {
     step_.name = std::move(name);
-    canvas_.channelError(step_.error);
+    replicas_.first().channelError(step_.error);
+    step_.psnr = psnr(replicas_.first().committed(), target_);
+    step_.medianWidth = median(std::move(widths));
+    step_.medianLength = median(std::move(lengths));
     step_.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     steps_.push_back(step_);
     step_ = {};
 }
 
-bool Painter::tryCommands(const std::vector<std::uint8_t>& bytes, long long minGain)
+// Plays each stroke on the first copy in turn and keeps it where it brings the
+// painting closer; the other copies take what it changed before their next task.
+void Painter::commitAll(const std::vector<std::vector<std::uint8_t>>& strokes, std::vector<char>* kept)
 {
-    bool played = false;
-    const image::Rect changed = canvas_.play(bytes, &played);
-    const long long change = canvas_.errorChange(changed);
-    if (!played || (minGain != kAlways && -change <= minGain)) {
-        canvas_.takeBack(changed);
-        return false;
-    }
-    canvas_.commit(changed);
-    commands_.insert(commands_.end(), bytes.begin(), bytes.end());
-    ++step_.commands;
-    return true;
-}
-
-// Plays every variant and gives the one that brings the painting closest (none
-// when no variant brings it closer at all), after trying it once more with the
-// colour that suits the pixels it actually covered. The canvas is left as it was:
-// taking a variant back restores the registers, so keeping the choice later
-// paints exactly what was measured.
-Painter::Choice Painter::bestOf(std::vector<Variant> variants)
-{
-    Choice choice;
-    std::size_t best = variants.size();
-    Footprint footprint;
-    auto measure = [&](std::size_t i, bool refining) {
-        if (variants[i].command.points.size() < 2) // a single dab is a blot, not a stroke
-            return;
-        std::vector<std::uint8_t> bytes;
-        appendBrush(bytes, variants[i].command);
-        ++step_.tried;
+    kept->assign(strokes.size(), 0);
+    Canvas& first = replicas_.first();
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
         bool played = false;
-        const image::Rect changed = canvas_.play(bytes, &played);
-        // The style's own brush is first; the others have to do clearly better.
-        const long long gain =
-            -canvas_.errorChange(changed) * (variants[i].brush == variants[0].brush ? 5 : 4) / 5;
-        if (played && gain > choice.gain) {
-            choice.gain = gain;
-            best = i;
-            if (!refining)
-                footprint = footprintOf(changed);
-        }
-        canvas_.takeBack(changed);
-    };
-    for (std::size_t i = 0; i < variants.size(); ++i)
-        measure(i, false);
-    if (best == variants.size())
-        return choice;
-    const Brush& brush = *variants[best].brush;
-    if (brush.lay != Lay::Smear && footprint.weight > 0) {
-        Variant refined = variants[best];
-        refined.command.color = solveColor(brush, footprint.want, footprint.have);
-        if (!(refined.command.color == variants[best].command.color)) {
-            variants.push_back(std::move(refined));
-            measure(variants.size() - 1, true);
+        const image::Rect rect = first.play(strokes[i], &played);
+        if (played && first.errorChange(rect) < 0) {
+            first.commit(rect);
+            replicas_.changed(rect);
+            (*kept)[i] = 1;
+        } else {
+            first.takeBack(rect);
         }
     }
-    choice.variant = std::move(variants[best]);
-    choice.found = true;
-    return choice;
 }
 
-bool Painter::keep(const Variant& variant)
+void Painter::paintPaper()
 {
-    std::vector<std::uint8_t> bytes;
-    appendBrush(bytes, variant.command);
-    if (!tryCommands(bytes, kAlways))
-        return false;
-    ++strokes_;
-    ++step_.strokes;
-    progress();
-    return true;
-}
-
-Painter::Footprint Painter::footprintOf(const image::Rect& rect) const
-{
-    // Each pixel counts as much as the stroke changed it.
-    Footprint f;
-    double want[3] = {};
-    double have[3] = {};
-    for (int y = rect.top; y <= rect.bottom; ++y) {
-        const std::uint8_t* now = canvas_.row(y) + static_cast<std::size_t>(rect.left) * 3;
-        const std::uint8_t* before = canvas_.committed().at(rect.left, y);
-        const std::uint8_t* t = target_.at(rect.left, y);
-        for (int x = rect.left; x <= rect.right; ++x, now += 3, before += 3, t += 3) {
-            const int w = std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]) + std::abs(now[2] - before[2]);
-            if (w == 0)
-                continue;
-            f.weight += w;
-            for (int c = 0; c < 3; ++c) {
-                want[c] += static_cast<double>(w) * t[c];
-                have[c] += static_cast<double>(w) * before[c];
-            }
-        }
+    const auto start = Clock::now();
+    if (plan_.paper) {
+        std::vector<std::uint8_t> bytes;
+        appendTintFill(bytes, plan_.paperColor, 0, 0);
+        Canvas& first = replicas_.first();
+        const image::Rect changed = first.play(bytes);
+        first.commit(changed);
+        replicas_.changed(changed);
+        commands_.insert(commands_.end(), bytes.begin(), bytes.end());
+        step_.commands = 1;
     }
-    if (f.weight > 0)
-        for (int c = 0; c < 3; ++c) {
-            f.want[c] = want[c] / f.weight;
-            f.have[c] = have[c] / f.weight;
-        }
-    return f;
+    finishStep("paper", start, {}, {});
 }
 
 BrushCommand Painter::brushCommand(const Brush& brush, int size, const std::vector<PathPoint>& path) const
@@ -257,10 +218,10 @@ BrushCommand Painter::brushCommand(const Brush& brush, int size, const std::vect
     command.shape = brush.shape;
     command.size = size * kRecordScale;
     command.feather = brush.feather;
-    command.resolution = canvas_.resolution() * kRecordScale;
+    command.resolution = options_.resolution * kRecordScale;
     command.transparency = brush.transparency;
-    const int maxX = canvas_.width() * kRecordScale - 1;
-    const int maxY = canvas_.height() * kRecordScale - 1;
+    const int maxX = target_.width * kRecordScale - 1;
+    const int maxY = target_.height * kRecordScale - 1;
     int lastX = -1;
     int lastY = -1;
     for (const PathPoint& p : path) {
@@ -276,15 +237,16 @@ BrushCommand Painter::brushCommand(const Brush& brush, int size, const std::vect
     return command;
 }
 
-Color8 Painter::strokeColor(const Brush& brush, const FloatPicture& reference,
-                            const std::vector<PathPoint>& path) const
+Color8 Painter::strokeColor(const Canvas& canvas, const Brush& brush, const FloatPicture& reference,
+                            const std::vector<PathPoint>& path)
 {
     double want[3] = {};
     double have[3] = {};
     for (const PathPoint& p : path) {
         float v[3];
         reference.sample(p.x, p.y, v);
-        const std::uint8_t* c = canvas_.committed().at(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
+        const std::uint8_t* c =
+            canvas.committed().at(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f));
         for (int k = 0; k < 3; ++k) {
             want[k] += v[k];
             have[k] += c[k];
@@ -298,196 +260,389 @@ Color8 Painter::strokeColor(const Brush& brush, const FloatPicture& reference,
     return solveColor(brush, want, have);
 }
 
-std::vector<Candidate> Painter::candidates(const FloatPicture& reference, int cell, float threshold)
+// The colour that suits the pixels a played stroke actually changed, each counted
+// as much as the stroke changed it.
+Color8 Painter::footprintColor(const Canvas& canvas, const image::RgbPicture& target, const Brush& brush,
+                               const image::Rect& rect)
 {
-    std::vector<Candidate> found;
-    const Picture& now = canvas_.committed();
-    for (int cy = 0; cy < canvas_.height(); cy += cell)
-        for (int cx = 0; cx < canvas_.width(); cx += cell) {
-            const int x1 = std::min(cx + cell, canvas_.width());
-            const int y1 = std::min(cy + cell, canvas_.height());
+    double weight = 0;
+    double want[3] = {};
+    double have[3] = {};
+    for (int y = rect.top; y <= rect.bottom; ++y) {
+        const std::uint8_t* now = canvas.row(y) + static_cast<std::size_t>(rect.left) * 3;
+        const std::uint8_t* before = canvas.committed().at(rect.left, y);
+        const std::uint8_t* t = target.at(rect.left, y);
+        for (int x = rect.left; x <= rect.right; ++x, now += 3, before += 3, t += 3) {
+            const int w = std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]) + std::abs(now[2] - before[2]);
+            if (w == 0)
+                continue;
+            weight += w;
+            for (int c = 0; c < 3; ++c) {
+                want[c] += static_cast<double>(w) * t[c];
+                have[c] += static_cast<double>(w) * before[c];
+            }
+        }
+    }
+    if (weight <= 0)
+        return {};
+    for (int c = 0; c < 3; ++c) {
+        want[c] /= weight;
+        have[c] /= weight;
+    }
+    return solveColor(brush, want, have);
+}
+
+// The gain of a variant played on `canvas` (the canvas is left as it was); *rect
+// gets what it changed.
+long long Painter::measure(Canvas& canvas, const Variant& variant, image::Rect* rect) const
+{
+    std::vector<std::uint8_t> bytes;
+    appendBrush(bytes, variant.command);
+    bool played = false;
+    *rect = canvas.play(bytes, &played);
+    const long long gain = played ? -canvas.errorChange(*rect) : 0;
+    return gain;
+}
+
+// Strokes through one place: the path along the field with the layer's brushes
+// and, in the finer layers, with a narrower tip, along a shorter part of it and
+// through points half a tip to either side; then the best of them again in the
+// colour that suits what it covered. Taking a variant back restores the registers, so keeping the
+// choice later paints exactly what was measured.
+Outcome Painter::tryPlace(Canvas& canvas, const LayerWork& work, const Place& place, std::uint64_t seed)
+{
+    const LayerPlan& layer = *work.plan;
+    Random random(seed);
+    const float diameter = static_cast<float>(work.size);
+    const float spacing = std::max(1.0f, work.radius * 0.35f);
+    std::vector<Variant> variants;
+    auto add = [&](const Brush& brush, const std::vector<PathPoint>& path, int size) {
+        Variant v{brushCommand(brush, size, path), &brush, pathLength(path), size};
+        if (v.command.points.size() < 2) // a single dab is a blot, not a stroke
+            return;
+        v.command.color = strokeColor(canvas, brush, work.reference, path);
+        variants.push_back(std::move(v));
+    };
+    const float angle = random.angle();
+    // Through the place itself and, for the finer layers, half a tip to either side
+    // across the structure, so that a stroke can lie on one side of an edge.
+    float alongX = 0;
+    float alongY = 0;
+    const bool sides = !layer.broad && work.field.direction(static_cast<float>(place.x), static_cast<float>(place.y),
+                                                            &alongX, &alongY);
+    for (int side = 0; side < (sides ? 3 : 1); ++side) {
+        const float offset = side == 0 ? 0.0f : (side == 1 ? work.radius : -work.radius);
+        const float x = std::clamp(static_cast<float>(place.x) - alongY * offset, 0.0f,
+                                   static_cast<float>(target_.width - 1));
+        const float y = std::clamp(static_cast<float>(place.y) + alongX * offset, 0.0f,
+                                   static_cast<float>(target_.height - 1));
+        float color[3];
+        work.reference.sample(x, y, color);
+        const float calm = 1.0f / (1.0f + work.field.busy(x, y));
+        PathRules rules;
+        rules.step = std::max(1.5f, work.radius * 0.7f);
+        rules.maxLength = diameter * (layer.shortest + (layer.longest - layer.shortest) * calm);
+        rules.minLength = diameter * (layer.broad ? layer.shortest : 2.0f);
+        rules.tolerance = std::max(45.0f, layer.threshold * 3.0f);
+        rules.left = work.left;
+        rules.right = work.right;
+        const std::vector<PathPoint> control = tracePath(work.field, work.reference, x, y, color, rules, angle);
+        // A broad stroke that the picture's border keeps short is left to the finer layers.
+        if (control.size() < 2 || (layer.broad && pathLength(control) < rules.minLength - rules.step))
+            continue;
+        const std::vector<PathPoint> path = smoothPath(control, spacing);
+        add(layer.brush, path, work.size);
+        // A narrower tip along the same path, for the finer layers' thin features.
+        if (side == 0 && !layer.broad)
+            add(layer.brush, path, std::max(2, work.size * 2 / 3));
+        if (side == 0 && (layer.other.styleIndex != layer.brush.styleIndex || layer.other.command != layer.brush.command))
+            add(layer.other, path, work.size);
+        if (side == 0 && plan_.light)
+            add(*plan_.light, path, work.size);
+        const float shorter = pathLength(control) * 0.55f;
+        if (side == 0 && !layer.broad)
+            add(layer.brush, smoothPath(middlePart(control, shorter), spacing), work.size);
+    }
+    if (variants.empty())
+        return {};
+
+    Outcome best;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        image::Rect rect;
+        // The style's own brush is first; the others have to do clearly better.
+        long long gain = measure(canvas, variants[i], &rect);
+        if (variants[i].brush != &layer.brush)
+            gain = std::llround(static_cast<double>(gain) * variants[i].brush->handicap);
+        Color8 refined{};
+        const bool refine = variants[i].brush->lay != Lay::Smear && gain > best.gain;
+        if (refine)
+            refined = footprintColor(canvas, target_, *variants[i].brush, rect);
+        canvas.takeBack(rect);
+        if (gain > best.gain) {
+            best = {variants[i], gain, rect, true};
+            if (refine && !(refined == variants[i].command.color)) {
+                Variant again = variants[i];
+                again.command.color = refined;
+                image::Rect r2;
+                long long g2 = measure(canvas, again, &r2);
+                if (again.brush != &layer.brush)
+                    g2 = std::llround(static_cast<double>(g2) * again.brush->handicap);
+                canvas.takeBack(r2);
+                if (g2 > best.gain)
+                    best = {std::move(again), g2, r2, true};
+            }
+        }
+    }
+    return best;
+}
+
+// The places most in need of a stroke: a grid of cells over the picture, each
+// with the mean difference of the painting from the picture at the layer's scale
+// (only on the pixels `weights` marks, when given); the worst cells first, each at
+// its worst pixel.
+std::vector<Place> Painter::places(const LayerWork& work, const std::vector<int>& failures,
+                                   const std::vector<std::uint8_t>* weights)
+{
+    const int cells = work.columns * work.rows;
+    std::vector<Place> all(static_cast<std::size_t>(cells));
+    const image::RgbPicture& now = replicas_.first().committed();
+    replicas_.run(work.rows, [&](int row, Canvas&) {
+        const int cy = row * work.cell;
+        const int y1 = std::min(cy + work.cell, target_.height);
+        for (int column = work.firstColumn; column <= work.lastColumn; ++column) {
+            const int cx = column * work.cell;
+            const int x1 = std::min(cx + work.cell, target_.width);
             float sum = 0;
-            Candidate best{cx, cy, -1};
+            float worst = -1;
+            Place p{cx, cy, row * work.columns + column, 0};
             for (int y = cy; y < y1; ++y)
                 for (int x = cx; x < x1; ++x) {
-                    const float d = meanDifference(reference.at(x, y), now.at(x, y));
+                    const float* r = work.reference.at(x, y);
+                    const std::uint8_t* c = now.at(x, y);
+                    float d = std::abs(r[0] - c[0]) + std::abs(r[1] - c[1]) + std::abs(r[2] - c[2]);
+                    if (weights)
+                        d *= (*weights)[static_cast<std::size_t>(y) * target_.width + x];
                     sum += d;
-                    if (d > best.error)
-                        best = {x, y, d};
+                    if (d > worst) {
+                        worst = d;
+                        p.x = x;
+                        p.y = y;
+                    }
                 }
-            const float mean = sum / static_cast<float>((x1 - cx) * (y1 - cy));
-            if (mean > threshold)
-                found.push_back({best.x, best.y, mean + random_.uniform() * 0.5f});
+            p.score = sum / static_cast<float>((x1 - cx) * (y1 - cy));
+            all[static_cast<std::size_t>(p.cell)] = p;
         }
-    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.error > b.error; });
+    });
+    std::vector<Place> found;
+    for (const Place& p : all)
+        if (p.score > work.plan->threshold && failures[static_cast<std::size_t>(p.cell)] < kMostFailures)
+            found.push_back(p);
+    const std::size_t keep =
+        std::min(found.size(), static_cast<std::size_t>(work.plan->broad ? kBroadRoundPlaces : kRoundPlaces));
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
+                      [](const Place& a, const Place& b) {
+                          return a.score != b.score ? a.score > b.score : a.cell < b.cell;
+                      });
+    found.resize(keep);
     return found;
 }
 
-void Painter::paintGround()
+LayerWork Painter::prepareLayer(const LayerPlan& layer, int index) const
 {
-    const auto start = Clock::now();
-    std::vector<std::uint8_t> bytes = groundCommands(targetFloat_, canvas_.resolution() * kRecordScale,
-                                                     kRecordScale, plan_.lightGround);
-    (void)tryCommands(bytes, kAlways);
-    finishStep("ground", start);
+    LayerWork work;
+    work.plan = &layer;
+    work.size = std::max(3, static_cast<int>(std::lround(layer.size * static_cast<float>(target_.width))));
+    work.radius = static_cast<float>(work.size) * 0.5f;
+    work.reference = blurred(targetFloat_, work.radius * 0.5f);
+    work.field = orientationField(work.reference, std::max(2.0f, work.radius * 1.5f));
+    work.cell = std::max(3, static_cast<int>(work.radius));
+    work.columns = (target_.width + work.cell - 1) / work.cell;
+    work.rows = (target_.height + work.cell - 1) / work.cell;
+    work.seed = mix(options_.seed, static_cast<std::uint64_t>(index) + 1);
+    work.lastColumn = work.columns - 1;
+    work.right = static_cast<float>(target_.width - 1);
+    return work;
 }
 
-std::vector<Variant> Painter::layerVariants(const LayerPlan& layer, int size, const FloatPicture& reference,
-                                            const PathRules& rules, const Candidate& c)
-{
-    float start3[3];
-    reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
-    std::vector<PathPoint> control = tracePath(reference, canvas_.committed(), static_cast<float>(c.x),
-                                               static_cast<float>(c.y), start3, rules, random_.angle());
-    // The whole path with either brush, and its first half with the first.
-    std::vector<Variant> variants;
-    const float spacing = std::max(1.5f, rules.radius * 0.4f);
-    std::vector<PathPoint> path = smoothPath(control, spacing);
-    for (const Brush* brush : {&layer.brush, &layer.other}) {
-        variants.push_back({brushCommand(*brush, size, path), brush});
-        variants.back().command.color = strokeColor(*brush, reference, path);
-    }
-    if (control.size() > 3) {
-        control.resize((control.size() + 1) / 2);
-        std::vector<PathPoint> shorter = smoothPath(control, spacing);
-        variants.push_back({brushCommand(layer.brush, size, shorter), &layer.brush});
-        variants.back().command.color = strokeColor(layer.brush, reference, shorter);
-    }
-    return variants;
-}
-
-void Painter::paintLayer(const LayerPlan& layer, int budget)
+// Paints the layer's strokes within band `band` (-1: the whole picture).
+void Painter::paintLayer(LayerWork& work, int band, int budget)
 {
     const auto start = Clock::now();
-    const int size = std::max(3, static_cast<int>(std::lround(layer.size * static_cast<float>(canvas_.width()))));
-    const float radius = static_cast<float>(size) * 0.5f;
-    FloatPicture reference = blurred(targetFloat_, radius * 0.6f);
-    PathRules rules;
-    rules.radius = radius;
-    rules.maxSteps = std::max(2, static_cast<int>(layer.length * 2.0f));
-    const int cell = std::max(2, static_cast<int>(radius));
-    const int maxTries = budget * 8 * kChoices + 20;
+    const LayerPlan& layer = *work.plan;
+    const float width = static_cast<float>(target_.width);
+    if (band >= 0) {
+        work.firstColumn = work.columns * band / kBands;
+        work.lastColumn = work.columns * (band + 1) / kBands - 1;
+        const float reach = width / kBands / 4;
+        work.left = std::max(0.0f, width * static_cast<float>(band) / kBands - reach);
+        work.right = std::min(width - 1, width * static_cast<float>(band + 1) / kBands + reach);
+    } else {
+        work.firstColumn = 0;
+        work.lastColumn = work.columns - 1;
+        work.left = 0;
+        work.right = width - 1;
+    }
+    work.seed = mix(work.seed, static_cast<std::uint64_t>(band) + 7);
+    std::vector<int> failures(static_cast<std::size_t>(work.columns * work.rows), 0);
+    std::vector<float> lengths;
+    std::vector<float> widths;
     int kept = 0;
-    auto stale = [&](const Candidate& c) {
-        // Strokes kept since the list was made may have mended this place.
-        return meanDifference(reference.at(c.x, c.y), canvas_.committed().at(c.x, c.y)) < layer.threshold;
-    };
-    for (int pass = 0; pass < 3 && kept < budget && step_.tried < maxTries; ++pass) {
-        std::vector<Candidate> list = candidates(reference, cell, layer.threshold);
-        std::vector<Candidate> waiting;
-        std::size_t next = 0;
-        while (kept < budget && step_.tried < maxTries) {
-            while (waiting.size() < static_cast<std::size_t>(kChoices) && next < list.size())
-                waiting.push_back(list[next++]);
-            std::erase_if(waiting, stale);
-            if (waiting.empty()) {
-                if (next >= list.size())
-                    break;
-                continue;
-            }
-            Choice best;
-            std::size_t from = waiting.size();
-            for (std::size_t i = 0; i < waiting.size(); ++i) {
-                Choice c = bestOf(layerVariants(layer, size, reference, rules, waiting[i]));
-                if (c.found && c.gain > best.gain) {
-                    best = std::move(c);
-                    from = i;
-                }
-            }
-            if (from == waiting.size()) {
-                waiting.clear(); // nothing here brings the painting closer
-                continue;
-            }
-            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(from));
-            if (keep(best.variant))
-                ++kept;
-        }
-    }
-    finishStep(std::string(layer.name), start);
-}
-
-void Painter::paintSmears(int budget)
-{
-    const auto start = Clock::now();
-    const Brush& brush = plan_.smear;
-    const int size = std::max(3, static_cast<int>(std::lround(0.02f * static_cast<float>(canvas_.width()))));
-    const float radius = static_cast<float>(size) * 0.5f;
-    FloatPicture reference = blurred(targetFloat_, radius * 0.5f);
-    PathRules rules;
-    rules.radius = radius;
-    rules.minSteps = 2;
-    rules.maxSteps = 4;
-    const int cell = std::max(2, size);
-    int kept = 0;
-    const int maxTries = budget * 4 + 10;
-    std::vector<Candidate> list = candidates(reference, cell, 12.0f);
-    for (const Candidate& c : list) {
-        if (kept >= budget || step_.tried >= maxTries)
+    for (std::uint64_t round = 0; kept < budget; ++round) {
+        const std::vector<Place> list = places(work, failures, layer.edges ? &edgePixels_ : nullptr);
+        if (list.empty())
             break;
-        float start3[3];
-        reference.sample(static_cast<float>(c.x), static_cast<float>(c.y), start3);
-        std::vector<PathPoint> control = tracePath(reference, canvas_.committed(), static_cast<float>(c.x),
-                                                   static_cast<float>(c.y), start3, rules, random_.angle());
-        if (control.size() < 2)
-            continue;
-        std::vector<PathPoint> path = smoothPath(control, std::max(1.5f, radius * 0.4f));
-        BrushCommand command = brushCommand(brush, size, path);
-        command.color = strokeColor(brush, reference, path);
-        Choice choice = bestOf({{std::move(command), &brush}});
-        if (choice.found && keep(choice.variant))
+        std::vector<Outcome> outcomes(list.size());
+        replicas_.run(static_cast<int>(list.size()), [&](int i, Canvas& canvas) {
+            const Place& p = list[static_cast<std::size_t>(i)];
+            outcomes[static_cast<std::size_t>(i)] =
+                tryPlace(canvas, work, p, mix(work.seed, round * 1000003ull + static_cast<std::uint64_t>(p.cell)));
+        });
+        step_.tried += static_cast<int>(list.size());
+        // The best strokes that do not touch one another are kept together.
+        std::vector<std::size_t> order(list.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return outcomes[a].gain > outcomes[b].gain; });
+        // Only the best quarter of the places is painted in a round: the rest are
+        // looked at again next round, when the strokes around them have changed.
+        const int perRound = std::max(1, static_cast<int>(list.size()) / 4);
+        std::vector<image::Rect> taken;
+        std::vector<std::vector<std::uint8_t>> strokes;
+        std::vector<std::size_t> from;
+        for (std::size_t i : order) {
+            const Outcome& o = outcomes[i];
+            if (!o.found || o.gain <= 0) {
+                ++failures[static_cast<std::size_t>(list[i].cell)];
+                continue;
+            }
+            if (kept + static_cast<int>(strokes.size()) >= budget || static_cast<int>(strokes.size()) >= perRound)
+                break;
+            // Strokes whose boxes overlap a little are measured well enough apart;
+            // each is measured again as it is kept.
+            auto area = [](const image::Rect& r) {
+                return static_cast<long long>(r.right - r.left + 1) * (r.bottom - r.top + 1);
+            };
+            image::Rect overlap;
+            if (std::any_of(taken.begin(), taken.end(), [&](const image::Rect& r) {
+                    return image::intersect(r, o.rect, &overlap) && area(overlap) * 4 > area(o.rect);
+                }))
+                continue;
+            taken.push_back(o.rect);
+            strokes.emplace_back();
+            appendBrush(strokes.back(), o.variant.command);
+            from.push_back(i);
+        }
+        std::vector<char> done;
+        commitAll(strokes, &done);
+        for (std::size_t k = 0; k < strokes.size(); ++k) {
+            if (!done[k]) {
+                ++failures[static_cast<std::size_t>(list[from[k]].cell)];
+                continue;
+            }
+            commands_.insert(commands_.end(), strokes[k].begin(), strokes[k].end());
+            lengths.push_back(outcomes[from[k]].variant.length);
+            widths.push_back(static_cast<float>(outcomes[from[k]].variant.width));
+            ++step_.commands;
+            ++step_.strokes;
+            ++strokes_;
             ++kept;
+        }
+        progress();
     }
-    finishStep("smears", start);
+    std::string name(layer.name);
+    if (band >= 0)
+        name += std::string(" (") + kBandNames[band] + ")";
+    finishStep(std::move(name), start, std::move(widths), std::move(lengths));
 }
 
-void Painter::paintSky()
+int Painter::untilShare(float share) const
 {
-    const auto start = Clock::now();
-    SkyPlan plan;
-    if (planSky(targetFloat_, canvas_, canvas_.resolution() * kRecordScale, kRecordScale, &plan)) {
-        // Laid over the first strokes at a few strengths: a gradient half see-through
-        // keeps what the strokes got right and evens out the rest.
-        std::vector<std::uint8_t> best;
-        long long bestGain = 0;
-        for (int transparency : {0, 25, 50, 70}) {
-            plan.gradient.transparency = transparency;
-            std::vector<std::uint8_t> bytes = plan.select;
-            appendGradient(bytes, plan.gradient);
-            appendRemoveMask(bytes);
-            bool played = false;
-            const image::Rect changed = canvas_.play(bytes, &played);
-            const long long gain = -canvas_.errorChange(changed);
-            canvas_.takeBack(changed);
-            if (played && gain > bestGain) {
-                bestGain = gain;
-                best = std::move(bytes);
-            }
+    return std::min(budget_, static_cast<int>(std::lround(share * static_cast<float>(budget_))));
+}
+
+// Half of the banded strokes are shared out evenly, half by the bands' detail
+// (their summed edge strength); the most detailed band is painted first.
+void Painter::planBands()
+{
+    double detail[kBands] = {};
+    double total = 0;
+    const int w = target_.width;
+    for (int y = 0; y < target_.height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double e = edges_.strength[static_cast<std::size_t>(y) * w + x];
+            detail[std::min(kBands - 1, x * kBands / w)] += e;
+            total += e;
         }
-        if (!best.empty())
-            (void)tryCommands(best, kAlways);
+    std::stable_sort(bandOrder_, bandOrder_ + kBands, [&](int a, int b) { return detail[a] > detail[b]; });
+    for (int i = 0; i < kBands; ++i) {
+        const int band = bandOrder_[i];
+        bandShare_[i] = 0.5f / kBands + (total > 0 ? static_cast<float>(0.5 * detail[band] / total) : 0.5f / kBands);
     }
-    finishStep("sky", start);
+}
+
+void Painter::markEdges()
+{
+    edges_ = edgeStrength(target_);
+    const EdgeStrength& edges = edges_;
+    const int w = target_.width;
+    edgePixels_.assign(edges.strength.size(), 0);
+    for (int y = 0; y < target_.height; ++y)
+        for (int x = 0; x < w; ++x)
+            if (edges.strength[static_cast<std::size_t>(y) * w + x] >= edges.strongest)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = std::clamp(x + dx, 0, w - 1);
+                        const int ny = std::clamp(y + dy, 0, target_.height - 1);
+                        edgePixels_[static_cast<std::size_t>(ny) * w + nx] = 1;
+                    }
 }
 
 bool Painter::run(Painting* out, std::string* error)
 {
-    if (!openCanvas(error))
+    const int threads = options_.threads > 0 ? options_.threads : availableCores();
+    if (!replicas_.open(threads, options_.resolution, &target_, error))
         return false;
     budget_ = std::max(0, options_.strokes);
     targetFloat_ = toFloat(target_);
-    paintGround();
-    int used = 0;
-    float share = 0;
+    markEdges();
+    planBands();
+    paintPaper();
     const auto layers = plan_.layers;
+    std::vector<LayerWork> works;
+    float banded = 0;
     for (std::size_t i = 0; i < layers.size(); ++i) {
-        share += layers[i].share;
-        const int until = static_cast<int>(std::lround(share * (1.0f - plan_.smearShare) * static_cast<float>(budget_)));
-        paintLayer(layers[i], std::max(0, until - strokes_));
-        used = strokes_;
-        if (i == 0)
-            paintSky();
+        works.push_back(prepareLayer(layers[i], static_cast<int>(i)));
+        if (!layers[i].edges)
+            banded += layers[i].share;
     }
-    paintSmears(std::max(0, budget_ - used));
+    float bandsBefore = 0;
+    for (int i = 0; i < kBands; ++i) {
+        float within = 0;
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            if (layers[k].edges)
+                continue;
+            within += layers[k].share;
+            const int until = untilShare((bandsBefore + bandShare_[i] * within / banded) * banded);
+            paintLayer(works[k], bandOrder_[i], std::max(0, until - strokes_));
+        }
+        bandsBefore += bandShare_[i];
+    }
+    // The smears blend what the layers laid; the edges are drawn after them, last,
+    // so that they stay crisp. The last layer takes what the others left.
+    float share = banded + plan_.smearShare;
+    if (plan_.smearShare > 0) {
+        const LayerPlan smears{"smears", 0.02f, 0, plan_.smear, plan_.smear, 2.0f, 4.0f, 12.0f, false};
+        LayerWork work = prepareLayer(smears, static_cast<int>(layers.size()));
+        paintLayer(work, -1, std::max(0, untilShare(share) - strokes_));
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!layers[i].edges)
+            continue;
+        share += layers[i].share;
+        const int until = i + 1 == layers.size() ? budget_ : untilShare(share);
+        paintLayer(works[i], -1, std::max(0, until - strokes_));
+    }
 
     out->macro.clear();
     if (!options_.title.empty())
@@ -495,7 +650,7 @@ bool Painter::run(Painting* out, std::string* error)
     out->macro.insert(out->macro.end(), commands_.begin(), commands_.end());
     out->steps = steps_;
     out->strokes = strokes_;
-    out->picture = canvas_.committed();
+    out->picture = replicas_.first().committed();
     if (options_.progress)
         options_.progress(1.0);
     return true;
@@ -506,11 +661,11 @@ bool Painter::run(Painting* out, std::string* error)
 int paintWidth(int resolution) { return documentWidthFor(resolution); }
 int paintHeight(int resolution) { return documentHeightFor(resolution); }
 
-bool paintPicture(const Picture& target, const PaintOptions& options, Painting* out, std::string* error)
+bool paintPicture(const image::RgbPicture& target, const PaintOptions& options, Painting* out, std::string* error)
 {
     if (options.resolution < 1 || options.resolution > 1000 || target.width != paintWidth(options.resolution) ||
         target.height != paintHeight(options.resolution) ||
-        target.rgb.size() != static_cast<std::size_t>(target.width) * target.height * 3) {
+        target.pixels.size() != static_cast<std::size_t>(target.width) * target.height * 3) {
         *error = "the picture does not have the document's size";
         return false;
     }

@@ -33,7 +33,7 @@ struct RowShrinker {
     int width = 0;
     int height = 0;
     int k = 1;
-    Picture out;
+    image::RgbPicture out;
     std::vector<std::uint32_t> sums;
     int rows = 0; // rows added to the band being summed
     int y = 0;    // output row of that band
@@ -43,7 +43,7 @@ struct RowShrinker {
         width = w;
         height = h;
         k = factor;
-        out = makePicture((w + k - 1) / k, (h + k - 1) / k);
+        out = image::makeRgbPicture((w + k - 1) / k, (h + k - 1) / k);
         sums.assign(static_cast<std::size_t>(out.width) * 3, 0);
     }
     void add(const std::uint8_t* rgb)
@@ -177,7 +177,7 @@ struct PngJobEnd {
 
 // Reads the PNG after its signature row by row, shrunk by a whole factor when it is
 // at least that many times the size wanted both ways.
-bool readPng(std::FILE* file, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
+bool readPng(std::FILE* file, image::RgbPicture* out, std::string* error, int atLeastWidth, int atLeastHeight)
 {
     PngJob job;
     job.file = file;
@@ -262,12 +262,12 @@ int exifOrientation(const jpeg_saved_marker_ptr markers)
 }
 
 // The picture turned as the orientation tag says it is to be shown.
-Picture orient(const Picture& in, int orientation)
+image::RgbPicture orient(const image::RgbPicture& in, int orientation)
 {
     if (orientation <= 1)
         return in;
     const bool swap = orientation >= 5;
-    Picture out = makePicture(swap ? in.height : in.width, swap ? in.width : in.height);
+    image::RgbPicture out = image::makeRgbPicture(swap ? in.height : in.width, swap ? in.width : in.height);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
@@ -462,7 +462,7 @@ long jpegMemoryAllowance(long long fileBytes)
     return static_cast<long>(std::min(kMost, kBase + 256 * std::max(0LL, fileBytes)));
 }
 
-bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, Picture* out, int* orientation,
+bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, image::RgbPicture* out, int* orientation,
                 std::string* error, int atLeastWidth, int atLeastHeight)
 {
     auto job = std::make_unique<JpegJob>();
@@ -504,8 +504,8 @@ bool decodeJpeg(std::FILE* file, const Head& head, long long fileBytes, Picture*
         return false;
     }
     *orientation = job->orientation;
-    *out = makePicture(job->width, job->height);
-    std::memcpy(out->rgb.data(), job->pixels, out->rgb.size());
+    *out = image::makeRgbPicture(job->width, job->height);
+    std::memcpy(out->pixels.data(), job->pixels, out->pixels.size());
     return true;
 }
 
@@ -537,7 +537,7 @@ struct InputEnd {
 
 } // namespace
 
-bool readPicture(const std::string& path, Picture* out, std::string* error, int atLeastWidth, int atLeastHeight)
+bool readPicture(const std::string& path, image::RgbPicture* out, std::string* error, int atLeastWidth, int atLeastHeight)
 {
     const bool standardInput = path == "-";
     const std::string name = standardInput ? std::string("standard input") : platform::quotedName(path);
@@ -559,7 +559,7 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
     if (head.size == 8 && png_sig_cmp(head.bytes, 0, 8) == 0) {
         ok = readPng(input.file, out, &why, atLeastWidth, atLeastHeight);
     } else if (head.size >= 3 && head.bytes[0] == 0xFF && head.bytes[1] == 0xD8 && head.bytes[2] == 0xFF) {
-        Picture decoded;
+        image::RgbPicture decoded;
         int orientation = 1;
         if (::fstat(::fileno(input.file), &st) == 0 && S_ISREG(st.st_mode)) {
             ok = decodeJpeg(input.file, head, st.st_size, &decoded, &orientation, &why, atLeastWidth, atLeastHeight);
@@ -597,9 +597,9 @@ bool readPicture(const std::string& path, Picture* out, std::string* error, int 
     return ok;
 }
 
-Picture fitPicture(const Picture& in, int width, int height)
+image::RgbPicture fitPicture(const image::RgbPicture& in, int width, int height)
 {
-    Picture out = makePicture(width, height);
+    image::RgbPicture out = image::makeRgbPicture(width, height);
     if (in.width <= 0 || in.height <= 0)
         return out;
     // The centred crop with the output's shape, in source pixels.
@@ -662,18 +662,6 @@ Picture fitPicture(const Picture& in, int width, int height)
         }
     }
     return out;
-}
-
-std::string writePicturePng(const std::string& path, const Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr))
-        return image.message[0] ? image.message : "cannot write the file";
-    return {};
 }
 
 } // namespace paint

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "paint/picture.h"
+#include "image/rgb_picture.h"
 
 namespace paint {
 
@@ -17,14 +17,11 @@ constexpr long long kMaxPicturePixels = 400LL * 1000 * 1000;
 // larger than atLeastWidth x atLeastHeight may come out shrunk by a whole factor
 // (never below that size), so that it is never held whole. False with a one-line
 // *error when the file cannot be opened, is neither PNG nor JPEG, or is damaged.
-[[nodiscard]] bool readPicture(const std::string& path, Picture* out, std::string* error, int atLeastWidth = 0,
+[[nodiscard]] bool readPicture(const std::string& path, image::RgbPicture* out, std::string* error, int atLeastWidth = 0,
                                int atLeastHeight = 0);
 
 // The largest part of `picture` with the shape width : height, centred across and
 // a third of the way down, resampled to width x height.
-Picture fitPicture(const Picture& picture, int width, int height);
-
-// Writes a PNG (for the tests and the tools); an empty string or the error.
-std::string writePicturePng(const std::string& path, const Picture& picture);
+image::RgbPicture fitPicture(const image::RgbPicture& picture, int width, int height);
 
 } // namespace paint

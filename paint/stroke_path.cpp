@@ -11,82 +11,104 @@ float distance3(const float* a, const float* b)
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-} // namespace
-
-std::vector<PathPoint> tracePath(const FloatPicture& reference, const Picture& canvas, float x, float y,
-                                 const float color[3], const PathRules& rules, float randomAngle)
+// One half of a stroke from (x, y), first heading (dx, dy), at most `limit` long;
+// `colourFrom` is the length past which the colour may end it.
+std::vector<PathPoint> traceHalf(const OrientationField& field, const FloatPicture& reference, float x, float y,
+                                 float dx, float dy, const float color[3], const PathRules& rules, float limit,
+                                 float colourFrom)
 {
-    std::vector<PathPoint> points{{x, y}};
-    float lastDx = 0;
-    float lastDy = 0;
-    const float w = static_cast<float>(reference.width - 1);
+    std::vector<PathPoint> points;
+    const float left = rules.left;
+    const float right = rules.right < rules.left ? static_cast<float>(reference.width - 1) : rules.right;
     const float h = static_cast<float>(reference.height - 1);
-    for (int i = 1; i <= rules.maxSteps; ++i) {
-        float want[3];
-        float have[3];
-        reference.sample(x, y, want);
-        const std::uint8_t* c = canvas.at(static_cast<int>(x + 0.5f), static_cast<int>(y + 0.5f));
-        for (int k = 0; k < 3; ++k)
-            have[k] = c[k];
-        // Past the shortest stroke, stop where the canvas already fits the picture
-        // better than the stroke's colour would.
-        if (i > rules.minSteps && distance3(want, have) < distance3(want, color))
-            break;
-        float gx = 0;
-        float gy = 0;
-        brightnessGradient(reference, x, y, std::max(1.0f, rules.radius * 0.5f), &gx, &gy);
-        float dx = -gy;
-        float dy = gx;
-        const float length = std::hypot(dx, dy);
-        if (length < 1e-3f) {
-            if (lastDx == 0 && lastDy == 0) {
-                dx = std::cos(randomAngle);
-                dy = std::sin(randomAngle);
-            } else {
-                dx = lastDx;
-                dy = lastDy;
+    float length = 0;
+    while (length + rules.step <= limit + 0.5f * rules.step) {
+        float fx = 0;
+        float fy = 0;
+        if (field.direction(x, y, &fx, &fy)) {
+            if (fx * dx + fy * dy < 0) {
+                fx = -fx;
+                fy = -fy;
             }
-        } else {
-            dx /= length;
-            dy /= length;
-            if (lastDx == 0 && lastDy == 0) {
-                // The first direction: either way along the edge, as the seed decides.
-                if (std::cos(randomAngle) * dx + std::sin(randomAngle) * dy < 0) {
-                    dx = -dx;
-                    dy = -dy;
-                }
-            } else {
-                if (dx * lastDx + dy * lastDy < 0) {
-                    dx = -dx;
-                    dy = -dy;
-                }
-                dx = rules.bend * dx + (1 - rules.bend) * lastDx;
-                dy = rules.bend * dy + (1 - rules.bend) * lastDy;
-                const float l = std::hypot(dx, dy);
-                if (l < 1e-3f)
-                    break;
-                dx /= l;
-                dy /= l;
-            }
+            const float nx = rules.bend * fx + (1 - rules.bend) * dx;
+            const float ny = rules.bend * fy + (1 - rules.bend) * dy;
+            const float l = std::hypot(nx, ny);
+            if (l < 1e-3f)
+                break;
+            dx = nx / l;
+            dy = ny / l;
         }
-        float nx = x + rules.radius * dx;
-        float ny = y + rules.radius * dy;
-        if ((nx < 0 || ny < 0 || nx > w || ny > h) && points.size() == 1) {
-            // A stroke that would leave the picture at once goes the other way.
-            dx = -dx;
-            dy = -dy;
-            nx = x + rules.radius * dx;
-            ny = y + rules.radius * dy;
-        }
-        if (nx < 0 || ny < 0 || nx > w || ny > h)
+        const float nx = x + rules.step * dx;
+        const float ny = y + rules.step * dy;
+        if (nx < left || ny < 0 || nx > right || ny > h)
             break;
+        if (length >= colourFrom) {
+            float want[3];
+            reference.sample(nx, ny, want);
+            if (distance3(want, color) > rules.tolerance)
+                break;
+        }
         x = nx;
         y = ny;
+        length += rules.step;
         points.push_back({x, y});
-        lastDx = dx;
-        lastDy = dy;
     }
     return points;
+}
+
+} // namespace
+
+std::vector<PathPoint> tracePath(const OrientationField& field, const FloatPicture& reference, float x, float y,
+                                 const float color[3], const PathRules& rules, float randomAngle)
+{
+    float dx = std::cos(randomAngle);
+    float dy = std::sin(randomAngle);
+    float fx = 0;
+    float fy = 0;
+    if (field.direction(x, y, &fx, &fy)) {
+        const bool flip = fx * dx + fy * dy < 0;
+        dx = flip ? -fx : fx;
+        dy = flip ? -fy : fy;
+    }
+    const float half = rules.maxLength * 0.5f;
+    std::vector<PathPoint> ahead =
+        traceHalf(field, reference, x, y, dx, dy, color, rules, half, rules.minLength * 0.5f);
+    const float aheadLength = static_cast<float>(ahead.size()) * rules.step;
+    // What one half could not use, the other may.
+    std::vector<PathPoint> behind = traceHalf(field, reference, x, y, -dx, -dy, color, rules,
+                                              rules.maxLength - aheadLength,
+                                              std::max(0.0f, rules.minLength - aheadLength));
+    std::vector<PathPoint> path(behind.rbegin(), behind.rend());
+    path.push_back({x, y});
+    path.insert(path.end(), ahead.begin(), ahead.end());
+    return path;
+}
+
+float pathLength(const std::vector<PathPoint>& path)
+{
+    float length = 0;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        length += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    return length;
+}
+
+std::vector<PathPoint> middlePart(const std::vector<PathPoint>& control, float length)
+{
+    const float total = pathLength(control);
+    if (control.size() < 3 || length >= total)
+        return control;
+    const float from = (total - length) * 0.5f;
+    std::vector<PathPoint> out;
+    float at = 0;
+    for (std::size_t i = 0; i < control.size(); ++i) {
+        if (i > 0)
+            at += std::hypot(control[i].x - control[i - 1].x, control[i].y - control[i - 1].y);
+        if (at >= from - 1e-3f && at <= from + length + 1e-3f)
+            out.push_back(control[i]);
+    }
+    if (out.size() < 2)
+        return control;
+    return out;
 }
 
 std::vector<PathPoint> smoothPath(const std::vector<PathPoint>& control, float spacing)

@@ -34,6 +34,7 @@ struct Brush {
     int transparency;         // percent
     Lay lay;
     float strength;           // share of the way toward the colour in a stroke's middle, 0..1
+    float handicap = 0.8f;    // its gain counts this much when it is not the layer's own brush
 };
 
 struct LayerPlan {
@@ -42,16 +43,23 @@ struct LayerPlan {
     float share;       // share of the stroke budget
     Brush brush;
     Brush other;       // tried beside `brush` on every path; the better one is kept
-    float length;      // longest stroke, in tip diameters
+    float shortest;    // stroke length where the picture is busiest, in tip diameters
+    float longest;     // and where it is calm
     float threshold;   // mean difference (channels summed) that calls for a stroke
+    bool broad;        // a broad layer: no stroke is cut shorter than `shortest`
+    bool edges = false; // strokes only where the picture's strongest edges are
 };
 
 struct StylePlan {
     Style style;
-    bool lightGround;  // the ground is the picture's lightest tones (media that darken)
+    bool paper;        // the document is first filled with `paperColor`
+    Color8 paperColor;
     std::span<const LayerPlan> layers;
     Brush smear;       // the blending strokes at the end
-    float smearShare;
+    float smearShare;  // of the stroke budget, painted before the edges
+    // An opaque brush tried beside the others on every path, for the lights that
+    // media which only darken cannot make; null for the others.
+    const Brush* light = nullptr;
 };
 
 const StylePlan& stylePlan(Style style);

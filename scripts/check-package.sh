@@ -13,6 +13,28 @@ trap 'rm -rf "$work"' EXIT
 deb=$(ls "$work"/out/daubery_*.deb)
 echo "package: $(basename "$deb")"
 
+# The Description as dpkg -s and apt-cache show print it: the summary alone on the
+# first line, then the text, every line indented by one space, none empty or
+# joined from a list, the summary not repeated, each line short enough to read.
+check_description() {
+    local description=$1 summary first
+    summary=$(sed -n 's/^set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+    first=$(head -n 1 <<<"$description")
+    [ -n "$summary" ] && [ "$first" = "$summary" ] ||
+        { echo "error: the Description's first line is '$first', not the summary '$summary'"; return 1; }
+    local body
+    body=$(tail -n +2 <<<"$description")
+    [ "$(wc -l <<<"$body")" -ge 2 ] || { echo "error: the Description has no text below its summary"; return 1; }
+    local bad
+    bad=$(grep -nvE '^ [^ ;]' <<<"$body" || true)
+    [ -z "$bad" ] || { echo "error: Description lines not indented by one space or starting a list item:"; echo "$bad"; return 1; }
+    ! grep -qF "$summary" <<<"$body" || { echo "error: the Description repeats its summary"; return 1; }
+    ! grep -q ';' <<<"$body" || { echo "error: the Description holds a ';' (a CMake list?)"; return 1; }
+    bad=$(awk 'length > 80' <<<"$body")
+    [ -z "$bad" ] || { echo "error: Description lines longer than 80 columns:"; echo "$bad"; return 1; }
+}
+check_description "$(dpkg-deb -f "$deb" Description)"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 for lib in libx11-6 libxext6 libpng16-16 libc6 libstdc++6; do
@@ -37,6 +59,10 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg_root=(dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless --log=/dev/null)
 "${dpkg_root[@]}" -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
+# What dpkg -s shows once it is installed.
+check_description "$(dpkg-query --admindir="$root/var/lib/dpkg" -s daubery | sed -n '/^Description:/,/^[A-Z][A-Za-z-]*:/p' |
+                     sed '$ {/^[A-Z][A-Za-z-]*:/d}' | sed '1 s/^Description: //')"
+
 for f in usr/bin/daubery usr/share/man/man1/daubery.1 usr/share/xscreensaver/config/daubery.xml \
          usr/share/applications/screensavers/daubery.desktop; do
     [ -e "$root/$f" ] || { echo "error: $f was not installed"; exit 1; }
@@ -46,6 +72,9 @@ ls "$root"/usr/share/daubery/art/*.bcm >/dev/null || { echo "error: no art insta
     { echo "error: the screen savers' folder has no link to daubery"; exit 1; }
 if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/daubery/help/daubery.html" ]; then
     echo "error: the dialog's help page was not installed"; exit 1
+fi
+if [ -e "$root/usr/bin/daubery-config" ] && [ ! -e "$root/usr/share/man/man1/daubery-config.1" ]; then
+    echo "error: the dialog's man page was not installed"; exit 1
 fi
 "$root/usr/bin/daubery" --version
 # With no settings at all, the installed program finds its own art and plays it.

@@ -20,8 +20,7 @@ shift || true
 
 scripts/install-deps.sh
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DDAUBERY_FUZZ=ON -DDAUBERY_TESTS=OFF -DDAUBERY_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" -DDAUBERY_WERROR="${DAUBERY_WERROR:-OFF}" >/dev/null
 
 all_targets=()
 while read -r line; do all_targets+=("$line"); done < <(

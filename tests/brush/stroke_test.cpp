@@ -138,6 +138,30 @@ TEST_F(Stroke, CoverageModeNeverPaintsAboveTheOpacity)
     EXPECT_LT(buildUp.at(15, 6), onePass); // dabs build up on each other
 }
 
+// The coverage plane is kept from stroke to stroke and only the part a stroke raised
+// is cleared again: a later stroke over that part, or on a target of another size,
+// paints as on a fresh engine.
+TEST_F(Stroke, CoverageStartsClearForEveryStroke)
+{
+    BrushStylePtr s = hardStyle(6);
+    s->feather = 100; // soft edges: leftover coverage would paint them harder
+    s->opacity = 128;
+    s->spacing = 0;
+    s->overlap = 0;
+    GrayCanvas fresh(30, 12, 255);
+    play(fresh, *s, {{3, 3}, {26, 8}});
+
+    GrayCanvas reused(30, 12, 255), other(17, 40, 255);
+    play(reused, *s, {{5, 6}, {25, 6}});
+    play(other, *s, {{8, 2}, {8, 37}});
+    GrayCanvas again(30, 12, 255);
+    play(again, *s, {{5, 6}, {25, 6}});
+    GrayCanvas after(30, 12, 255);
+    play(after, *s, {{3, 3}, {26, 8}});
+    EXPECT_EQ(after.pixels(), fresh.pixels());
+    EXPECT_EQ(again.pixels(), reused.pixels());
+}
+
 TEST_F(Stroke, FadeShrinksPerPixelAndRestoresTheSize)
 {
     GrayCanvas canvas(80, 40, 255);
@@ -252,26 +276,55 @@ void plainScatter(std::uint8_t* alpha, int w, int h, int density, std::uint32_t&
 TEST_F(Stroke, ScatterMatchesThePlainRuleAndItsUsedPart)
 {
     struct Case { int w, h, density, usedWidth, usedHeight; };
-    const Case cases[] = {{1, 1, 128, 1, 1},    {13, 7, 200, 13, 7}, {40, 40, 64, 40, 40}, {40, 40, 64, 17, 40},
-                          {40, 40, 100, 40, 9}, {37, 29, 180, 5, 3}, {25, 25, 0, 0, 0},    {999, 3, 90, 500, 2}};
+    // Blocks of one row to many bands of sixteen, used parts cut at every side of a
+    // band and of a sixteen-column block, densities from none to all.
+    const Case cases[] = {{1, 1, 128, 1, 1},       {13, 7, 200, 13, 7},     {40, 40, 64, 40, 40},
+                          {40, 40, 64, 17, 40},    {40, 40, 100, 40, 9},    {37, 29, 180, 5, 3},
+                          {25, 25, 0, 0, 0},       {999, 3, 90, 500, 2},    {16, 16, 191, 16, 16},
+                          {153, 153, 191, 153, 153}, {120, 97, 242, 83, 61}, {64, 33, 255, 64, 33},
+                          {47, 50, 1, 47, 50},     {200, 20, 128, 16, 17},  {31, 18, 254, 30, 4},
+                          {1100, 9, 150, 1100, 9}};
     std::uint32_t seed = 0x1234567u;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " used " << c.usedWidth << "x" << c.usedHeight);
-        for (std::uint32_t start : {kScatterSeed, 0x80000001u, seed}) {
-            seed = seed * 1103515245u + 12345u;
-            std::vector<std::uint8_t> want(static_cast<std::size_t>(c.w * c.h), 77);
-            std::vector<std::uint8_t> got = want;
-            std::uint32_t reg = start;
-            plainScatter(want.data(), c.w, c.h, c.density, reg);
-            std::vector<std::int16_t> error(static_cast<std::size_t>(c.w) + 1);
-            scatterState().reg = start;
-            scatterBlockTopLeft(got.data(), c.w, c.h, c.w, c.density, error.data(), c.usedWidth, c.usedHeight);
-            EXPECT_EQ(scatterState().reg, reg);
-            for (int y = 0; y < c.usedHeight; ++y)
-                for (int x = 0; x < c.usedWidth; ++x)
-                    ASSERT_EQ(got[static_cast<std::size_t>(y * c.w + x)], want[static_cast<std::size_t>(y * c.w + x)])
-                        << x << "," << y;
+    for (simd::Level level : simd::availableLevels()) {
+        simd::ScopedLevel at(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " used " << c.usedWidth << "x" << c.usedHeight
+                                            << " " << simd::levelName(level));
+            for (std::uint32_t start : {kScatterSeed, 0x80000001u, seed}) {
+                seed = seed * 1103515245u + 12345u;
+                std::vector<std::uint8_t> want(static_cast<std::size_t>(c.w * c.h), 77);
+                std::vector<std::uint8_t> got = want;
+                std::uint32_t reg = start;
+                plainScatter(want.data(), c.w, c.h, c.density, reg);
+                std::vector<std::int16_t> error(static_cast<std::size_t>(c.w) + 1);
+                scatterState().reg = start;
+                scatterBlockTopLeft(got.data(), c.w, c.h, c.w, c.density, error.data(), c.usedWidth, c.usedHeight);
+                EXPECT_EQ(scatterState().reg, reg);
+                for (int y = 0; y < c.usedHeight; ++y)
+                    for (int x = 0; x < c.usedWidth; ++x)
+                        ASSERT_EQ(got[static_cast<std::size_t>(y * c.w + x)],
+                                  want[static_cast<std::size_t>(y * c.w + x)])
+                            << x << "," << y;
+            }
         }
+    }
+    resetScatter();
+}
+
+// Every density on a block of several bands: the counters the rows hand down stay
+// within the 16-bit lanes of the wide loop.
+TEST_F(Stroke, ScatterOfEveryDensityMatchesThePlainRule)
+{
+    for (int density = 0; density <= 255; ++density) {
+        std::vector<std::uint8_t> want(70 * 40, 1);
+        std::vector<std::uint8_t> got = want;
+        std::uint32_t reg = 0x9E3779B9u * static_cast<std::uint32_t>(density + 1);
+        scatterState().reg = reg;
+        plainScatter(want.data(), 70, 40, density, reg);
+        std::vector<std::int16_t> error(71);
+        scatterBlock(got.data(), 70, 40, 70, density, error.data());
+        ASSERT_EQ(got, want) << "density " << density;
+        ASSERT_EQ(scatterState().reg, reg) << "density " << density;
     }
     resetScatter();
 }

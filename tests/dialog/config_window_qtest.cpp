@@ -207,6 +207,7 @@ private slots:
         auto* paint = d.find<QSpinBox>("paintSeconds");
         delay->setValue(30);
         paint->setValue(0);
+        d.find<QSpinBox>("idleMinutes")->setValue(25);
         d.find<QCheckBox>("samePicture")->setChecked(true);
         // Enter in the list is the default button: OK.
         QTest::keyClick(d.list, Qt::Key_Return);
@@ -218,6 +219,7 @@ private slots:
         QCOMPARE(saved.percent, 90);
         QCOMPARE(saved.delaySeconds, 30);
         QCOMPARE(saved.paintSeconds, 0);
+        QCOMPARE(saved.idleMinutes, 25);
         QVERIFY(saved.samePicture);
         QVERIFY(scratch.settingsBytes().contains("\"iMacroNum\"=dword:00000000"));
     }
@@ -414,7 +416,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(d.window.get()));
         QCOMPARE(QApplication::focusWidget(), d.list);
         const char* order[] = {"selectAll", "deselectAll", "percent", "paintSeconds", "delay",
-                               "samePicture", "ok", "cancel", "help", "artList"};
+                               "idleMinutes", "samePicture", "ok", "cancel", "help", "artList"};
         for (const char* name : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focus = QApplication::focusWidget();
@@ -465,6 +467,39 @@ private slots:
         QCOMPARE(shot.pixelColor(3, 1), QColor(200, 0, 0));     // the picture, unscaled
         QCOMPARE(shot.pixelColor(5, 1), QColor(10, 120, 10));   // right of the picture
         QCOMPARE(shot.pixelColor(3, 3), QColor(10, 120, 10));   // below the picture
+    }
+
+    // Without X11 (here Qt's offscreen platform, as on Wayland) the real saver paints
+    // into shared memory that the pane shows.
+    void previewPaintsThroughSharedMemoryWithoutX11()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QSKIP("on X11 the preview draws into a native window");
+        Scratch scratch;
+        scratch.writeFile("stroke.txt", "title \"Red\"\nPaintBrush style=10(\"Oil Paint\") shape=0 customShape=\"\" "
+                                        "hasPressure=0 size=60 feather=0 resolution=0 transparency=0 mergeMode=0 "
+                                        "color=rgb(220,20,20) points=[(20,20) (300,200) (20,400)]\n");
+        QProcess assemble;
+        assemble.start(QStringLiteral(DAUBERY_BINARY), {QStringLiteral("asm"), scratch.path("stroke.txt"),
+                                                         QStringLiteral("-o"), scratch.path("art/red.bcm")});
+        QVERIFY(assemble.waitForFinished(10000) && assemble.exitCode() == 0);
+        ConfigWindowOptions options;
+        options.saverProgram = QStringLiteral(DAUBERY_BINARY);
+        Dialog d = openDialog(options);
+        auto* frames = d.find<QWidget>("previewFrames");
+        QVERIFY(frames != nullptr);
+        QVERIFY(d.find<QWidget>("previewSurface") == nullptr);
+        auto redShown = [&] {
+            QImage shot = frames->grab().toImage();
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    if (QColor c = shot.pixelColor(x, y); c.red() > 150 && c.green() < 60 && c.blue() < 60)
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(redShown(), 30000);
+
+        d.window->reject();
     }
 
     // Needs native X windows: run on the xcb platform (the Xvfb test does).

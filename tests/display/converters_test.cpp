@@ -140,7 +140,7 @@ TEST(TrueColourConverters, WriteBlueGreenRed)
 
 // Every device position of the 16 x 16 matrix, with the converted index and the threshold.
 template <typename Check>
-void forEveryPosition(const DisplayInfo& info, SourceKind kind, int mode, std::vector<std::uint8_t> pixel,
+void forEveryPosition(const DisplayInfo& info, SourceKind kind, int mode, const std::vector<std::uint8_t>& pixel,
                       Check check)
 {
     for (int y = 0; y < 16; ++y) {

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = fuzz::inputFile(data, size);
-    paint::Picture picture;
+    image::RgbPicture picture;
     std::string error;
     if (!paint::readPicture(path, &picture, &error)) {
         if (error.empty() || error.find('\n') != std::string::npos) {
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (picture.width < 1 || picture.height < 1 ||
-        picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
+        picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height * 3) {
         std::fprintf(stderr, "a picture of %d x %d with %zu bytes\n", picture.width, picture.height,
-                     picture.rgb.size());
+                     picture.pixels.size());
         std::abort();
     }
     return 0;

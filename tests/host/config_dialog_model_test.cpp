@@ -18,7 +18,7 @@ TEST_F(DialogModelTest, OpensWithSortedLinesAndTheSettings)
     writeMacro(programArt("a.bcm"), "harbour");
     writeMacro(programArt("b.bcm"), "Evening");
     writeMacro(programArt("c.bcm"), "garden");
-    writeSettings("\"iPercent\"=dword:0000001e\n\"DelayTime\"=dword:00000005\n"
+    writeSettings("\"iPercent\"=dword:0000001e\n\"DelayTime\"=dword:00000005\n\"IdleMinutes\"=dword:00000003\n"
                   "[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery\\MacroList]\n\"" +
                   programArt("c.bcm") + "\"=dword:00000000\n");
     auto model = host::openConfigDialog();
@@ -32,6 +32,7 @@ TEST_F(DialogModelTest, OpensWithSortedLinesAndTheSettings)
     EXPECT_EQ(model.percent, 30); // shown as stored, outside the range
     EXPECT_EQ(model.delaySeconds, 5);
     EXPECT_EQ(model.paintSeconds, 60);
+    EXPECT_EQ(model.idleMinutes, 3);
 }
 
 TEST_F(DialogModelTest, NoArtWarns)
@@ -99,6 +100,7 @@ TEST_F(DialogModelTest, OkWritesSelectionsAndStartsAgainAtTheFirst)
     EXPECT_EQ(host::readSetting("iPercent", -1), 65);
     EXPECT_EQ(host::readSetting("DelayTime", -1), 15);
     EXPECT_EQ(host::readSetting("PaintSeconds", -1), 0);
+    EXPECT_EQ(host::readSetting("IdleMinutes", -1), 10) << "the default, written as the dialog shows it";
     EXPECT_EQ(host::readSubkeyInt("MacroList", programArt("a.bcm"), -1), 0);
     EXPECT_EQ(host::readSubkeyInt("MacroList", programArt("b.bcm"), -1), 1);
     EXPECT_TRUE(host::artList().empty());
@@ -122,7 +124,7 @@ TEST_F(DialogModelTest, VersionText)
     EXPECT_GT(host::versionText().size(), std::string("Daubery(tm) Version ").size());
 }
 
-std::set<std::vector<std::uint8_t>> coloursOf(const host::RgbImage& image)
+std::set<std::vector<std::uint8_t>> coloursOf(const image::RgbPicture& image)
 {
     std::set<std::vector<std::uint8_t>> colours;
     for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
@@ -132,7 +134,7 @@ std::set<std::vector<std::uint8_t>> coloursOf(const host::RgbImage& image)
 
 TEST(Bitmaps, LogoIsKeyGreenAndOneInk)
 {
-    host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     ASSERT_EQ(logo.width, 344);
     ASSERT_EQ(logo.height, 47);
     auto colours = coloursOf(logo);
@@ -145,7 +147,7 @@ TEST(Bitmaps, LogoIsKeyGreenAndOneInk)
 
 TEST(Bitmaps, DialogPictureOnWhite)
 {
-    host::RgbImage picture = host::dialogPictureRgb();
+    image::RgbPicture picture = host::dialogPictureRgb();
     ASSERT_EQ(picture.width, 196);
     ASSERT_EQ(picture.height, 48);
     auto at = [&](int x, int y) {

@@ -134,7 +134,7 @@ TEST_F(SaverTest, LogoIsScaledAndPlacedInTheLowerRightCorner)
         {1920, 1080, 100, 1337, 1034, 344, 47}, // fitted 4:3 picture, centred
         {800, 600, 30, 424, 403, 137, 18},      // used as 40
     };
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     const platform::Rgb key{0, 255, 0};
     platform::Window window;
     for (const auto& c : cases) {
@@ -193,7 +193,7 @@ struct Run {
     }
 };
 
-int runHeadless(host::SaverShell shell, const host::SaverOverrides& overrides, std::function<bool()> done)
+int runHeadless(const host::SaverShell& shell, const host::SaverOverrides& overrides, std::function<bool()> done)
 {
     // A fresh window system and the engine's process-wide registers from their start,
     // as in a new process.
@@ -309,7 +309,7 @@ TEST_F(SaverTest, WholeCycleSkipsAFailingMacroLogsStoresAndExports)
     const auto& s = host::hostState();
     EXPECT_EQ(platform::pixelAt(s.surface, 10, 10), (platform::Rgb{30, 30, 200}));
     EXPECT_EQ(platform::pixelAt(s.surface, 400, 100), (platform::Rgb{200, 30, 30}));
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     int ink = 0;
     for (int y = 554; y < 600; ++y)
         for (int x = 457; x < 800; ++x) {
@@ -436,7 +436,7 @@ namespace {
 
 TEST_F(SaverTest, LogoOnPaletteScreensTakesTheNearestShownColours)
 {
-    const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     for (int depth : {8, 4}) {
         SCOPED_TRACE(depth);
         platform::Surface screen;

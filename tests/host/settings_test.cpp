@@ -20,6 +20,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_EQ(s.saveBitmaps, 0);
     EXPECT_EQ(s.paintSeconds, 60);
     EXPECT_EQ(host::readSetting("bLog", 0), 0);
+    EXPECT_EQ(host::loadIdleMinutes(), 10);
     EXPECT_FALSE(std::filesystem::exists(host::settingsFilePath())); // reading writes nothing
     host::writeSetting("iMacroNum", 3);
     EXPECT_NE(settingsText().find("\"iMacroNum\"=dword:00000003"), std::string::npos);
@@ -39,6 +40,15 @@ TEST_F(SettingsTest, ValuesAreReadAsUpToFourBytesOfAnyType)
     EXPECT_EQ(s.macroNum, '7');
     EXPECT_EQ(s.saveBitmaps, 1);
     EXPECT_EQ(s.paintSeconds, 0);
+}
+
+TEST_F(SettingsTest, IdleMinutesAreHeldToADay)
+{
+    for (auto [stored, used] : {std::pair{"00000000", 1}, std::pair{"fffffff6", 1}, std::pair{"00000007", 7},
+                                std::pair{"000005a0", 1440}, std::pair{"00010000", 1440}}) {
+        writeSettings(std::string("\"IdleMinutes\"=dword:") + stored + "\n");
+        EXPECT_EQ(host::loadIdleMinutes(), used) << stored;
+    }
 }
 
 TEST_F(SettingsTest, WritingKeepsOtherValuesAndTheirTypes)

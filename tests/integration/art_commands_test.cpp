@@ -51,13 +51,13 @@ TEST_F(ArtCommands, ConfigWritesWhatTheDialogsOkWrites)
 {
     writeText(settings, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
                         "\"iMacroNum\"=dword:00000002\n\"Custom\"=hex:01,02,03,04,05,06,07,08\n");
-    auto run = runDaubery(
-        "config --deselect harbour 'evening lake' --percent 70 --delay 5 --paint-seconds 0 --same-picture on");
+    auto run = runDaubery("config --deselect harbour 'evening lake' --percent 70 --delay 5 --paint-seconds 0 "
+                          "--idle-minutes 30 --same-picture on");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::string text = settingsText();
     for (const char* expected :
          {"\"iMacroNum\"=dword:00000000", "\"iPercent\"=dword:00000046", "\"DelayTime\"=dword:00000005",
-          "\"PaintSeconds\"=dword:00000000", "\"SamePicture\"=dword:00000001",
+          "\"PaintSeconds\"=dword:00000000", "\"IdleMinutes\"=dword:0000001e", "\"SamePicture\"=dword:00000001",
           "\"Custom\"=hex:01,02,03,04,05,06,07,08"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     auto list = runDaubery("list");
@@ -70,6 +70,32 @@ TEST_F(ArtCommands, ConfigWritesWhatTheDialogsOkWrites)
     list = runDaubery("list");
     EXPECT_NE(list.output.find("Harbour\t1\t"), std::string::npos) << list.output;
     EXPECT_NE(list.output.find("plain\t0\t"), std::string::npos) << list.output;
+}
+
+TEST_F(ArtCommands, ConfigAloneShowsTheSettingsAndWritesNothing)
+{
+    auto expected = [&](const std::string& percent, const std::string& painting, const std::string& pause, char harbour,
+                        char lake, char plain) {
+        return "Settings file: " + settings + "\nPercentage of the screen: " + percent +
+               "\nPainting time: " + painting + "\nPause after each picture: " + pause + "\nArt folders:\n  " +
+               dir.file("art") + "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1 selected, 0 left out):\n  " +
+               harbour + "  Harbour       " + dir.file("art/harbour.bcm") + "\n  " + lake + "  Evening Lake  " +
+               dir.file("art/lake.bcm") + "\n  " + plain + "  plain         " + dir.file("art/plain.bcm") + "\n";
+    };
+    auto run = runDaubery("config");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, expected("100", "60 seconds", "15 seconds", '1', '1', '1'));
+    EXPECT_FALSE(fs::exists(settings));
+
+    ASSERT_EQ(runDaubery("config --deselect harbour plain --delay 3 --paint-seconds 0").exitCode, 0);
+    EXPECT_EQ(runDaubery("config").output,
+              expected("100", "0 seconds (as fast as possible)", "3 seconds", '0', '1', '0'));
+    // A stored percentage outside the saver's range shows what the saver uses.
+    writeText(settings, "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quenvale\\Festovia\\Daubery]\n"
+                        "\"iPercent\"=dword:0000001e\n");
+    std::string before = settingsText();
+    EXPECT_EQ(runDaubery("config").output, expected("30 (used as 40)", "60 seconds", "15 seconds", '1', '1', '1'));
+    EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(ArtCommands, ConfigRefusesWhatTheDialogRefuses)
@@ -85,6 +111,8 @@ TEST_F(ArtCommands, ConfigRefusesWhatTheDialogRefuses)
         {"--percent many", 2, "--percent takes a whole number"},
         {"--select nothing-like-it", 1, "no art named 'nothing-like-it'"},
         {"--delay -1", 2, "--delay takes 0 or more seconds"},
+        {"--idle-minutes 0", 2, "--idle-minutes takes 1 to 1440 minutes"},
+        {"--idle-minutes 1441", 2, "--idle-minutes takes 1 to 1440 minutes"},
         {"--same-picture yes", 2, "--same-picture takes on or off"},
         {"stray", 2, "unexpected 'stray'"},
     };

@@ -100,13 +100,13 @@ TEST(Commands, PlayedThroughTheRenderTool)
         ASSERT_EQ(assembled.exitCode, 0) << assembled.output;
         auto run = runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("m.ppm") + " --screen 640x480");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        Picture picture;
+        image::RgbPicture picture;
         ASSERT_TRUE(readPpm(dir.file("m.ppm"), &picture));
         ASSERT_EQ(picture.width, 640);
         ASSERT_EQ(picture.height, 480);
         for (const auto& check : c.checks)
-            EXPECT_TRUE(near(picture.at(check.x, check.y), check.rgb, check.tolerance))
-                << "at (" << check.x << ", " << check.y << "): " << std::hex << picture.at(check.x, check.y)
+            EXPECT_TRUE(near(packedAt(picture, check.x, check.y), check.rgb, check.tolerance))
+                << "at (" << check.x << ", " << check.y << "): " << std::hex << packedAt(picture, check.x, check.y)
                 << " instead of " << check.rgb;
     }
 }

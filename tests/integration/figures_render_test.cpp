@@ -3,39 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/integration/program.h"
 
 namespace {
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-
-    std::vector<int> at(int x, int y) const
-    {
-        std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool readPpm(const std::string& path, Picture* picture)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> picture->width >> picture->height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255)
-        return false;
-    picture->rgb.assign(std::istreambuf_iterator<char>(in), {});
-    return picture->rgb.size() == static_cast<std::size_t>(picture->width) * picture->height * 3;
-}
+using testing_program::packedAt;
+using testing_program::readPpm;
 
 int run(const std::string& arguments)
 {
@@ -69,21 +46,20 @@ TEST(RenderMacro, FiguresMasksAndLines)
     }
     ASSERT_EQ(run("asm " + base + ".txt -o " + base + ".bcm"), 0);
     ASSERT_EQ(run("render " + base + ".bcm -o " + base + ".ppm --screen 100x75"), 0);
-    Picture picture;
+    image::RgbPicture picture;
     ASSERT_TRUE(readPpm(base + ".ppm", &picture));
     ASSERT_GE(picture.width, 100);
     ASSERT_GE(picture.height, 52);
 
-    const std::vector<int> white{255, 255, 255}, red{255, 0, 0}, yellow{255, 255, 0}, blue{0, 0, 255},
-        green{0, 255, 0};
-    struct Probe { int x, y; const std::vector<int>& color; };
+    constexpr std::uint32_t white = 0xffffff, red = 0xff0000, yellow = 0xffff00, blue = 0x0000ff, green = 0x00ff00;
+    struct Probe { int x, y; std::uint32_t color; };
     const Probe kProbes[] = {{10, 10, red},    {19, 19, red},    {20, 19, white},  {9, 10, white},
                              {70, 10, yellow}, {80, 20, yellow}, {89, 29, yellow}, {90, 29, white},
                              {40, 10, blue},   {59, 29, blue},   {60, 29, white},  {0, 50, green},
                              {99, 50, green},  {50, 51, white}};
     for (const Probe& p : kProbes) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
-        EXPECT_EQ(picture.at(p.x, p.y), p.color);
+        EXPECT_EQ(packedAt(picture, p.x, p.y), p.color);
     }
 }
 

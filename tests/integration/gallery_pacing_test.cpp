@@ -51,7 +51,7 @@ struct TileSummary {
     float mean[3] = {0, 0, 0};
 };
 
-std::vector<TileSummary> summarise(const host::RgbImage& frame)
+std::vector<TileSummary> summarise(const image::RgbPicture& frame)
 {
     const int columns = frame.width / kTile;
     const int rows = frame.height / kTile;
@@ -92,9 +92,9 @@ double distance(const float* a, const float* b)
 // the finished picture as it fills the 800 x 600 screen; on another screen the
 // picture is the same one scaled, so each ink pixel is compared with the pixel at its
 // place in the picture.
-double logoContrast(const host::RgbImage& picture, int screenWidth, int screenHeight)
+double logoContrast(const image::RgbPicture& picture, int screenWidth, int screenHeight)
 {
-    static const host::RgbImage logo = host::bitmapResource(host::kLogoBitmap);
+    static const image::RgbPicture logo = host::bitmapResource(host::kLogoBitmap);
     const host::PictureLayout layout = host::computePictureLayout(screenWidth, screenHeight, 100);
     const double scale = double(picture.width) / (layout.right - layout.left - 1);
     int ink = 0, standing = 0;
@@ -129,7 +129,7 @@ struct PacingFigures {
 PacingFigures measure(const std::vector<std::uint8_t>& bytes)
 {
     std::vector<std::vector<TileSummary>> summaries;
-    host::RgbImage previous, beforeLogo;
+    image::RgbPicture previous, beforeLogo;
     int frames = 0, unchangedRun = 0, longestRun = 0, longestEnd = 0, firstChange = -1;
     std::vector<int> summaryFrames;
     const int paintingFrames = static_cast<int>(kPaintSeconds * kFps);  // frame k is at k / kFps seconds
@@ -138,7 +138,7 @@ PacingFigures measure(const std::vector<std::uint8_t>& bytes)
     timeLapse.seconds = kPaintSeconds;
     timeLapse.fps = kFps;
     timeLapse.everySample = true;
-    timeLapse.frame = [&](const host::RgbImage& frame) -> std::string {
+    timeLapse.frame = [&](const image::RgbPicture& frame) -> std::string {
         const int k = frames++;
         if (k > paintingFrames + 1)
             return {};  // the hold

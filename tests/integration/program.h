@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "image/rgb_picture.h"
+
 namespace testing_program {
 
 struct RunResult {
@@ -73,19 +75,15 @@ inline std::vector<std::uint8_t> readBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t at(int x, int y) const
-    {
-        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        return p[0] << 16 | p[1] << 8 | p[2];
-    }
-};
+// The colour of a pixel as 0xRRGGBB.
+inline std::uint32_t packedAt(const image::RgbPicture& picture, int x, int y)
+{
+    const std::uint8_t* p = picture.at(x, y);
+    return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+}
 
 // Reads a binary PPM as the program writes it ("P6\nW H\n255\n" then the pixels).
-inline bool readPpm(const std::string& path, Picture* out)
+inline bool readPpm(const std::string& path, image::RgbPicture* out)
 {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
@@ -93,9 +91,9 @@ inline bool readPpm(const std::string& path, Picture* out)
     if (!(in >> magic >> out->width >> out->height >> maxValue) || magic != "P6" || maxValue != 255)
         return false;
     in.get();
-    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-    in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
-    return static_cast<std::size_t>(in.gcount()) == out->rgb.size();
+    out->pixels.resize(static_cast<std::size_t>(out->width) * out->height * 3);
+    in.read(reinterpret_cast<char*>(out->pixels.data()), static_cast<std::streamsize>(out->pixels.size()));
+    return static_cast<std::size_t>(in.gcount()) == out->pixels.size();
 }
 
 } // namespace testing_program

@@ -20,12 +20,12 @@ TEST(Render, PlaysOnTheDocumentTheSaverWouldMake)
 
     run = runDaubery("render " + dir.file("red.bcm") + " -o " + dir.file("red.ppm") + " --screen 800x600 --percent 50");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    Picture picture;
+    image::RgbPicture picture;
     ASSERT_TRUE(readPpm(dir.file("red.ppm"), &picture));
     EXPECT_EQ(picture.width, 403);
     EXPECT_EQ(picture.height, 302);
-    EXPECT_EQ(picture.at(0, 0), 0xff0000u);
-    EXPECT_EQ(picture.at(402, 301), 0xff0000u);
+    EXPECT_EQ(packedAt(picture, 0, 0), 0xff0000u);
+    EXPECT_EQ(packedAt(picture, 402, 301), 0xff0000u);
 }
 
 TEST(Render, WritesPngAndKeepsCommandsBeforeAnUnreadableOne)
@@ -37,10 +37,10 @@ TEST(Render, WritesPngAndKeepsCommandsBeforeAnUnreadableOne)
     writeBytes(dir.file("cut.bcm"), bytes);
     auto run = runDaubery("render " + dir.file("cut.bcm") + " -o " + dir.file("cut.ppm"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    Picture picture;
+    image::RgbPicture picture;
     ASSERT_TRUE(readPpm(dir.file("cut.ppm"), &picture));
     EXPECT_EQ(picture.width, 800);
-    EXPECT_EQ(picture.at(400, 300), 0xff0000u);
+    EXPECT_EQ(packedAt(picture, 400, 300), 0xff0000u);
 
     run = runDaubery("render " + dir.file("cut.bcm") + " -o " + dir.file("cut.png"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -153,7 +153,7 @@ TEST(Render, DocumentSizeFollowsTheScreenAndPercentage)
         auto run = runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("m.ppm") + " --screen " + c.screen +
                               " --percent " + std::to_string(c.percent));
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        Picture picture;
+        image::RgbPicture picture;
         ASSERT_TRUE(readPpm(dir.file("m.ppm"), &picture));
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);

@@ -39,14 +39,14 @@ std::set<std::uint32_t> deviceColours(int depth)
 
 
 // 800 x 600 at 50 %: the picture rectangle starts at (200, 150); the document is 403 x 302.
-Picture renderScreen(const std::vector<std::uint8_t>& macro, int depth)
+image::RgbPicture renderScreen(const std::vector<std::uint8_t>& macro, int depth)
 {
     ScratchFolder dir;
     writeBytes(dir.file("m.bcm"), macro);
     auto run = runDaubery("render " + dir.file("m.bcm") + " -o " + dir.file("s.ppm") +
                           " --view screen --screen 800x600 --percent 50 --depth " + std::to_string(depth));
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    Picture picture;
+    image::RgbPicture picture;
     EXPECT_TRUE(readPpm(dir.file("s.ppm"), &picture));
     return picture;
 }
@@ -55,7 +55,7 @@ TEST(ScreenView, PictureRectangleBorderAndColoursAtEachDepth)
 {
     for (int depth : {24, 8, 4}) {
         SCOPED_TRACE(depth);
-        Picture screen = renderScreen(kFill, depth);
+        image::RgbPicture screen = renderScreen(kFill, depth);
         ASSERT_EQ(screen.width, 800);
         ASSERT_EQ(screen.height, 600);
         std::set<std::uint32_t> inside;
@@ -68,9 +68,9 @@ TEST(ScreenView, PictureRectangleBorderAndColoursAtEachDepth)
                     continue;
                 bool in = x >= 200 && x < 603 && y >= 150 && y < 452;
                 if (in)
-                    inside.insert(screen.at(x, y));
+                    inside.insert(packedAt(screen, x, y));
                 else
-                    borderBlack = borderBlack && screen.at(x, y) == 0;
+                    borderBlack = borderBlack && packedAt(screen, x, y) == 0;
             }
         }
         EXPECT_TRUE(borderBlack);
@@ -89,20 +89,20 @@ TEST(ScreenView, AQuarterTurnShowsTheNewShape)
 {
     auto macro = kFill;
     macro.push_back(2);  // Rotate270: the document becomes 302 x 403
-    Picture screen = renderScreen(macro, 24);
-    EXPECT_EQ(screen.at(200, 150), 0x805030u);
-    EXPECT_EQ(screen.at(200 + 301, 150 + 402), 0x805030u);
-    EXPECT_EQ(screen.at(200 + 302, 150), 0u) << "what the old shape covered is black again";
-    EXPECT_EQ(screen.at(200, 150 + 403), 0u);
+    image::RgbPicture screen = renderScreen(macro, 24);
+    EXPECT_EQ(packedAt(screen, 200, 150), 0x805030u);
+    EXPECT_EQ(packedAt(screen, 200 + 301, 150 + 402), 0x805030u);
+    EXPECT_EQ(packedAt(screen, 200 + 302, 150), 0u) << "what the old shape covered is black again";
+    EXPECT_EQ(packedAt(screen, 200, 150 + 403), 0u);
 }
 
 TEST(ScreenView, TheLogoIsStampedAsTheSaverWindowShowsIt)
 {
-    Picture screen = renderScreen(kFill, 24);
+    image::RgbPicture screen = renderScreen(kFill, 24);
     std::set<std::uint32_t> logo;
     for (int y = 451 - 23; y < 451; ++y)
         for (int x = 601 - 172; x < 601; ++x)
-            logo.insert(screen.at(x, y));
+            logo.insert(packedAt(screen, x, y));
     EXPECT_GE(logo.size(), 2u) << "the logo's ink over the picture";
     EXPECT_TRUE(logo.count(0x805030u)) << "the logo's key lets the picture through";
 }

@@ -57,13 +57,13 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
         std::string out = dir.file(name + ".ppm");
         auto run = runDaubery("render " + builtMacro(name) + " -o " + out + " --screen 320x240");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        Picture picture;
+        image::RgbPicture picture;
         ASSERT_TRUE(readPpm(out, &picture));
         std::map<std::uint32_t, int> colours;
         int samples = 0;
         for (int y = 0; y < picture.height; y += 7)
             for (int x = 0; x < picture.width; x += 7, ++samples)
-                ++colours[picture.at(x, y)];
+                ++colours[packedAt(picture, x, y)];
         int commonest = 0;
         for (const auto& [colour, count] : colours)
             commonest = std::max(commonest, count);
@@ -75,7 +75,7 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
         std::string screen = dir.file(name + "-screen.ppm");
         run = runDaubery("render " + builtMacro(name) + " -o " + screen + " --screen 320x240 --view screen");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        Picture shown;
+        image::RgbPicture shown;
         ASSERT_TRUE(readPpm(screen, &shown));
         // The logo is stamped over the lower right corner, over 344 x 47 pixels at
         // most, and only on the screen; everywhere else the two agree.
@@ -83,7 +83,7 @@ TEST(ShippedArt, EveryMacroPlaysToItsEndAndPaints)
         int differing = 0;
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
-                if (!(x >= shown.width - 344 && y >= shown.height - 47) && shown.at(x, y) != picture.at(x, y))
+                if (!(x >= shown.width - 344 && y >= shown.height - 47) && packedAt(shown, x, y) != packedAt(picture, x, y))
                     ++differing;
         EXPECT_EQ(differing, 0) << "the screen differs from the finished picture";
     }

@@ -160,8 +160,8 @@ TEST(Tools, EveryCommandHasHelpWithDefaultsRangesAndExitCodes)
 {
     for (const char* command : {"render", "dump", "asm"}) {
         SCOPED_TRACE(command);
-        for (std::string form : {std::string("help ") + command, std::string(command) + " --help",
-                                 std::string(command) + " -h"}) {
+        for (const std::string& form :
+             {std::string("help ") + command, std::string(command) + " --help", std::string(command) + " -h"}) {
             auto run = runDaubery(form);
             EXPECT_EQ(run.exitCode, 0) << form;
             EXPECT_EQ(run.output.rfind(std::string("usage: daubery ") + command, 0), 0u) << run.output;
@@ -183,9 +183,9 @@ TEST(Tools, MacrosComeFromPipesAndFifosReadOnce)
     writeBytes(dir.file("red.bcm"), kRedFill);
     auto piped = runDaubery("render - -o - --format ppm < " + dir.file("red.bcm") + " > " + dir.file("p.ppm"));
     EXPECT_EQ(piped.exitCode, 0) << piped.output;
-    Picture picture;
+    image::RgbPicture picture;
     ASSERT_TRUE(readPpm(dir.file("p.ppm"), &picture));
-    EXPECT_EQ(picture.at(10, 10), 0xff0000u);
+    EXPECT_EQ(packedAt(picture, 10, 10), 0xff0000u);
 
     // A writer that sends the macro once and goes away.
     const std::string fifo = dir.file("macro.fifo");
@@ -195,7 +195,7 @@ TEST(Tools, MacrosComeFromPipesAndFifosReadOnce)
     writer.join();
     EXPECT_EQ(run.exitCode, 0) << run.output;
     ASSERT_TRUE(readPpm(dir.file("f.ppm"), &picture));
-    EXPECT_EQ(picture.at(10, 10), 0xff0000u);
+    EXPECT_EQ(packedAt(picture, 10, 10), 0xff0000u);
 }
 
 TEST(Tools, OutputsAreWrittenThroughLinksAndIntoFifosAndNeverReplaced)
@@ -214,7 +214,7 @@ TEST(Tools, OutputsAreWrittenThroughLinksAndIntoFifosAndNeverReplaced)
     EXPECT_EQ(runDaubery("render " + macro + " -o " + dir.file("dangling.ppm")).exitCode, 0);
     EXPECT_TRUE(fs::is_symlink(dir.file("link.ppm")));
     EXPECT_TRUE(fs::is_symlink(dir.file("dangling.ppm")));
-    Picture picture;
+    image::RgbPicture picture;
     EXPECT_TRUE(readPpm(dir.file("target.ppm"), &picture));
     EXPECT_TRUE(readPpm(dir.file("new.ppm"), &picture));
     EXPECT_EQ(fs::status(dir.file("target.ppm")).permissions() & fs::perms::all,

@@ -184,6 +184,9 @@ TEST(BlurPlane, EveryPassGivesTheBytesOfTheTapByTapBlurAtEveryVectorLevel)
             {33, 90, 4, 51, 255, {3, 3, 30, 80}},  // CMYK pixels, widest radius
             {9, 7, 1, 20, 1, {0, 0, 8, 6}},        // a plane narrower than the kernel
             {200, 5, 1, 1, 1, {0, 0, 199, 4}},
+            {301, 120, 1, 24, 128, {0, 50, 300, 119}}, // the garden's feather, rows and columns past a vector
+            {150, 70, 3, 7, 1, {10, 0, 149, 69}},      // RGB rows of an odd radius
+            {80, 40, 1, 2, 128, {0, 0, 79, 39}},       // weights summing to 2^16 - 2: rows shift instead of dividing
         };
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << " radius " << c.radius);

@@ -53,7 +53,7 @@ inline image::ImageObject* addObject(image::Document* d, char tag, const image::
     const int h = static_cast<int>(image::rectHeight(rect));
     image::ImageObject* o = image::appendObject(d, filledBuffer(image::documentFormat(d).type, w, h, packed),
                                                 maskValue >= 0 ? uniformMask(w, h, maskValue) : nullptr, &rect);
-    o->id = tag;
+    o->id = static_cast<unsigned char>(tag);
     o->selected = selected ? 1 : 0;
     return o;
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include <sys/stat.h>
 
+#include "host/image_file.h"
 #include "paint/painter.h"
 #include "paint/picture_file.h"
 #include "tests/integration/program.h"
@@ -21,9 +24,9 @@ using testing_program::ScratchFolder;
 
 // Rings of colour on a gradient: 160 x 120 pixels, a little larger than the
 // 128 x 96 document it is painted on.
-Picture rings()
+image::RgbPicture rings()
 {
-    Picture p = makePicture(160, 120);
+    image::RgbPicture p = image::makeRgbPicture(160, 120);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const int ring = static_cast<int>(std::hypot(x - 70.0, y - 50.0)) / 12;
@@ -39,15 +42,15 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
 {
     ScratchFolder scratch;
     const std::string input = scratch.file("rings.png");
-    ASSERT_EQ(writePicturePng(input, rings()), "");
+    ASSERT_EQ(host::writePng(input, rings()), "");
     auto run = runDaubery("paint " + input + " -o " + scratch.file("rings.bcm") +
                           " --resolution 20 --strokes 150 --style pastel --seed 3 --report");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    for (const char* step : {"ground", "blocking in", "fine strokes", "smears", "time: reading"})
+    for (const char* step : {"paper", "blocking in", "fine strokes", "smears", "edges", "edge error", "time: reading"})
         EXPECT_NE(run.output.find(step), std::string::npos) << step;
 
     // The same picture painted here gives the same bytes.
-    Picture read;
+    image::RgbPicture read;
     std::string error;
     ASSERT_TRUE(readPicture(input, &read, &error)) << error;
     PaintOptions options;
@@ -63,9 +66,9 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     // A 128 x 96 screen makes the painter's own document: the render is its picture.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("rings.ppm") + " --screen 128x96");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    testing_program::Picture shown;
+    image::RgbPicture shown;
     ASSERT_TRUE(testing_program::readPpm(scratch.file("rings.ppm"), &shown));
-    EXPECT_EQ(shown.rgb, painting.picture.rgb);
+    EXPECT_EQ(shown.pixels, painting.picture.pixels);
 
     // Any other screen scales it by the resolution fields.
     run = runDaubery("render " + scratch.file("rings.bcm") + " -o " + scratch.file("big.ppm") + " --screen 1024x768");
@@ -74,11 +77,43 @@ TEST(PaintCommand, WritesTheMacroTheRenderToolPlaysBackExactly)
     EXPECT_EQ(shown.width, 1024);
 }
 
+// --report gives each layer's strokes and their median width and length: the
+// broad layers' strokes are at least five times as long as they are wide.
+TEST(PaintCommand, ReportsTheStrokesOfEachLayer)
+{
+    ScratchFolder scratch;
+    const char* folder = std::getenv("DAUBERY_PHOTOS");
+    const std::string photo =
+        std::string(folder ? folder : "/usr/lib/python3/dist-packages/skimage/data") + "/chelsea.png";
+    auto run = runDaubery("paint " + photo + " -o " + scratch.file("cat.bcm") + " --resolution 60 --strokes 600 --report");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int broad = 0;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("blocking in") && !line.starts_with("large strokes"))
+            continue;
+        SCOPED_TRACE(line);
+        // name (band)  strokes tried width length red green blue mean psnr seconds
+        std::istringstream fields(line.substr(line.find(')') + 1));
+        int strokes = 0;
+        int tried = 0;
+        double width = 0;
+        double length = 0;
+        ASSERT_TRUE(fields >> strokes >> tried >> width >> length);
+        if (strokes == 0)
+            continue;
+        ++broad;
+        EXPECT_GE(width, 3.0);
+        EXPECT_GE(length, 5.0 * width);
+    }
+    EXPECT_GE(broad, 4) << run.output;
+}
+
 TEST(PaintCommand, ExitCodesAndOneLineErrors)
 {
     ScratchFolder scratch;
     testing_program::writeText(scratch.file("notes.txt"), "not a picture\n");
-    ASSERT_EQ(writePicturePng(scratch.file("small.png"), rings()), "");
+    ASSERT_EQ(host::writePng(scratch.file("small.png"), rings()), "");
     struct Case {
         std::string args;
         int exitCode;
@@ -106,7 +141,7 @@ TEST(PaintCommand, AFailedWriteKeepsTheEarlierFileAndSaysWhy)
 {
     // A file size limit stands in for a full disk: the write stops part way.
     ScratchFolder scratch;
-    ASSERT_EQ(writePicturePng(scratch.file("rings.png"), rings()), "");
+    ASSERT_EQ(host::writePng(scratch.file("rings.png"), rings()), "");
     std::vector<std::uint8_t> earlier(100000);
     for (std::size_t i = 0; i < earlier.size(); ++i)
         earlier[i] = static_cast<std::uint8_t>(i * 7);
@@ -126,7 +161,7 @@ TEST(PaintCommand, ReadsItsPictureOnceFromAPipeOrStandardInput)
 {
     ScratchFolder scratch;
     const std::string picture = scratch.file("rings.png");
-    ASSERT_EQ(writePicturePng(picture, rings()), "");
+    ASSERT_EQ(host::writePng(picture, rings()), "");
     const std::string common = " --strokes 60 --seed 3 --title rings";
     ASSERT_EQ(runDaubery("paint " + picture + " -o " + scratch.file("file.bcm") + common).exitCode, 0);
     const std::vector<std::uint8_t> expected = readBytes(scratch.file("file.bcm"));

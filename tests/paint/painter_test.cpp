@@ -4,17 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-#include "brush/scatter.h"
-#include "brush/stroke.h"
-#include "fill/noise.h"
-#include "image/document.h"
-#include "image/pixel_buffer.h"
-#include "macro/macro_file.h"
 #include "macro/macro_text.h"
-#include "macro/player.h"
-#include "paint/canvas.h"
+#include "tests/paint/replay.h"
 
 namespace paint {
 namespace {
@@ -23,9 +17,9 @@ constexpr int kResolution = 20; // a 128 x 96 document
 
 // A small scene: a sky fading from blue to pale, a red sun, green ground with a
 // dark stripe, so that every layer has edges and flat parts to work on.
-Picture scene()
+image::RgbPicture scene()
 {
-    Picture p = makePicture(paintWidth(kResolution), paintHeight(kResolution));
+    image::RgbPicture p = image::makeRgbPicture(paintWidth(kResolution), paintHeight(kResolution));
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             std::uint8_t* px = p.at(x, y);
@@ -50,43 +44,9 @@ Picture scene()
     return p;
 }
 
-struct Played {
-    bool toTheEnd = false;
-    int strokes = 0;
-    Picture picture;
-};
+using testing_replay::Played;
 
-// Plays a macro as `daubery render` does: a fresh black document of the painter's
-// size, the registers at their start values, the commands through the player.
-Played replay(const std::vector<std::uint8_t>& macro)
-{
-    Played out;
-    Picture blank = makePicture(paintWidth(kResolution), paintHeight(kResolution));
-    Canvas canvas;
-    if (!canvas.open(kResolution, &blank))
-        return out;
-    brush::resetScatter();
-    fill::resetGradientNoise();
-    macro::MacroFile file = macro::macroFromBytes(macro);
-    macro::skipMacroHeader(&file);
-    out.toTheEnd = true;
-    while (macro::remainingBytes(file) > 0) {
-        macro::ReadResult read = macro::readCommand(&file);
-        if (!read.node) {
-            out.toTheEnd = false;
-            break;
-        }
-        const int byte = read.node->commandId - 32600;
-        out.strokes += byte == 59 || byte == 60 || byte == 63;
-        if (!macro::executeCommand(read.node, canvas.document()->context))
-            out.toTheEnd = false;
-        macro::destroyNode(read.node);
-    }
-    out.picture = makePicture(canvas.width(), canvas.height());
-    for (int y = 0; y < canvas.height(); ++y)
-        std::memcpy(out.picture.at(0, y), canvas.row(y), static_cast<std::size_t>(canvas.width()) * 3);
-    return out;
-}
+Played replay(const std::vector<std::uint8_t>& macro) { return testing_replay::replay(macro, kResolution); }
 
 Painting paintScene(Style style, int strokes, std::uint64_t seed = 1)
 {
@@ -116,7 +76,7 @@ TEST_P(EveryStyle, MacroPlaysBackToThePaintersPicture)
     EXPECT_EQ(played.strokes, painting.strokes);
     EXPECT_LE(painting.strokes, 120);
     EXPECT_GT(painting.strokes, 30);
-    EXPECT_EQ(played.picture.rgb, painting.picture.rgb);
+    EXPECT_EQ(played.picture.pixels, painting.picture.pixels);
 
     ASSERT_GE(painting.steps.size(), 3u);
     for (std::size_t i = 1; i < painting.steps.size(); ++i) {
@@ -154,21 +114,79 @@ TEST(Painter, TheSameSeedGivesTheSameMacro)
     EXPECT_NE(first.macro, other.macro);
 }
 
-// The scene's sky is one smooth run of tone: it is laid in at once, selected with
-// SmartMask on the canvas and filled with a gradient, then the selection removed.
-TEST(Painter, LaysTheSkyInWithSmartMaskAndAGradient)
+// Candidate strokes are played on as many threads as there are cores; the
+// painting must not depend on how many there are.
+TEST(Painter, TheSameMacroWhateverTheNumberOfThreads)
 {
-    const Painting painting = paintScene(Style::Oil, 200);
-    const auto sky = std::find_if(painting.steps.begin(), painting.steps.end(),
-                                  [](const LayerReport& s) { return s.name == "sky"; });
-    ASSERT_NE(sky, painting.steps.end());
-    EXPECT_EQ(sky->commands, 1);
-    EXPECT_LT(meanError(sky->error), meanError((sky - 1)->error));
+    for (Style style : {Style::Oil, Style::Watercolor}) {
+        SCOPED_TRACE(styleName(style));
+        std::vector<std::uint8_t> first;
+        for (int threads : {1, 2, 5, 16}) {
+            SCOPED_TRACE(threads);
+            PaintOptions options;
+            options.style = style;
+            options.strokes = 150;
+            options.resolution = kResolution;
+            options.threads = threads;
+            Painting painting;
+            std::string error;
+            ASSERT_TRUE(paintPicture(scene(), options, &painting, &error)) << error;
+            if (first.empty())
+                first = painting.macro;
+            EXPECT_EQ(painting.macro, first);
+        }
+    }
+}
+
+// Rings about the middle: the structure runs round them, so the strokes of the
+// layers that follow it run round too, across the radius rather than along it.
+TEST(Painter, StrokesRunAlongThePicturesStructure)
+{
+    image::RgbPicture rings = image::makeRgbPicture(paintWidth(kResolution), paintHeight(kResolution));
+    for (int y = 0; y < rings.height; ++y)
+        for (int x = 0; x < rings.width; ++x) {
+            const bool light = static_cast<int>(std::hypot(x - 64.0, y - 48.0)) / 8 % 2 == 0;
+            std::uint8_t* px = rings.at(x, y);
+            px[0] = light ? 230 : 30;
+            px[1] = light ? 200 : 60;
+            px[2] = light ? 90 : 140;
+        }
+    PaintOptions options;
+    options.strokes = 300;
+    options.resolution = kResolution;
+    Painting painting;
+    std::string error;
+    ASSERT_TRUE(paintPicture(rings, options, &painting, &error)) << error;
+
+    // Each stroke's direction from its first point to its last, against the radius
+    // at its middle: |cos| near 0 when it runs round.
     const std::string text = macro::dumpMacro(painting.macro);
-    const auto select = text.find("\nSmartMask ");
-    ASSERT_NE(select, std::string::npos);
-    EXPECT_EQ(text.find("\nGradient ", select), text.find('\n', select + 1));
-    EXPECT_NE(text.find("\nRemoveMask", select), std::string::npos);
+    int strokes = 0;
+    int round = 0;
+    for (std::size_t at = text.find("points=["); at != std::string::npos; at = text.find("points=[", at + 1)) {
+        const std::size_t end = text.find(']', at);
+        std::vector<std::pair<double, double>> points;
+        for (std::size_t p = text.find('(', at); p < end; p = text.find('(', p + 1)) {
+            double x = 0;
+            double y = 0;
+            if (std::sscanf(text.c_str() + p, "(%lf,%lf)", &x, &y) == 2)
+                points.push_back({x / 4, y / 4});
+        }
+        if (points.size() < 4)
+            continue;
+        const auto [x0, y0] = points.front();
+        const auto [x1, y1] = points.back();
+        const auto [mx, my] = points[points.size() / 2];
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        const double radius = std::hypot(mx - 64.0, my - 48.0);
+        if (length < 4 || radius < 8)
+            continue;
+        ++strokes;
+        const double cosine = ((x1 - x0) * (mx - 64.0) + (y1 - y0) * (my - 48.0)) / (length * radius);
+        round += std::abs(cosine) < 0.5;
+    }
+    ASSERT_GT(strokes, 50);
+    EXPECT_GT(round, strokes * 3 / 4) << round << " of " << strokes;
 }
 
 TEST(Painter, WritesTheTitleHeader)
@@ -194,7 +212,7 @@ TEST(Painter, RefusesAPictureOfTheWrongSize)
     options.resolution = kResolution;
     Painting painting;
     std::string error;
-    EXPECT_FALSE(paintPicture(makePicture(100, 100), options, &painting, &error));
+    EXPECT_FALSE(paintPicture(image::makeRgbPicture(100, 100), options, &painting, &error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/image_file.h"
+
 namespace paint {
 namespace {
 
@@ -43,9 +45,9 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 // A picture whose four quarters differ, so that turns and crops show.
-Picture quarters(int w, int h)
+image::RgbPicture quarters(int w, int h)
 {
-    Picture p = makePicture(w, h);
+    image::RgbPicture p = image::makeRgbPicture(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t* px = p.at(x, y);
@@ -57,7 +59,7 @@ Picture quarters(int w, int h)
 }
 
 // Writes `p` as a JPEG, with an Exif orientation tag when orientation is not 0.
-void writeJpeg(const std::string& path, const Picture& p, int orientation)
+void writeJpeg(const std::string& path, const image::RgbPicture& p, int orientation)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -97,12 +99,12 @@ void expectNear(const std::uint8_t* px, int r, int g, int b, int tolerance)
 TEST(PictureFile, ReadsPngOfEveryKindAsRgbOnWhite)
 {
     Scratch scratch;
-    const Picture p = quarters(8, 6);
-    ASSERT_EQ(writePicturePng(scratch.file("rgb.png"), p), "");
-    Picture read;
+    const image::RgbPicture p = quarters(8, 6);
+    ASSERT_EQ(host::writePng(scratch.file("rgb.png"), p), "");
+    image::RgbPicture read;
     std::string error;
     ASSERT_TRUE(readPicture(scratch.file("rgb.png"), &read, &error)) << error;
-    EXPECT_EQ(read.rgb, p.rgb);
+    EXPECT_EQ(read.pixels, p.pixels);
 
     // Gray at 16 bits and RGBA with a clear pixel, written by libpng itself.
     std::vector<std::uint16_t> gray(4, 0);
@@ -237,7 +239,7 @@ TEST(PictureFile, EveryKindOfPngReadsAsItsEightBitEquivalent)
                            colors, palette ? colorAlpha : std::vector<png_byte>{});
             writePngOfKind(scratch.file("equivalent.png"), kW, kH, PNG_COLOR_TYPE_RGBA, 8, false, equivalent);
             for (int atLeastWidth : {0, 24}) {
-                Picture read, expected;
+                image::RgbPicture read, expected;
                 std::string error;
                 ASSERT_TRUE(readPicture(scratch.file("kind.png"), &read, &error, atLeastWidth, atLeastWidth * 3 / 4))
                     << error;
@@ -245,7 +247,7 @@ TEST(PictureFile, EveryKindOfPngReadsAsItsEightBitEquivalent)
                                         atLeastWidth * 3 / 4))
                     << error;
                 ASSERT_EQ(read.width, atLeastWidth ? kW / 4 : kW);
-                EXPECT_EQ(read.rgb, expected.rgb) << "read for at least " << atLeastWidth;
+                EXPECT_EQ(read.pixels, expected.pixels) << "read for at least " << atLeastWidth;
             }
         }
 }
@@ -255,12 +257,12 @@ TEST(PictureFile, ShrinksALargePngWhileReadingIt)
     // 100 x 63 read for at least 40 x 30: by a factor of 2, each output pixel the
     // mean of its 2 x 2 block; the odd last block row averages one row only.
     Scratch scratch;
-    Picture p = makePicture(100, 63);
+    image::RgbPicture p = image::makeRgbPicture(100, 63);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
             p.at(x, y)[0] = static_cast<std::uint8_t>((x % 2) * 100 + (y % 2) * 50);
-    ASSERT_EQ(writePicturePng(scratch.file("large.png"), p), "");
-    Picture read;
+    ASSERT_EQ(host::writePng(scratch.file("large.png"), p), "");
+    image::RgbPicture read;
     std::string error;
     ASSERT_TRUE(readPicture(scratch.file("large.png"), &read, &error, 40, 30)) << error;
     ASSERT_EQ(read.width, 50);
@@ -278,10 +280,10 @@ TEST(PictureFile, ShrinksALargePngWhileReadingIt)
 TEST(PictureFile, ReadsJpegUprightByItsOrientation)
 {
     Scratch scratch;
-    const Picture p = quarters(64, 32);
+    const image::RgbPicture p = quarters(64, 32);
     writeJpeg(scratch.file("plain.jpg"), p, 0);
     writeJpeg(scratch.file("turned.jpg"), p, 6);
-    Picture read;
+    image::RgbPicture read;
     std::string error;
     ASSERT_TRUE(readPicture(scratch.file("plain.jpg"), &read, &error)) << error;
     ASSERT_EQ(read.width, 64);
@@ -336,7 +338,7 @@ TEST(PictureFile, ReadsALargeProgressiveJpegFromAPipe)
         jpeg_destroy_compress(&info);
         std::fclose(f);
     }
-    Picture fromFile, fromPipe;
+    image::RgbPicture fromFile, fromPipe;
     std::string error;
     ASSERT_TRUE(readPicture(scratch.file("large.jpg"), &fromFile, &error, 800, 600)) << error;
 
@@ -348,13 +350,13 @@ TEST(PictureFile, ReadsALargeProgressiveJpegFromAPipe)
     writer.join();
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(fromPipe.width, fromFile.width);
-    EXPECT_EQ(fromPipe.rgb, fromFile.rgb);
+    EXPECT_EQ(fromPipe.pixels, fromFile.pixels);
 }
 
 TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
 {
     Scratch scratch;
-    ASSERT_EQ(writePicturePng(scratch.file("whole.png"), quarters(40, 30)), "");
+    ASSERT_EQ(host::writePng(scratch.file("whole.png"), quarters(40, 30)), "");
     writeJpeg(scratch.file("whole.jpg"), quarters(64, 48), 0);
     for (const char* name : {"whole.png", "whole.jpg"}) {
         std::vector<std::uint8_t> bytes = readBytes(scratch.file(name));
@@ -390,7 +392,7 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Picture read;
+        image::RgbPicture read;
         std::string error;
         EXPECT_FALSE(readPicture(scratch.file(c.name), &read, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
@@ -401,26 +403,26 @@ TEST(PictureFile, RefusesWhatIsNoPictureWithOneLine)
 TEST(PictureFile, FitsThePictureToTheDocumentsShape)
 {
     // Wide: the middle is kept. 400 x 100 cut to 133 x 100 around x = 200.
-    Picture wide = makePicture(400, 100);
+    image::RgbPicture wide = image::makeRgbPicture(400, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 400; ++x)
             wide.at(x, y)[0] = x >= 130 && x < 270 ? 200 : 0;
-    const Picture fromWide = fitPicture(wide, 40, 30);
+    const image::RgbPicture fromWide = fitPicture(wide, 40, 30);
     for (int x = 0; x < 40; ++x)
         EXPECT_EQ(fromWide.at(x, 15)[0], 200) << x;
 
     // Tall: 90 x 300 cut to 90 x 67.5 starting a third of the way into the spare rows.
-    Picture tall = makePicture(90, 300);
+    image::RgbPicture tall = image::makeRgbPicture(90, 300);
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 90; ++x)
             tall.at(x, y)[1] = static_cast<std::uint8_t>(y * 255 / 299);
-    const Picture fromTall = fitPicture(tall, 40, 30);
+    const image::RgbPicture fromTall = fitPicture(tall, 40, 30);
     const double top = (300 - 67.5) / 3.0;
     EXPECT_NEAR(fromTall.at(20, 0)[1], (top + 1.1) * 255 / 299, 2);
     EXPECT_NEAR(fromTall.at(20, 29)[1], (top + 67.5 - 1.1) * 255 / 299, 2);
 
     // Growing keeps the corners' colours and blends between them.
-    const Picture grown = fitPicture(quarters(4, 3), 40, 30);
+    const image::RgbPicture grown = fitPicture(quarters(4, 3), 40, 30);
     expectNear(grown.at(0, 0), 250, 240, 128, 0);
     expectNear(grown.at(39, 29), 10, 20, 128, 0);
 }

@@ -40,7 +40,7 @@ TEST(StyleNames, TheHelpTextsNameTheTablesStyles)
     EXPECT_NE(help.find("--style S        " + joined(", ", " or ", true) + "\n"), std::string::npos) << help;
     const std::string manual = readSource("dist/daubery.1");
     ASSERT_FALSE(manual.empty());
-    EXPECT_NE(manual.find(".BR \\-\\-style \" " + joined("|", "|", false) + "\" ,"), std::string::npos);
+    EXPECT_NE(manual.find(".BR \\-\\-style \" " + joined("|", "|", false) + "\"\n"), std::string::npos);
     const std::string readme = readSource("README.md");
     ASSERT_FALSE(readme.empty());
     EXPECT_NE(readme.find("`--style " + joined("|", "|", false) + "`"), std::string::npos);

@@ -358,7 +358,7 @@ TEST(Surface, SuppliedPixelMemoryIsReleasedOnceByItsLastOwner)
     Surface moved = std::move(s);
     EXPECT_EQ(released, 1);
     EXPECT_EQ(moved.pixels.data(), block.data());
-    EXPECT_EQ(s.pixels.data(), nullptr);
+    EXPECT_EQ(s.pixels.data(), nullptr); // NOLINT(bugprone-use-after-move): the moved-from state is the point
     // Made again at a new size: the surface lets the supplied memory go.
     ASSERT_TRUE(createSurface(moved, 2, 2, 24));
     EXPECT_EQ(released, 2);

@@ -35,6 +35,10 @@ chmod -R a+rX "$work/art"
 run=(env HOME="$home" DISPLAY="$display" XDG_CONFIG_HOME="$home/.config")
 if [ "$(id -u)" = 0 ]; then
     user="dbxss$$"
+    # The build may sit where only root can reach it (a checkout in /root).
+    cp "$daubery" "$work/daubery"
+    chmod 755 "$work/daubery"
+    daubery=$work/daubery
     useradd --no-create-home --home-dir "$home" --shell /bin/sh "$user"
     chown "$user:" "$home"
     run=(runuser -u "$user" -- "${run[@]}")

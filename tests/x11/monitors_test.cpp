@@ -21,7 +21,8 @@
 
 namespace {
 
-using testing_program::Picture;
+using Picture = image::RgbPicture;
+using testing_program::packedAt;
 using testing_program::ScratchFolder;
 using testing_x11::Difference;
 using testing_x11::Readback;

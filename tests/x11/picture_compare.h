@@ -20,7 +20,7 @@ struct Difference {
 };
 
 // The part of `shown` at (x0, y0) of the expected picture's size against that picture.
-inline Difference compareArea(const Readback& shown, int x0, int y0, const testing_program::Picture& expected)
+inline Difference compareArea(const Readback& shown, int x0, int y0, const image::RgbPicture& expected)
 {
     Difference d;
     if (x0 < 0 || y0 < 0 || x0 + expected.width > shown.width || y0 + expected.height > shown.height)
@@ -30,7 +30,7 @@ inline Difference compareArea(const Readback& shown, int x0, int y0, const testi
     d.top = expected.height;
     for (int y = 0; y < expected.height; ++y)
         for (int x = 0; x < expected.width; ++x)
-            if (shown.at(x0 + x, y0 + y) != expected.at(x, y)) {
+            if (shown.at(x0 + x, y0 + y) != testing_program::packedAt(expected, x, y)) {
                 ++d.pixels;
                 d.left = std::min(d.left, x);
                 d.top = std::min(d.top, y);
@@ -40,7 +40,7 @@ inline Difference compareArea(const Readback& shown, int x0, int y0, const testi
     return d;
 }
 
-inline Difference compare(const Readback& shown, const testing_program::Picture& expected)
+inline Difference compare(const Readback& shown, const image::RgbPicture& expected)
 {
     if (shown.width != expected.width || shown.height != expected.height)
         return {};

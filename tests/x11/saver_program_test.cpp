@@ -21,7 +21,6 @@
 
 namespace {
 
-using testing_program::Picture;
 using testing_program::ScratchFolder;
 using testing_x11::Difference;
 using testing_x11::Readback;
@@ -36,7 +35,7 @@ constexpr int kExitTimeoutMs = 5000;
 std::string builtArt(const std::string& name) { return std::string(DAUBERY_BUILT_ART) + "/" + name + ".bcm"; }
 
 // Reads the window until it shows `expected`; how the last read differed.
-Difference waitForPicture(TestDisplay& display, ::Window window, const Picture& expected, SaverProcess& saver)
+Difference waitForPicture(TestDisplay& display, ::Window window, const image::RgbPicture& expected, SaverProcess& saver)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
     Difference last;
@@ -79,14 +78,14 @@ struct SaverOnX : ::testing::Test {
     }
 
     // The screen `daubery render` makes of the macro for a screen of w x h.
-    Picture rendered(const std::string& macro, int w, int h, int depth)
+    image::RgbPicture rendered(const std::string& macro, int w, int h, int depth)
     {
         std::string out = scratch.file("expected.ppm");
         auto run = testing_program::runDaubery("render " + macro + " -o " + out + " --view screen --screen " +
                                                std::to_string(w) + "x" + std::to_string(h) + " --depth " +
                                                std::to_string(depth));
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        Picture picture;
+        image::RgbPicture picture;
         EXPECT_TRUE(testing_program::readPpm(out, &picture));
         return picture;
     }
@@ -126,7 +125,7 @@ TEST_P(FullScreenOnForeignWindow, ShowsTheRenderedScreen)
     TestDisplay test(server.display());
     ::Window window = test.makeWindow(w, h);
     addArt(builtArt("primaries"), "primaries.bcm");
-    Picture expected = rendered(art + "/primaries.bcm", w, h, c.shownDepth);
+    image::RgbPicture expected = rendered(art + "/primaries.bcm", w, h, c.shownDepth);
 
     char id[32];
     std::snprintf(id, sizeof id, "0x%lx", window);
@@ -180,15 +179,15 @@ TEST_F(SaverOnX, PreviewInAWindowGivenById)
     auto run = testing_program::runDaubery("render " + art + "/evening-lake.bcm -o " + out + " --screen " +
                                            std::to_string(w) + "x" + std::to_string(h));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    Picture document;
+    image::RgbPicture document;
     ASSERT_TRUE(testing_program::readPpm(out, &document));
     host::PictureLayout layout = host::computePictureLayout(w, h, 100);
-    Picture expected{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0)};
+    image::RgbPicture expected{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3, 0)};
     for (int y = 0; y < document.height && layout.top + y < h; ++y)
         for (int x = 0; x < document.width && layout.left + x < w; ++x)
             for (int k = 0; k < 3; ++k)
-                expected.rgb[(static_cast<std::size_t>(layout.top + y) * w + layout.left + x) * 3 + k] =
-                    document.rgb[(static_cast<std::size_t>(y) * document.width + x) * 3 + k];
+                expected.pixels[(static_cast<std::size_t>(layout.top + y) * w + layout.left + x) * 3 + k] =
+                    document.pixels[(static_cast<std::size_t>(y) * document.width + x) * 3 + k];
 
     char id[32];
     std::snprintf(id, sizeof id, "%lu", window);
@@ -271,7 +270,7 @@ TEST_F(SaverOnX, FullScreenClosesOnKeysButtonsMotionAndFocusLoss)
     if (testing_x11::findProgram("xdotool").empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     addArt(builtArt("primaries"), "primaries.bcm");
-    Picture expected = rendered(art + "/primaries.bcm", 640, 480, 24);
+    image::RgbPicture expected = rendered(art + "/primaries.bcm", 640, 480, 24);
     TestDisplay test(server.display());
     // Focus moved away from the saver to another window of the test's.
     ::Window other = test.makeWindow(50, 50);
@@ -340,7 +339,7 @@ TEST_F(SaverOnX, TrialWindowTakesItsNewSizeAtTheNextPicture)
                                "TintFill transparency=0 mergeMode=0 color=rgb(250,220,20)\n");
     auto run = testing_program::runDaubery("asm " + scratch.file("fills.txt") + " -o " + art + "/fills.bcm");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    Picture expected = rendered(art + "/fills.bcm", 400, 300, 24);
+    image::RgbPicture expected = rendered(art + "/fills.bcm", 400, 300, 24);
     TestDisplay test(server.display());
     SaverProcess saver;
     ASSERT_TRUE(startSaver(saver, {"--window", "--art", art, "--paint-seconds", "0", "--delay", "1"}));
