@@ -33,6 +33,9 @@ struct ScreenCycle {
 struct SaverRun {
     std::vector<std::unique_ptr<ScreenCycle>> cycles;
     std::size_t nextTurn = 0;
+    // What a new cycle starts from: the settings (with the place of the first
+    // screen) and the run's log.
+    HostState model;
 };
 
 // A screen's cycle on its thread: its window (start-up and the playback cycle run
@@ -80,9 +83,10 @@ bool usesFirstState(const SaverRun& run)
 // Starts the cycle of the index-th screen. Screen k begins k pieces after the first
 // screen's place, so that neighbours show different pieces, unless every screen
 // is to show the same one.
-void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides, const HostState& model,
-              const SaverScreen& screen, int index)
+void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& overrides, const SaverScreen& screen,
+              int index)
 {
+    const HostState& model = run.model;
     auto cycle = std::make_unique<ScreenCycle>();
     if (!usesFirstState(run)) {
         cycle->state = &firstScreenState();
@@ -114,6 +118,8 @@ void addCycle(SaverRun& run, const SaverShell& shell, const SaverOverrides& over
 void endCycle(const SaverShell& shell, ScreenCycle& c)
 {
     finishCycleThread(c.thread);
+    // The first screen's surface outlives the run, but is shown nowhere any more.
+    c.state->surface.onDamage = nullptr;
     if (shell.detach)
         shell.detach(c.state->screen.id);
 }
@@ -165,6 +171,13 @@ void relayout(SaverRun& run, const SaverShell& shell, const SaverOverrides& over
 {
     if (screens.empty())
         return;
+    // New screens go on from where the first screen's cycle is now, also when that
+    // one ends here.
+    if (!run.cycles.empty()) {
+        const HostState& first = *run.cycles.front()->state;
+        run.model.settings = first.settings;
+        run.model.settings.macroNum -= first.settings.samePicture ? 0 : first.screenIndex;
+    }
     auto listed = [&](int id) {
         return std::any_of(screens.begin(), screens.end(), [id](const SaverScreen& screen) { return screen.id == id; });
     };
@@ -177,25 +190,12 @@ void relayout(SaverRun& run, const SaverShell& shell, const SaverOverrides& over
         it = run.cycles.erase(it);
         releaseFreedMemory();
     }
-    // New screens go on from where the first screen's cycle is now.
-    HostState model;
-    if (!run.cycles.empty()) {
-        const HostState& first = *run.cycles.front()->state;
-        model.settings = first.settings;
-        model.settings.macroNum -= first.settings.samePicture ? 0 : first.screenIndex;
-        model.log = first.log;
-        model.logPath = first.logPath;
-    } else {
-        model.settings = runSettings(overrides);
-        model.log = firstScreenState().log;
-        model.logPath = firstScreenState().logPath;
-    }
     for (std::size_t i = 0; i < screens.size(); ++i) {
         const int id = screens[i].id;
         auto found = std::find_if(run.cycles.begin(), run.cycles.end(),
                                   [id](const std::unique_ptr<ScreenCycle>& c) { return c->state->screen.id == id; });
         if (found == run.cycles.end())
-            addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
+            addCycle(run, shell, overrides, screens[i], static_cast<int>(i));
         else
             (*found)->state->screenIndex = static_cast<int>(i);
     }
@@ -261,24 +261,23 @@ int runSaver(const SaverShell& shell, const SaverOverrides& overrides)
     SaverRun run;
     HostState& first = firstScreenState();
     first = HostState{};
-    HostState model;
-    model.settings = runSettings(overrides);
+    run.model.settings = runSettings(overrides);
     // Art given for one run leaves the stored list and its place in it alone.
     buildArtList({overrides.artFolders, overrides.artFolders.empty()});
     if (!shell.preview && readSetting("bLog", 0) != 0)
-        openRunLog(model);
+        openRunLog(run.model);
     std::vector<SaverScreen> screens = shell.screens;
     if (screens.empty())
         screens.push_back({0, shell.width, shell.height});
     for (std::size_t i = 0; i < screens.size(); ++i)
-        addCycle(run, shell, overrides, model, screens[i], static_cast<int>(i));
+        addCycle(run, shell, overrides, screens[i], static_cast<int>(i));
     schedule(run, shell, overrides);
     flags.ended = true;
     for (auto& c : run.cycles)
         endCycle(shell, *c);
     run.cycles.clear();
-    if (model.log)
-        std::fclose(model.log);
+    if (run.model.log)
+        std::fclose(run.model.log);
     first.log = nullptr;
     image::hostHooks() = {};
     brush::strokeProgress().callback = image::pumpMessages;

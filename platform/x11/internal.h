@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -99,7 +100,8 @@ std::vector<Rect> queryMonitors(Display* display);
 // Asks the server for its RandR screen, CRTC and output changes; false without
 // RandR 1.2. *eventBase: RandR's first event number.
 bool watchMonitors(Display* display, int* eventBase);
-// Whether the event is one of RandR's; it is then taken into Xlib's idea of the screen.
+// Whether the event tells of a new layout of the screen (RandR's events, the root
+// window's new configuration); RandR's are taken into Xlib's idea of the screen.
 bool isMonitorEvent(XEvent& event, int eventBase);
 
 // The part of the X window that one monitor shows, with the platform window and
@@ -141,6 +143,9 @@ struct Session {
     bool poweredDown = false;      // as last asked
     std::uint32_t dpmsCheckedAt = 0;
     bool closePosted = false;
+    // Input or a close that came before any monitor's window was attached: posted
+    // to the first one attached.
+    std::optional<MessageType> endBeforeAttach;
     int anchorX = 0; // pointer position the full-screen window measures motion from
     int anchorY = 0;
     bool anchored = false;

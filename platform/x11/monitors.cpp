@@ -94,12 +94,16 @@ bool watchMonitors(Display* display, int* eventBase)
         (major == 1 && minor < 2))
         return false;
     XRRSelectInput(display, DefaultRootWindow(display),
-                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask |
+                       RRResourceChangeNotifyMask);
     return true;
 }
 
 bool isMonitorEvent(XEvent& event, int eventBase)
 {
+    // Monitors set by hand (RandR 1.5) come as a new configuration of the root window.
+    if (event.type == ConfigureNotify && event.xconfigure.window == DefaultRootWindow(event.xany.display))
+        return true;
     if (eventBase < 0)
         return false;
     if (event.type != eventBase + RRScreenChangeNotify && event.type != eventBase + RRNotify)

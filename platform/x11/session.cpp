@@ -166,6 +166,8 @@ void postToWindow(Session& s, MessageType type, long param = 0)
             postMessage(pane->window, type, param);
             return;
         }
+    if (type == MessageType::Input || type == MessageType::Close)
+        s.endBeforeAttach = type;
 }
 
 Pane* paneOf(Session& s, int id)
@@ -215,10 +217,12 @@ void followScreenChange(Session& s)
     s.anchored = false;
     s.relaidOutAt = tickCount();
     Display* d = s.display;
-    if (s.ownWindow) {
-        const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
-        if (w != s.width || h != s.height)
-            XMoveResizeWindow(d, s.xwindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    if (s.ownWindow && (w != s.width || h != s.height))
+        XMoveResizeWindow(d, s.xwindow, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!s.ownWindow) {
+        s.width = w;
+        s.height = h;
     }
     readMonitors(s);
 }
@@ -356,7 +360,7 @@ void collectEventsHook()
     while (XPending(s->display)) {
         XEvent event;
         XNextEvent(s->display, &event);
-        if (isMonitorEvent(event, s->randrEventBase))
+        if (s->perMonitor && isMonitorEvent(event, s->randrEventBase))
             relaidOut = true;
         else
             events.push_back(event);
@@ -461,6 +465,8 @@ SessionPtr openSession(const Target& target, std::string* error)
     s->perMonitor = target.mode == WindowMode::FullScreen || (target.mode == WindowMode::Root && !target.windowId);
     if (s->perMonitor) {
         (void)watchMonitors(s->display, &s->randrEventBase);
+        if (s->ownWindow)
+            XSelectInput(s->display, DefaultRootWindow(s->display), StructureNotifyMask);
         readMonitors(*s);
         s->monitorsChanged = false;
     } else {
@@ -520,8 +526,17 @@ void attachMonitor(Session& session, int id, Window* window, Surface* surface)
     }
     pane->window = window;
     pane->surface = surface;
+    if (window && window->exists && session.endBeforeAttach) {
+        postMessage(window, *session.endBeforeAttach);
+        session.endBeforeAttach.reset();
+    }
     if (!surface)
         return;
+    // A window resized before its surface was attached (the host makes it on its
+    // cycle's first turn) would otherwise never hear of it.
+    if (!session.perMonitor && window && window->exists &&
+        (surface->width != session.width || surface->height != session.height))
+        postMessage(window, MessageType::Resize, (static_cast<long>(session.width) << 16) | (session.height & 0xffff));
     (void)shareImageMemory(pane->push, *surface);
     Session* s = &session;
     surface->onDamage = [s, pane](const Rect& r) {

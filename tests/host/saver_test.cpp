@@ -533,24 +533,31 @@ TEST_F(SaverTest, EveryScreenPlaysItsOwnPieceAtItsOwnSize)
     writeAssembled(art + "/2-green.bcm", "title \"Green\"\nTintFill transparency=0 mergeMode=0 color=rgb(30,200,30)\n");
     writeAssembled(art + "/3-blue.bcm", "title \"Blue\"\nTintFill transparency=0 mergeMode=0 color=rgb(30,30,200)\n");
     writeSettings("\"iMacroNum\"=dword:00000001\n\"DelayTime\"=dword:00000001\n\"PaintSeconds\"=dword:00000000\n");
+    setInstallFolder(art);
     host::SaverOverrides overrides;
-    overrides.artFolders = {art};
     const std::vector<host::SaverScreen> two{{7, 320, 240}, {9, 400, 300}};
 
-    // Screen k starts k pieces after the stored place; with --same all start there.
-    for (bool same : {false, true}) {
-        SCOPED_TRACE(same);
+    // Screen k starts k pieces after the stored place, which follows the first
+    // screen; with --same all start there.
+    struct Case {
+        bool same;
+        platform::Rgb first, second;
+        int storedAfter;
+    };
+    for (const Case& c : {Case{false, kGreen, kBlue, 2}, Case{true, kBlue, kBlue, 0}}) {
+        SCOPED_TRACE(c.same);
         Screens::reset();
-        overrides.samePicture = same;
-        const platform::Rgb second = same ? kGreen : kBlue;
-        static platform::Rgb wanted;
-        wanted = second;
+        overrides.samePicture = c.same;
+        static Case wanted;
+        wanted = c;
         ASSERT_EQ(runHeadless(Screens::shell(two), overrides,
-                              [] { return Screens::centre(7) == kGreen && Screens::centre(9) == wanted; }),
+                              [] { return Screens::centre(7) == wanted.first && Screens::centre(9) == wanted.second; }),
                   0);
         EXPECT_EQ((std::vector<int>{7, 9}), Screens::detached);
         EXPECT_EQ(host::hostState().surface.width, 320);
+        EXPECT_EQ(host::readSetting("iMacroNum", -1), c.storedAfter);
     }
+    overrides.artFolders = {art};
 
     // A monitor unplugged and another plugged in while playing: the first screen
     // plays on, the new one starts at its own size.

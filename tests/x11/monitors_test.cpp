@@ -347,6 +347,47 @@ TEST_F(Monitors, MonitorsSwitchedOffAndOnAreLaidOutAgain)
         << WEXITSTATUS(*status) << "\n" << saverOutput();
 }
 
+// Monitors set by hand (RandR 1.5) are followed too: one monitor split in two
+// halves plays a piece on each.
+TEST_F(Monitors, MonitorsSetByHandAreFollowed)
+{
+    ASSERT_TRUE(server->layout({"800x600"}));
+    SaverProcess saver;
+    startSaver(saver, {"/s", "--delay", "600"});
+    auto differences = waitForAreas({{0, 0, rendered(1, 800, 600)}}, saver);
+    ASSERT_EQ(differences[0].pixels, 0) << differences[0] << "\n" << saverOutput();
+    struct Split {
+        testing_x11::XorgDummy* server;
+        ~Split()
+        {
+            (void)server->xrandr("--delmonitor LEFT");
+            (void)server->xrandr("--delmonitor RIGHT");
+        }
+    } split{server};
+    ASSERT_TRUE(server->xrandr("--setmonitor LEFT 400/100x600/150+0+0 DUMMY0"));
+    ASSERT_TRUE(server->xrandr("--setmonitor RIGHT 400/100x600/150+400+0 none"));
+    // The halves are new monitors that go on with the pieces after the first: which
+    // ones depends on whether the server's two changes came as one, but they differ.
+    std::vector<Picture> pieces{rendered(1, 400, 600), rendered(2, 400, 600), rendered(3, 400, 600)};
+    auto pieceAt = [&](const Readback& shown, int x) {
+        for (std::size_t k = 0; k < pieces.size(); ++k)
+            if (testing_x11::compareArea(shown, x, 0, pieces[k]).pixels == 0)
+                return static_cast<int>(k) + 1;
+        return 0;
+    };
+    int left = 0, right = 0;
+    for (auto end = Clock::now() + std::chrono::milliseconds(kPictureTimeoutMs);
+         Clock::now() < end && saver.running() && !(left && right && left != right);) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Readback shown = test->read(root());
+        left = pieceAt(shown, 0);
+        right = pieceAt(shown, 400);
+    }
+    EXPECT_NE(left, 0) << "the left half shows no piece at its size\n" << saverOutput();
+    EXPECT_NE(right, 0) << "the right half shows no piece at its size\n" << saverOutput();
+    EXPECT_NE(left, right);
+}
+
 // A window mapped over the saver's stops its painting: no CPU while covered; taken
 // away, the painting goes on. Full screen and the trial window alike.
 TEST_F(Monitors, CoveredSaverPaintsNothingAndUsesNoCpu)
@@ -358,11 +399,12 @@ TEST_F(Monitors, CoveredSaverPaintsNothingAndUsesNoCpu)
         startSaver(saver, {mode, "--delay", "0"});
         ::Window window = waitForSaverWindow();
         ASSERT_NE(window, 0u) << saverOutput();
+        // Uncovered it paints all the time: about a core, less on a loaded machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const double busyStart = cpuSeconds(saver.pid());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         const double busy = cpuSeconds(saver.pid()) - busyStart;
-        EXPECT_GT(busy, 0.3) << "it should be painting";
+        EXPECT_GT(busy, 0.2) << "CPU seconds used in 2 s: it should be painting";
 
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -377,14 +419,14 @@ TEST_F(Monitors, CoveredSaverPaintsNothingAndUsesNoCpu)
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const double covered = cpuSeconds(saver.pid()) - coveredStart;
         EXPECT_LT(covered, 0.1) << "CPU seconds used in 5 s while covered";
-        std::printf("%s: %.2f CPU s in 1 s uncovered, %.2f CPU s in 5 s covered\n", mode, busy, covered);
+        std::printf("%s: %.2f CPU s in 2 s uncovered, %.2f CPU s in 5 s covered\n", mode, busy, covered);
 
         XDestroyWindow(test->get(), cover);
         XSync(test->get(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double againStart = cpuSeconds(saver.pid());
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_GT(cpuSeconds(saver.pid()) - againStart, 0.3) << "it should paint again";
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_GT(cpuSeconds(saver.pid()) - againStart, 0.2) << "it should paint again";
         ASSERT_TRUE(saver.running()) << saverOutput();
         saver.signal(SIGTERM);
         EXPECT_TRUE(saver.waitFor(5000));

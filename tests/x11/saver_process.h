@@ -82,6 +82,7 @@ public:
         }
         return pid_ > 0;
     }
+    // The program's process id while it runs, else -1.
     pid_t pid() const { return pid_; }
     void signal(int signo) const
     {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,10 @@ public:
             dup2(null, 0);
             dup2(null, 1);
             dup2(null, 2);
-            // Its own process group: the server is not sent the test's terminal signals.
+            // Its own process group: the server is not sent the test's terminal signals;
+            // but it ends with the test, also when the test dies.
             setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::string fd = std::to_string(fds[1]);
             // On a machine with consoles it shares the current one and never switches.
             execl(program.c_str(), "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-logfile",
