@@ -52,6 +52,8 @@ int printSettings()
     std::printf("\nPainting time: %d seconds%s\n", settings.paintSeconds,
                 settings.paintSeconds == 0 ? " (as fast as possible)" : "");
     std::printf("Pause after each picture: %d seconds\n", settings.delayTime);
+    std::printf("Same piece on every monitor: %s\n", settings.samePicture ? "on" : "off");
+    std::printf("Idle minutes before daubery idle starts the saver: %d\n", host::loadIdleMinutes());
     std::printf("Art folders:\n");
     for (const std::string& folder : host::artFolders())
         std::printf("  %s\n", folder.c_str());
@@ -64,7 +66,7 @@ int printSettings()
     std::size_t width = 0;
     for (const auto& entry : host::artList())
         width = std::max(width, entry.displayName.size());
-    std::printf("Pieces (1 selected, 0 left out):\n");
+    std::printf("Pieces (1: selected, 0: left out):\n");
     for (const auto& entry : host::artList())
         std::printf("  %d  %-*s  %s\n", entry.selected ? 1 : 0, static_cast<int>(width), entry.displayName.c_str(),
                     entry.path.c_str());

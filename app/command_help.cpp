@@ -128,8 +128,8 @@ constexpr std::string_view kConfigPage =
 Changes the settings as the configuration dialog's OK does. NAME is a piece's
 display name or file name (letter case ignored; see daubery list). Without
 options it prints the settings instead: the settings file, the percentage, the
-painting time, the pause, the art folders and every piece with its selected
-flag (1 or 0), and writes nothing.
+painting time, the pause, SamePicture, IdleMinutes, the art folders and every
+piece with its selected flag (1 or 0), and writes nothing.
 
 Options:
   --select NAME...    select the pieces to play

@@ -77,8 +77,9 @@ TEST_F(ArtCommands, ConfigAloneShowsTheSettingsAndWritesNothing)
     auto expected = [&](const std::string& percent, const std::string& painting, const std::string& pause, char harbour,
                         char lake, char plain) {
         return "Settings file: " + settings + "\nPercentage of the screen: " + percent +
-               "\nPainting time: " + painting + "\nPause after each picture: " + pause + "\nArt folders:\n  " +
-               dir.file("art") + "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1 selected, 0 left out):\n  " +
+               "\nPainting time: " + painting + "\nPause after each picture: " + pause +
+               "\nSame piece on every monitor: off\nIdle minutes before daubery idle starts the saver: 10\nArt folders:\n  " +
+               dir.file("art") + "/\n  " + dir.file("data") + "/daubery/art/\nPieces (1: selected, 0: left out):\n  " +
                harbour + "  Harbour       " + dir.file("art/harbour.bcm") + "\n  " + lake + "  Evening Lake  " +
                dir.file("art/lake.bcm") + "\n  " + plain + "  plain         " + dir.file("art/plain.bcm") + "\n";
     };
