@@ -145,6 +145,44 @@ PixelType mergeType(const Document* document, const PixelBuffer* startBuffer)
                                                                    : startBuffer->type;
 }
 
+// Whether the object's merge over the run replaces every byte below it: NORMAL (or a
+// mode with its operation) at full opacity over all of the run, with a mask that is
+// 255 there, and pixels that can be read. The mask is read into alpha.
+bool coversOpaquely(ImageObject* object, PixelType type, int x, int y, int n, std::uint8_t* alpha)
+{
+    int g = 0;
+    int m = 0;
+    if (object->opacity != 255 || !overlapOfRun(object, x, y, n, &g, &m) || g != x || m != n ||
+        mergeFor(object->mergeMode, type) != mergeOperation(MergeMode::Normal, type) ||
+        objectRun(object, g, y, m) == nullptr)
+        return false;
+    if (object->mask == nullptr)
+        return true;
+    readObjectMask(object, g, y, m, alpha);
+    return std::all_of(alpha, alpha + m, [](std::uint8_t a) { return a == 255; });
+}
+
+// The highest object above start that covers the run opaquely, or null. Only the two
+// highest that could are read, so a stack of translucent objects costs two mask rows.
+ImageObject* opaqueCover(const Document* document, const ImageObject* start, PixelType type, int x, int y, int n,
+                         bool selectedOnly, std::uint8_t* alpha)
+{
+    ImageObject* highest[2] = {nullptr, nullptr};
+    for (ImageObject* object = objectAbove(document, start); object != nullptr;
+         object = objectAbove(document, object)) {
+        if ((selectedOnly && object->selected == 0) || object->hidden != 0 || object->pixels.current == nullptr ||
+            object->opacity != 255 || object->rect.left > x || object->rect.right < x + (n - 1LL) ||
+            y < object->rect.top || y > object->rect.bottom)
+            continue;
+        highest[1] = highest[0];
+        highest[0] = object;
+    }
+    for (ImageObject* object : highest)
+        if (object != nullptr && coversOpaquely(object, type, x, y, n, alpha))
+            return object;
+    return nullptr;
+}
+
 } // namespace
 
 void releaseComposeRows()
@@ -176,8 +214,15 @@ int composeRow(Document* document, ImageObject* start, int x, int y, int n, std:
     if (hook != nullptr && inPaintingEnumeration(document, start))
         hook(x, y, n, format, rows.second, out, rows.alpha, selectionMask);
 
+    // Below an object that hides the whole run nothing shows: merging starts there.
+    // A hook may change any object's pixels, so with one every object is merged.
+    ImageObject* cover =
+        hook == nullptr ? opaqueCover(document, start, type, x, y, n, selectedOnly, rows.alpha) : nullptr;
     for (ImageObject* object = objectAbove(document, start); object != nullptr;
          object = objectAbove(document, object)) {
+        if (cover != nullptr && object != cover)
+            continue;
+        cover = nullptr;
         if (selectedOnly && object->selected == 0)
             continue;
         int g = 0;

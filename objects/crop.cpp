@@ -79,17 +79,29 @@ int executeCropToMask(Document* document, image::CommandArgs* args)
     Rect box{};
     const bool keepsMask = nonZeroBox(mask, c, &box);
 
-    PixelBuffer* pixels = copyPart(base->pixels.current, c);
-    PixelBuffer* values = keepsMask && pixels != nullptr ? copyPart(mask->pixels.current, c) : nullptr;
+    // A crop to the whole picture keeps the buffers themselves: a copy would hold a
+    // second picture and mask for the length of the command.
+    const PixelBuffer* picture = base->pixels.current;
+    const bool whole = c == base->rect && c == image::rectOfSize(0, 0, picture->width, picture->height) &&
+                       mask->pixels.current->width == picture->width &&
+                       mask->pixels.current->height == picture->height;
+    PixelBuffer* pixels = whole ? base->pixels.current : copyPart(base->pixels.current, c);
+    PixelBuffer* values = !keepsMask || pixels == nullptr ? nullptr
+                          : whole                         ? mask->pixels.current
+                                                          : copyPart(mask->pixels.current, c);
+    auto releaseCopies = [&] {
+        if (!whole) {
+            image::releasePixelBuffer(pixels);
+            image::releasePixelBuffer(values);
+        }
+    };
     if (pixels == nullptr || (keepsMask && values == nullptr)) {
-        image::releasePixelBuffer(pixels);
-        image::releasePixelBuffer(values);
+        releaseCopies();
         return 0;
     }
     (void)image::beginChange(document, kCropChange, base);
     if (!image::recordReplacement(document, base, args->id, nullptr, pixels, values)) {
-        image::releasePixelBuffer(pixels);
-        image::releasePixelBuffer(values);
+        releaseCopies();
         return 0;
     }
     base->rect = image::rectOfSize(0, 0, pixels->width, pixels->height);

@@ -56,6 +56,10 @@ int executeDuplicateObjects(Document* document, image::CommandArgs* args)
     image::ObjectList copies;
     for (ImageObject* o = image::nextSelected(document, nullptr, true); o != nullptr;
          o = image::nextSelected(document, o, true)) {
+        // Many picture-sized copies keep the window answering; the document is not
+        // touched until every copy is made, and a stop asked now ends the macro
+        // after this command.
+        (void)image::pumpWhenDue();
         ImageObject* copy = image::duplicateObject(o);
         if (copy == nullptr) {
             image::destroyObjectList(&copies);

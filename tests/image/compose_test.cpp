@@ -156,6 +156,59 @@ TEST(ComposeRow, HookRunsBeforeTheAlphaRowIsFilled)
     releaseComposeRows();
 }
 
+// A hook that changes nothing makes composeRow merge every object; without one it may
+// begin at an object that hides the whole run. Both must give the same bytes for a
+// stack whose middle object is or is almost such a cover.
+void unchangingHook(int, int, int, const PixelFormat&, std::uint8_t*, std::uint8_t*, std::uint8_t*, Mask*) {}
+
+struct CoverCase {
+    const char* name;
+    int maskValue;   // of the middle object; -1: no mask
+    int shortPixel;  // a pixel of its mask set to 200, or -1
+    int opacity;
+    int mergeMode;   // 0 NORMAL, 17 MULTIPLY
+    int left;        // its left column (0 covers the run)
+    bool hidden;
+    bool translucentPair; // two translucent objects above it hide it from the search
+};
+constexpr CoverCase kCoverCases[] = {
+    {"opaque mask", 255, -1, 255, 0, 0, false, false},
+    {"no mask", -1, -1, 255, 0, 0, false, false},
+    {"one pixel short", 255, 2, 255, 0, 0, false, false},
+    {"opacity 254", 255, -1, 254, 0, 0, false, false},
+    {"multiply", 255, -1, 255, 17, 0, false, false},
+    {"one column short", 255, -1, 255, 0, 1, false, false},
+    {"hidden", 255, -1, 255, 0, 0, true, false},
+    {"under two translucent", 255, -1, 255, 0, 0, false, true},
+};
+
+TEST(ComposeRow, MergingFromAnOpaqueCoverGivesTheBytesOfMergingEveryObject)
+{
+    for (PixelType type : {PixelType::Gray, PixelType::Rgb}) {
+        for (const CoverCase& c : kCoverCases) {
+            SCOPED_TRACE(testing::Message() << c.name << (type == PixelType::Rgb ? " rgb" : " gray"));
+            const int w = 40;
+            DocumentPtr d = makeDocument(type, w, 1, 0x406080);
+            addObject(d.get(), 0, 0, w, 1, 0x2040F0, 90)->mergeMode = 17;
+            ImageObject* middle = addObject(d.get(), c.left, 0, w - c.left, 1, 0xC0A010, c.maskValue);
+            middle->opacity = static_cast<std::uint8_t>(c.opacity);
+            middle->mergeMode = static_cast<std::uint8_t>(c.mergeMode);
+            middle->hidden = c.hidden ? 1 : 0;
+            if (c.shortPixel >= 0)
+                *pixelPointer(middle->mask->pixels.current, c.shortPixel, 0) = 200;
+            addObject(d.get(), 5, 0, 10, 1, 0x10F030, 128);
+            if (c.translucentPair)
+                addObject(d.get(), 0, 0, w, 1, 0xFFFFFF, 100);
+            const int bytes = w * bytesPerPixelOf(type);
+            std::vector<std::uint8_t> fast(static_cast<std::size_t>(bytes)), full(fast.size());
+            ASSERT_TRUE(composeRow(d.get(), nullptr, 0, 0, w, fast.data(), nullptr, false));
+            ASSERT_TRUE(composeRow(d.get(), nullptr, 0, 0, w, full.data(), unchangingHook, false));
+            EXPECT_EQ(fast, full);
+        }
+    }
+    releaseComposeRows();
+}
+
 TEST(ComposeRow, WithoutDocumentFollowsTheLinks)
 {
     DocumentPtr d = makeDocument(PixelType::Gray, 3, 1, 5);

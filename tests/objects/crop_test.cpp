@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "image/undo.h"
 #include "objects/commands.h"
 #include "tests/objects/fixture.h"
 
@@ -48,6 +49,35 @@ TEST(CropToMask, TheDocumentShrinksToTheMaskBounds)
     EXPECT_EQ(image::maskValueAt(mask, 1, 1), 99);
     EXPECT_EQ(order(d.get()), "Bk");
     EXPECT_EQ(kept->rect, (Rect{3, 2, 5, 4}));
+}
+
+// A mask over the whole picture crops to all of it: the buffers stay (no second
+// picture is made), their undo planes go as with a copy.
+TEST(CropToMask, ToTheWholePictureKeepsTheBuffers)
+{
+    DocumentPtr d = makeDocument(image::PixelType::Rgb, 10, 8, 0x010101);
+    image::PixelBuffer* base = image::baseBuffer(d.get());
+    image::fillPixels(base, 0xABCDEF, image::pixelPointer(base, 9, 7), 1);
+    image::Mask* mask = uniformMask(10, 8, 0);
+    image::pixelPointer(mask->pixels.current, 0, 0)[0] = 7;
+    image::pixelPointer(mask->pixels.current, 9, 7)[0] = 8;
+    mask->bounds = Rect{0, 0, 9, 7};
+    image::setDocumentMask(d.get(), mask);
+    image::PixelBuffer* values = mask->pixels.current;
+    ASSERT_EQ(image::ensureUndoPlane(&image::baseObject(d.get())->pixels), 1);
+
+    image::CommandArgs args = argsWithId(30375);
+    ASSERT_EQ(executeCropToMask(d.get(), &args), 1);
+    EXPECT_EQ(args.updateFlags, 2);
+    ImageObject* b = image::baseObject(d.get());
+    EXPECT_EQ(b->pixels.current, base);
+    EXPECT_EQ(b->pixels.undoPlane, nullptr);
+    EXPECT_EQ(pixelAt(base, 9, 7), 0xABCDEFu);
+    ASSERT_EQ(image::documentMask(d.get()), mask);
+    EXPECT_EQ(mask->pixels.current, values);
+    EXPECT_EQ(mask->bounds, (Rect{0, 0, 9, 7}));
+    EXPECT_EQ(image::maskValueAt(mask, 9, 7), 8);
+    EXPECT_EQ(d->width, 10);
 }
 
 TEST(CropToMask, AnAllZeroMaskIsRemovedAndCropsToItsStoredBounds)

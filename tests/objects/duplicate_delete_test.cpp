@@ -72,6 +72,30 @@ TEST(DuplicateObjects, ACopyThatCannotBeMadeChangesNothing)
     EXPECT_EQ(args.updateFlags, 0);
 }
 
+// Copying many objects pumps the window as it goes; a stop asked meanwhile still
+// leaves every copy made, and the runner's next pump says stop.
+TEST(DuplicateObjects, PumpsBetweenCopiesAndFinishesThem)
+{
+    const image::HostHooks saved = image::hostHooks();
+    static std::int64_t now = 0;
+    static int pumps = 0;
+    pumps = 0;
+    image::hostHooks().milliseconds = [] { return now += image::kPumpIntervalMs; };
+    image::hostHooks().pumpMessages = [] {
+        ++pumps;
+        return true; // stop
+    };
+    DocumentPtr d = makeDocument(image::PixelType::Gray, 8, 8, 0);
+    for (char name : {'a', 'b', 'c'})
+        addObject(d.get(), name, image::rectOfSize(0, 0, 2, 2), 10, true);
+    image::CommandArgs args = argsWithId(30421);
+    EXPECT_EQ(executeDuplicateObjects(d.get(), &args), 1);
+    EXPECT_EQ(pumps, 1) << "a stop holds for the rest of the command";
+    EXPECT_EQ(image::countObjects(d.get()), 7);
+    EXPECT_TRUE(image::pumpMessages());
+    image::hostHooks() = saved;
+}
+
 TEST(DeleteObjects, NeedsASelectionWithoutTheBase)
 {
     DocumentPtr d = makeDocument(image::PixelType::Gray, 8, 8, 0);
