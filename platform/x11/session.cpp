@@ -3,6 +3,8 @@
 
 #include "platform/x11/internal.h"
 
+#include "platform/close_signals.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/dpms.h>
 #include <X11/keysym.h>
@@ -376,7 +378,7 @@ bool escapeKeyDownHook()
     Session* s = gActive;
     if (!s)
         return false;
-    if (closeSignalled())
+    if (closeSignalReceived())
         return true;
     std::uint32_t now = tickCount();
     if (now - s->escapeCheckedAt >= kEscapePollMs) {
@@ -590,7 +592,7 @@ void installBackend(Session& session)
     backend.windowPainted = windowPaintedHook;
     backend.waitForEvents = waitForEvents;
     platform::installBackend(backend);
-    installSignalHandlers();
+    installCloseSignalHandlers();
 }
 
 void flushDrawing(Session& session) { pushAllPending(session); }
