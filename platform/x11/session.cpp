@@ -39,15 +39,6 @@ std::string hexId(unsigned long id)
     return text;
 }
 
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 // The display mode for a visual depth: 4 or less the 16-colour mode, 5 to 8 the
 // 256-colour mode, more the true-colour mode.
 int modeForDepth(int depth) { return depth <= 4 ? 4 : depth <= 8 ? 8 : 24; }
@@ -257,7 +248,7 @@ void handleEvent(Session& s, XEvent& event)
                 continue;
             if (pane->window && pane->window->exists)
                 invalidateRect(pane->window, &part, false);
-            pane->pending = unite(pane->pending, part);
+            pane->pending = uniteRects(pane->pending, part);
         }
         break;
     }
@@ -398,7 +389,7 @@ void windowPaintedHook(Window* window, const WindowRect& rect)
         return;
     for (auto& pane : s->panes)
         if (pane->window == window) {
-            pane->pending = unite(pane->pending, rect);
+            pane->pending = uniteRects(pane->pending, rect);
             pushPending(*s, *pane);
         }
 }
@@ -542,7 +533,7 @@ void attachMonitor(Session& session, int id, Window* window, Surface* surface)
     (void)shareImageMemory(pane->push, *surface);
     Session* s = &session;
     surface->onDamage = [s, pane](const Rect& r) {
-        pane->pending = unite(pane->pending, r);
+        pane->pending = uniteRects(pane->pending, r);
         if (tickCount() - pane->lastFlush >= kFlushIntervalMs)
             pushPending(*s, *pane);
     };
