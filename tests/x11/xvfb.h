@@ -3,6 +3,8 @@
 // itself, ended with the test (-noreset: a server that resets when its last client
 // leaves refuses the next one for a moment). Tests skip when Xvfb is not installed.
 
+#include "tests/support/find_program.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,23 +17,7 @@
 
 namespace testing_x11 {
 
-// The full path of a program on PATH, or empty.
-inline std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
+using testing_support::findProgram;
 
 class Xvfb {
 public:
