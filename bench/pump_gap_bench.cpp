@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/macro_files.h"
 #include "host/engine_setup.h"
 #include "host/picture_layout.h"
 #include "host/screen_session.h"
@@ -133,17 +134,6 @@ bool play(const std::string& path, const Screen& screen, Played* out)
     return opened;
 }
 
-std::vector<std::string> macrosIn(const fs::path& folder)
-{
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".bcm")
-            found.push_back(entry.path().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,10 +161,10 @@ int main(int argc, char** argv)
     if (argc > 1) {
         groups.push_back({"given", 50, {argv + 1, argv + argc}});
     } else {
-        groups.push_back({"gallery", 50, macrosIn(DAUBERY_BUILT_ART)});
+        groups.push_back({"gallery", 50, bench::macrosIn(DAUBERY_BUILT_ART)});
         // Beyond 1080p the fixtures are held to the gallery's limit too.
         const bool large = static_cast<long long>(screen.width) * screen.height > 1920LL * 1080;
-        groups.push_back({"fixtures", large ? 50.0 : 100.0, macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
+        groups.push_back({"fixtures", large ? 50.0 : 100.0, bench::macrosIn(fs::path(DAUBERY_TEST_DATA) / "crashes")});
     }
     int over = 0;
     for (const Group& group : groups) {

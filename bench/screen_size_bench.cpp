@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/macro_files.h"
 #include "host/engine_setup.h"
 #include "host/headless_render.h"
 #include "host/picture_layout.h"
@@ -133,17 +134,6 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-std::vector<std::string> builtArt()
-{
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(DAUBERY_BUILT_ART, ec))
-        if (entry.path().extension() == ".bcm")
-            found.push_back(entry.path().string());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,7 +147,7 @@ int main(int argc, char** argv)
             macros.push_back(argv[i]);
     }
     if (macros.empty())
-        macros = builtArt();
+        macros = bench::macrosIn(DAUBERY_BUILT_ART);
     if (!host::startEngine()) {
         std::fprintf(stderr, "cannot start the engine\n");
         return 1;

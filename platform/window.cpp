@@ -48,6 +48,15 @@ WindowSystem& windowSystem()
     return system;
 }
 
+// Drops the records of windows destroyed earlier; none of them is in use any more.
+void collectDestroyedWindows()
+{
+    auto& windows = windowSystem().windows;
+    std::erase_if(windows, [](const std::unique_ptr<Window>& w) { return !w->exists; });
+}
+
+} // namespace
+
 WindowRect uniteRects(const WindowRect& a, const WindowRect& b)
 {
     if (isEmpty(a))
@@ -57,15 +66,6 @@ WindowRect uniteRects(const WindowRect& a, const WindowRect& b)
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
 }
-
-// Drops the records of windows destroyed earlier; none of them is in use any more.
-void collectDestroyedWindows()
-{
-    auto& windows = windowSystem().windows;
-    std::erase_if(windows, [](const std::unique_ptr<Window>& w) { return !w->exists; });
-}
-
-} // namespace
 
 long defaultWindowProc(Window* window, const Message& message)
 {

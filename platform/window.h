@@ -29,6 +29,8 @@ struct WindowRect {
 };
 
 inline bool isEmpty(const WindowRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+// The smallest rectangle that holds both; an empty one adds nothing.
+WindowRect uniteRects(const WindowRect& a, const WindowRect& b);
 
 struct Window;
 

@@ -35,15 +35,6 @@ void dropMappingUser(void* context)
     delete mapping;
 }
 
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 } // namespace
 
 struct Session {
@@ -86,12 +77,12 @@ void report(Session& s)
     if (written < 0 && errno == EPIPE)
         readerGone(s);
     else if (written < 0)
-        s.pending = unite(s.pending, r);
+        s.pending = uniteRects(s.pending, r);
 }
 
 void damaged(Session& s, const Rect& r)
 {
-    s.pending = unite(s.pending, r);
+    s.pending = uniteRects(s.pending, r);
     if (tickCount() - s.lastReport >= kReportIntervalMs)
         report(s);
 }

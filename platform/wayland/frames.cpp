@@ -25,15 +25,6 @@ constexpr std::uint32_t kHiddenAfterMs = 500;
 // Larger buffers than this are refused rather than allocated.
 constexpr int kMaxSide = 16384;
 
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 Rect clipTo(const Rect& r, int width, int height)
 {
     return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width), std::min(r.bottom, height)};
@@ -163,7 +154,7 @@ void pushView(View& view)
     if (buffer.busy)
         return; // both held: the release brings the next push
     for (ShmBuffer& b : view.buffers)
-        b.stale = unite(b.stale, r);
+        b.stale = uniteRects(b.stale, r);
     copyPicture(view, buffer, clipTo(buffer.stale, view.width, view.height));
     buffer.stale = {};
     buffer.busy = true;
@@ -185,7 +176,7 @@ void pushView(View& view)
 
 void damageView(View& view, const Rect& rect)
 {
-    view.pending = unite(view.pending, clipTo(rect, view.width, view.height));
+    view.pending = uniteRects(view.pending, clipTo(rect, view.width, view.height));
     pushView(view);
     Session& s = *view.session;
     if (tickCount() - s.lastService >= kServiceIntervalMs)

@@ -102,7 +102,4 @@ void syncDisplay(Session& session);
 // was drawn first.
 void waitForEvents(std::uint32_t timeoutMs);
 
-// Whether a terminating signal arrived; it stays set for the rest of the run.
-bool closeSignalled();
-
 } // namespace platform::x11

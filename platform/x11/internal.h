@@ -88,9 +88,6 @@ void installErrorHandler();
 void clearError();
 int takeError(Display* display);
 
-// SIGTERM, SIGINT and SIGHUP request a close of the window (which wakes a blocked
-// wait); a run that has not ended soon after is ended by a watchdog timer.
-void installSignalHandlers();
 // Waits until fd (none when negative) is readable, a close is requested or timeoutMs passed.
 void waitForSignal(int fd, std::uint32_t timeoutMs);
 

@@ -3,6 +3,8 @@
 
 #include "platform/x11/internal.h"
 
+#include "platform/close_signals.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/dpms.h>
 #include <X11/keysym.h>
@@ -35,15 +37,6 @@ std::string hexId(unsigned long id)
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", id);
     return text;
-}
-
-Rect unite(const Rect& a, const Rect& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // The display mode for a visual depth: 4 or less the 16-colour mode, 5 to 8 the
@@ -255,7 +248,7 @@ void handleEvent(Session& s, XEvent& event)
                 continue;
             if (pane->window && pane->window->exists)
                 invalidateRect(pane->window, &part, false);
-            pane->pending = unite(pane->pending, part);
+            pane->pending = uniteRects(pane->pending, part);
         }
         break;
     }
@@ -376,7 +369,7 @@ bool escapeKeyDownHook()
     Session* s = gActive;
     if (!s)
         return false;
-    if (closeSignalled())
+    if (closeSignalReceived())
         return true;
     std::uint32_t now = tickCount();
     if (now - s->escapeCheckedAt >= kEscapePollMs) {
@@ -396,7 +389,7 @@ void windowPaintedHook(Window* window, const WindowRect& rect)
         return;
     for (auto& pane : s->panes)
         if (pane->window == window) {
-            pane->pending = unite(pane->pending, rect);
+            pane->pending = uniteRects(pane->pending, rect);
             pushPending(*s, *pane);
         }
 }
@@ -540,7 +533,7 @@ void attachMonitor(Session& session, int id, Window* window, Surface* surface)
     (void)shareImageMemory(pane->push, *surface);
     Session* s = &session;
     surface->onDamage = [s, pane](const Rect& r) {
-        pane->pending = unite(pane->pending, r);
+        pane->pending = uniteRects(pane->pending, r);
         if (tickCount() - pane->lastFlush >= kFlushIntervalMs)
             pushPending(*s, *pane);
     };
@@ -590,7 +583,7 @@ void installBackend(Session& session)
     backend.windowPainted = windowPaintedHook;
     backend.waitForEvents = waitForEvents;
     platform::installBackend(backend);
-    installSignalHandlers();
+    installCloseSignalHandlers();
 }
 
 void flushDrawing(Session& session) { pushAllPending(session); }

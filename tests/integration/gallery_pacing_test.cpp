@@ -218,15 +218,7 @@ bool readyToRender()
     return host::startEngine() != 0;
 }
 
-std::vector<std::string> pieceNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(DAUBERY_SOURCE_ART))
-        if (entry.path().extension() == ".txt")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> pieceNames() { return fileStemsIn(DAUBERY_SOURCE_ART, ".txt"); }
 
 struct GalleryPacing : ::testing::TestWithParam<std::string> {};
 

@@ -1,6 +1,7 @@
 #pragma once
 // Running the real daubery program from tests, and reading what it writes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +57,17 @@ struct ScratchFolder {
         return n;
     }
 };
+
+// The names, without extension, of the files in a folder that end in extension; sorted.
+inline std::vector<std::string> fileStemsIn(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == extension)
+            names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {

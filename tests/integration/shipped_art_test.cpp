@@ -19,15 +19,7 @@ namespace {
 using namespace testing_program;
 namespace fs = std::filesystem;
 
-std::vector<std::string> artNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(DAUBERY_SOURCE_ART))
-        if (entry.path().extension() == ".txt")
-            names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> artNames() { return fileStemsIn(DAUBERY_SOURCE_ART, ".txt"); }
 
 std::string builtMacro(const std::string& name) { return (fs::path(DAUBERY_BUILT_ART) / (name + ".bcm")).string(); }
 

@@ -177,6 +177,15 @@ struct SaverOnSway : ::testing::Test {
         return {bytes.begin(), bytes.end()};
     }
 
+    // SIGTERM ends the saver soon, and with success.
+    void expectCleanEndOnSigterm(SaverProcess& saver)
+    {
+        saver.signal(SIGTERM);
+        auto status = saver.waitFor(kExitTimeoutMs);
+        ASSERT_TRUE(status) << "SIGTERM did not end it";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+    }
+
     // Waits until the output shows paint: a pixel neither black (the saver's screen
     // before it paints) nor sway's own background.
     bool waitForPainting(const std::string& output, SaverProcess& saver)
@@ -215,10 +224,7 @@ TEST_P(FullScreenOnSway, ShowsTheRenderedScreen)
     ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "0", "--delay", "600", "--depth",
                                    GetParam().depth}));
     EXPECT_EQ(waitForPicture("HEADLESS-1", expected, saver), 0) << saverOutput();
-    saver.signal(SIGTERM);
-    auto status = saver.waitFor(kExitTimeoutMs);
-    ASSERT_TRUE(status) << "SIGTERM did not end it";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+    expectCleanEndOnSigterm(saver);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FullScreenOnSway,
@@ -242,10 +248,7 @@ TEST_F(SaverOnSway, EveryOutputShowsItsOwnPiece)
     ASSERT_TRUE(startSaver(saver, {"/s", "--art", art, "--paint-seconds", "3", "--delay", "600"}));
     EXPECT_EQ(waitForPicture("HEADLESS-1", first, saver), 0) << saverOutput();
     EXPECT_EQ(waitForPicture("HEADLESS-2", second, saver), 0) << saverOutput();
-    saver.signal(SIGTERM);
-    auto status = saver.waitFor(kExitTimeoutMs);
-    ASSERT_TRUE(status) << "SIGTERM did not end it";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+    expectCleanEndOnSigterm(saver);
 }
 
 // An output plugged in while the saver runs gains a cycle and a picture; one
@@ -283,10 +286,7 @@ TEST_F(SaverOnSway, OutputsComeAndGoWhileItRuns)
     EXPECT_EQ(differingPixels(grab("HEADLESS-1"), first), 0) << "the first output was disturbed";
     ASSERT_EQ(sway.run("swaymsg output HEADLESS-2 enable").exitCode, 0);
     EXPECT_TRUE(waitForPainting("HEADLESS-2", saver)) << "no picture after it came back: " << saverOutput();
-    saver.signal(SIGTERM);
-    auto status = saver.waitFor(kExitTimeoutMs);
-    ASSERT_TRUE(status) << "SIGTERM did not end it";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << saverOutput();
+    expectCleanEndOnSigterm(saver);
 }
 
 // The cursor over the overlay is hidden. Headless sway draws its cursor into the

@@ -22,27 +22,13 @@
 #include <vector>
 
 #include "tests/integration/program.h"
+#include "tests/support/find_program.h"
 
 namespace testing_wayland {
 
 constexpr const char* kUser = "daubery-wltest";
 
-// The path of a program on PATH, or empty.
-inline std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
+using testing_support::findProgram;
 
 // A shell word: the text in single quotes.
 inline std::string quoted(const std::string& text)

@@ -7,11 +7,6 @@
 
 #include "tests/x11/xvfb.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,35 +40,11 @@ public:
                                  "    Depth 24\n    Virtual "
                               << virtualWidth << " " << virtualHeight << "\n  EndSubSection\nEndSection\n";
         const std::string log = folder + "/xorg.log";
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *why = "no pipe";
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            // Its own process group: the server is not sent the test's terminal signals;
-            // but it ends with the test, also when the test dies.
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            std::string fd = std::to_string(fds[1]);
-            // On a machine with consoles it shares the current one and never switches.
-            execl(program.c_str(), "Xorg", "-displayfd", fd.c_str(), "-config", config.c_str(), "-logfile",
-                  log.c_str(), "-noreset", "-nolisten", "tcp", "-sharevts", "-novtswitch", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
+        // On a machine with consoles it shares the current one and never switches.
+        const std::string number =
+            startXServer(program, "Xorg",
+                         {"-config", config, "-logfile", log, "-noreset", "-nolisten", "tcp", "-sharevts", "-novtswitch"},
+                         true, &pid_);
         if (number.empty()) {
             *why = "Xorg with the dummy driver did not start; see " + log;
             return false;
@@ -110,13 +81,7 @@ public:
         return xrandr(args);
     }
 
-    ~XorgDummy()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~XorgDummy() { stopXServer(pid_); }
 
 private:
     pid_t pid_ = -1;

@@ -3,9 +3,12 @@
 // itself, ended with the test (-noreset: a server that resets when its last client
 // leaves refuses the next one for a moment). Tests skip when Xvfb is not installed.
 
+#include "tests/support/find_program.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,22 +18,56 @@
 
 namespace testing_x11 {
 
-// The full path of a program on PATH, or empty.
-inline std::string findProgram(const std::string& name)
+using testing_support::findProgram;
+
+// Starts an X server that picks a free display number itself and reports it on a
+// pipe (-displayfd, given right after the name); its output goes to /dev/null.
+// ownGroup: a process group of its own, so that the server is not sent the test's
+// terminal signals, ended with the test also when the test dies. Returns the
+// display number, empty when the server did not report one within 20 s.
+inline std::string startXServer(const std::string& program, const std::string& name,
+                                const std::vector<std::string>& args, bool ownGroup, pid_t* pid)
 {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    *pid = fork();
+    if (*pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (ownGroup) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+        }
+        std::vector<std::string> words{name, "-displayfd", std::to_string(fds[1])};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
     }
-    return {};
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    return number;
+}
+
+// Ends a server that startXServer started (none when pid is not positive).
+inline void stopXServer(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 class Xvfb {
@@ -44,36 +81,9 @@ public:
             *why = "Xvfb is not installed (Debian package xvfb)";
             return false;
         }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *why = "no pipe";
-            return false;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(fds[1]);
-            std::vector<std::string> words{"Xvfb",  "-displayfd", fd,      "-screen",   "0",       screen,
-                                           "-nolisten", "tcp",   "-nocursor", "-noreset"};
-            words.insert(words.end(), extra.begin(), extra.end());
-            std::vector<char*> argv;
-            for (auto& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
+        std::vector<std::string> words{"-screen", "0", screen, "-nolisten", "tcp", "-nocursor", "-noreset"};
+        words.insert(words.end(), extra.begin(), extra.end());
+        const std::string number = startXServer(program, "Xvfb", words, false, &pid_);
         if (number.empty()) {
             *why = "Xvfb did not start";
             return false;
@@ -82,13 +92,7 @@ public:
         return true;
     }
     const std::string& display() const { return display_; }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~Xvfb() { stopXServer(pid_); }
 
 private:
     pid_t pid_ = -1;
