@@ -110,9 +110,9 @@ int watchIdle(std::uint32_t timeoutMs)
         else if (saver.ended())
             saver.reap(false); // it ended itself, on input
     }
-    // Stopped: the saver is asked to end and ends on its own within its 100 ms.
-    if (saver.pid > 0)
-        kill(saver.pid, SIGTERM);
+    // Stopped: the saver is asked to end, and waited for, so that its settings are
+    // written before the daemon is gone (it ends within its 100 ms).
+    saver.reap(true);
     return code;
 }
 

@@ -49,7 +49,11 @@ struct ScratchFolder {
                ("daubery-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::create_directories(path);
     }
-    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    ~ScratchFolder()
+    {
+        std::error_code ignored; // a destructor must not throw, whatever a child left behind
+        std::filesystem::remove_all(path, ignored);
+    }
     std::string file(const std::string& name) const { return (path / name).string(); }
     static int& counter()
     {
