@@ -33,19 +33,20 @@ mkdir -p "$home" "$work/art"
 cp "$macro" "$work/art/"
 chmod -R a+rX "$work/art"
 run=(env HOME="$home" DISPLAY="$display" XDG_CONFIG_HOME="$home/.config")
+# A copy of its own: the build may sit where only root can reach it (a checkout in
+# /root), and the test tells the daemon's daubery from those of tests running beside
+# it by this path.
+cp "$daubery" "$work/daubery"
+chmod 755 "$work/daubery"
+daubery=$work/daubery
 if [ "$(id -u)" = 0 ]; then
     user="dbxss$$"
-    # The build may sit where only root can reach it (a checkout in /root).
-    cp "$daubery" "$work/daubery"
-    chmod 755 "$work/daubery"
-    daubery=$work/daubery
     useradd --no-create-home --home-dir "$home" --shell /bin/sh "$user"
     chown "$user:" "$home"
     run=(runuser -u "$user" -- "${run[@]}")
 else
     user=""
 fi
-owner=${user:-$(id -un)}
 
 # The daemon's settings file, as a user who added one line to it would have it.
 cat >"$home/.xscreensaver" <<EOT
@@ -61,8 +62,12 @@ programs:							\\
 EOT
 [ -n "$user" ] && chown "$user:" "$home/.xscreensaver"
 
-live() {  # a running (not zombie) daubery of the owner
-    ps -u "$owner" -o stat=,comm= | awk '$1 !~ /^Z/ && $2 == "daubery" {f=1} END {exit !f}'
+live() {  # a running daubery started from this test's copy (a zombie has no exe link)
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/exe" 2>/dev/null)" = "$daubery" ] && return 0
+    done
+    return 1
 }
 
 "${run[@]}" xscreensaver -no-splash -verbose >"$work/daemon.log" 2>&1 &
